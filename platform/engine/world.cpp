@@ -1,0 +1,323 @@
+#include "platform/engine/world.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/engine/collider.h"
+#include "platform/text/text_shaper.h"
+
+namespace dustup::engine {
+
+namespace {
+thread_local World* current_world = nullptr;
+}
+
+World* World::Current() { return current_world; }
+
+World::Scope::Scope(World& world) : previous_(current_world) { current_world = &world; }
+World::Scope::~Scope() { current_world = previous_; }
+
+World::Build::Build(World& world) : world_(world), scope_(world) { ++world_.build_depth_; }
+World::Build::~Build() {
+  if (--world_.build_depth_ == 0) world_.CloseBuild();
+}
+
+World::World(WorldOptions options) : options_(std::move(options)) {}
+
+World::~World() {
+  Scope scope(*this);
+  // Every object goes, kept-across-loads ones too, with their OnDisable/OnDestroy.
+  for (auto& object : std::vector<std::shared_ptr<GameObject>>(objects_)) {
+    if (!object->destroyed_ && !object->transform_.Parent()) DestroyNow(*object);
+  }
+  Compact();
+}
+
+// ----- Objects -----
+
+GameObject& World::CreateGameObject(std::string name, GameObject* parent) {
+  auto object = std::make_shared<GameObject>(*this, std::move(name));
+  objects_.push_back(object);
+  if (parent) object->transform_.SetParent(&parent->transform_, false);
+  return *object;
+}
+
+void World::Destroy(GameObject& object, float delay) {
+  if (object.destroyed()) return;
+  if (delay > 0.0f) {
+    timed_destroys_.emplace_back(object.ref(), time_ + static_cast<double>(delay));
+    return;
+  }
+  object.destroy_pending_ = true;
+  pending_destroys_.push_back(object.ref());
+}
+
+void World::DontDestroyOnLoad(GameObject& object) {
+  object.transform_.Root()->gameObject().dont_destroy_on_load_ = true;
+}
+
+GameObject* World::Instantiate(const Prefab& prefab, const Vector3& position,
+                               const Quaternion& rotation, Transform* parent) {
+  const Resources::Factory* factory = resources_.Find(prefab.path);
+  if (!factory) {
+    log_.Log("Resource not found: \"" + prefab.path + "\"");
+    return nullptr;
+  }
+  Build build(*this);
+  GameObject& object = (*factory)(*this);
+  if (parent) object.transform_.SetParent(parent, false);
+  object.transform_.SetPosition(position);
+  object.transform_.SetRotation(rotation);
+  return &object;
+}
+
+GameObject* World::Instantiate(const std::string& path, const Vector3& position,
+                               const Quaternion& rotation, Transform* parent) {
+  return Instantiate(Prefab{path}, position, rotation, parent);
+}
+
+GameObject* World::Find(const std::string& name) const {
+  for (const auto& o : objects_) {
+    if (!o->destroyed() && o->activeInHierarchy() && o->name_ == name) return o.get();
+  }
+  return nullptr;
+}
+
+GameObject* World::FindWithTag(const std::string& tag) const {
+  for (const auto& o : objects_) {
+    if (!o->destroyed() && o->activeInHierarchy() && o->tag_ == tag) return o.get();
+  }
+  return nullptr;
+}
+
+std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) const {
+  std::vector<GameObject*> found;
+  for (const auto& o : objects_) {
+    if (!o->destroyed() && o->activeInHierarchy() && o->tag_ == tag) found.push_back(o.get());
+  }
+  return found;
+}
+
+// ----- Lifecycle -----
+
+void World::Guard(Component& component, const char* what, void (Component::*callback)()) {
+  Scope scope(*this);
+  try {
+    (component.*callback)();
+  } catch (const std::exception& e) {
+    log_.Log("Exception in " + std::string(component.ClassName()) + "." + what + ": " + e.what());
+  } catch (...) {
+    log_.Log("Exception in " + std::string(component.ClassName()) + "." + what);
+  }
+}
+
+void World::OnComponentAttached(Component& component) {
+  component.order_ = next_component_order_++;
+  components_.push_back(&component);
+  if (Building()) {
+    pending_awake_.push_back(&component);
+  } else {
+    AwakeComponent(component);
+  }
+}
+
+void World::AwakeComponent(Component& component) {
+  if (component.awoken_ || component.destroyed_) return;
+  if (!component.game_object_->activeInHierarchy()) return;  // awoken on first activation
+  component.awoken_ = true;
+  Guard(component, "Awake", &Component::Awake);
+  EnableComponent(component);
+}
+
+void World::EnableComponent(Component& component) {
+  if (!component.awoken_ || component.destroyed_ || component.on_enable_called_) return;
+  if (component.game_object_->destroy_pending_) return;  // a duplicate on its way out
+  if (!component.enabled_ || !component.game_object_->activeInHierarchy()) return;
+  component.on_enable_called_ = true;
+  Guard(component, "OnEnable", &Component::OnEnable);
+}
+
+void World::DisableComponent(Component& component) {
+  if (!component.on_enable_called_ || component.destroyed_) return;
+  component.on_enable_called_ = false;
+  Guard(component, "OnDisable", &Component::OnDisable);
+}
+
+void World::NotifyActiveChanged(GameObject& object, bool wasActive) {
+  auto components = object.components_;  // callbacks may add components
+  for (const auto& c : components) {
+    if (wasActive) {
+      DisableComponent(*c);
+    } else if (!c->awoken_) {
+      if (!Building()) AwakeComponent(*c);
+    } else {
+      EnableComponent(*c);
+    }
+  }
+}
+
+void World::CloseBuild() {
+  while (!pending_awake_.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(pending_awake_);
+    for (Component* c : batch) AwakeComponent(*c);
+  }
+}
+
+void World::RunStarts() {
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c->started_ || !c->awoken_ || !c->isActiveAndEnabled() || c->game_object_->destroyed()) continue;
+    c->started_ = true;
+    Guard(*c, "Start", &Component::Start);
+  }
+}
+
+void World::RunUpdates(bool late) {
+  const std::size_t n = components_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (!c->started_ || !c->isActiveAndEnabled() || c->game_object_->destroyed()) continue;
+    Guard(*c, late ? "LateUpdate" : "Update", late ? &Component::LateUpdate : &Component::Update);
+  }
+}
+
+void World::ProcessDestroys() {
+  for (auto& [ref, due] : timed_destroys_) {
+    if (ref && due <= time_) Destroy(*ref);
+  }
+  std::erase_if(timed_destroys_, [this](const auto& e) { return !e.first || e.second <= time_; });
+  while (!pending_destroys_.empty()) {
+    std::vector<Ref<GameObject>> batch;
+    batch.swap(pending_destroys_);
+    for (auto& ref : batch) {
+      if (ref && !ref->destroyed_) DestroyNow(*ref);
+    }
+  }
+  Compact();
+}
+
+void World::DestroyNow(GameObject& object) {
+  auto keep = object.shared_from_this();
+  object.destroy_pending_ = true;
+  for (const auto& c : std::vector<std::shared_ptr<Component>>(object.components_)) DisableComponent(*c);
+  for (Transform* child : std::vector<Transform*>(object.transform_.Children())) {
+    DestroyNow(child->gameObject());
+  }
+  for (const auto& c : std::vector<std::shared_ptr<Component>>(object.components_)) {
+    if (c->awoken_) Guard(*c, "OnDestroy", &Component::OnDestroy);
+    c->destroyed_ = true;
+    scheduler_.Cancel(*c);
+    for (auto& [type, instance] : instances_) {
+      if (instance == c.get()) instance = nullptr;
+    }
+  }
+  object.destroyed_ = true;
+  if (Transform* parent = object.transform_.Parent()) {
+    parent->DetachChild(&object.transform_);
+    object.transform_.parent_ = nullptr;
+  }
+  needs_compact_ = true;
+}
+
+void World::Compact() {
+  if (!needs_compact_) return;
+  needs_compact_ = false;
+  std::erase_if(components_, [](Component* c) { return c->destroyed_; });
+  std::erase_if(pending_awake_, [](Component* c) { return c->destroyed_; });
+  std::erase_if(objects_, [](const std::shared_ptr<GameObject>& o) { return o->destroyed_; });
+}
+
+// ----- Scenes -----
+
+void World::RegisterScene(int buildIndex, std::string name, SceneBuilder builder) {
+  scenes_[buildIndex] = {std::move(name), std::move(builder)};
+}
+
+void World::LoadScene(int buildIndex) { requested_scene_ = buildIndex; }
+
+std::string World::ActiveSceneName() const {
+  auto it = scenes_.find(active_scene_);
+  return it == scenes_.end() ? std::string() : it->second.first;
+}
+
+void World::ProcessSceneLoad() {
+  if (!requested_scene_) return;
+  const int index = *requested_scene_;
+  requested_scene_.reset();
+  auto it = scenes_.find(index);
+  if (it == scenes_.end()) {
+    log_.Log("Scene with build index " + std::to_string(index) + " couldn't be loaded");
+    return;
+  }
+  Scope scope(*this);
+  for (auto& object : std::vector<std::shared_ptr<GameObject>>(objects_)) {
+    if (!object->destroyed_ && !object->transform_.Parent() && !object->dont_destroy_on_load_) {
+      DestroyNow(*object);
+    }
+  }
+  pending_destroys_.clear();
+  Compact();
+  active_scene_ = index;
+  Build build(*this);
+  it->second.second(*this);
+}
+
+// ----- Frames -----
+
+void World::Tick(float deltaTime) {
+  Scope scope(*this);
+  ++frame_count_;
+  delta_time_ = deltaTime;
+  time_ += static_cast<double>(deltaTime);
+  try {
+    inbox_.Deliver();
+  } catch (const std::exception& e) {
+    log_.Log(std::string("Exception while delivering an event: ") + e.what());
+  }
+  RunStarts();
+  RunUpdates(false);
+  scheduler_.RunDue(time_);
+  RunUpdates(true);
+  ProcessDestroys();
+  ProcessSceneLoad();
+  input_.EndFrame();
+}
+
+void World::Advance(float seconds, float step) {
+  if (step <= 0.0f) return;
+  const double end = time_ + static_cast<double>(seconds);
+  while (time_ + static_cast<double>(step) * 0.5 < end) Tick(step);
+}
+
+// ----- Services -----
+
+std::string World::Shape(const std::string& text) const {
+  return shaper_ ? shaper_->Shape(text) : text;
+}
+
+Component* World::GetInstance(std::type_index type) const {
+  auto it = instances_.find(type);
+  return it == instances_.end() ? nullptr : it->second;
+}
+
+void World::SetInstance(std::type_index type, Component* component) { instances_[type] = component; }
+
+// ----- Physics -----
+
+void World::RegisterCollider(Collider& collider) { colliders_.push_back(&collider); }
+
+void World::UnregisterCollider(Collider& collider) { std::erase(colliders_, &collider); }
+
+std::optional<RaycastHit> World::Raycast(const Vector3& origin, const Vector3& direction,
+                                         float maxDistance) const {
+  std::optional<RaycastHit> best;
+  for (Collider* c : colliders_) {
+    if (!c->isActiveAndEnabled()) continue;
+    auto hit = c->Raycast(origin, direction, maxDistance);
+    if (hit && (!best || hit->distance < best->distance)) best = hit;
+  }
+  return best;
+}
+
+}  // namespace dustup::engine

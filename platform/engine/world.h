@@ -1,0 +1,189 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/debug_log.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/inbox.h"
+#include "platform/engine/input.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/scheduler.h"
+
+namespace dustup::platform {
+class TextShaper;
+}
+
+namespace dustup::engine {
+
+class Collider;
+struct RaycastHit;
+
+struct WorldOptions {
+  std::uint64_t seed = 1;
+  std::string systemLanguage = "English";
+  std::string applicationVersion = "1.0";
+  std::string deviceId = "device";
+};
+
+// One phone: its objects, scenes, clock, input, log, inbox and per-World registries.
+// Several Worlds may live in one process; nothing in the engine is global.
+class World {
+ public:
+  using SceneBuilder = std::function<void(World&)>;
+
+  explicit World(WorldOptions options = {});
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+  ~World();
+
+  // The World whose frame or callback is running on this thread (the class-wide
+  // "instance" of a component resolves through it).
+  static World* Current();
+
+  // Makes this World current for a scope: tests and callers from outside use it.
+  class Scope {
+   public:
+    explicit Scope(World& world);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    World* previous_;
+  };
+
+  // --- Objects ---
+  GameObject& CreateGameObject(std::string name, GameObject* parent = nullptr);
+  void Destroy(GameObject& object, float delay = 0.0f);
+  void DontDestroyOnLoad(GameObject& object);
+  GameObject* Instantiate(const Prefab& prefab, const Vector3& position, const Quaternion& rotation,
+                          Transform* parent = nullptr);
+  GameObject* Instantiate(const std::string& path, const Vector3& position,
+                          const Quaternion& rotation, Transform* parent = nullptr);
+  GameObject* Find(const std::string& name) const;  // active objects only
+  GameObject* FindWithTag(const std::string& tag) const;
+  std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
+  template <class T>
+  T* FindObjectOfType() const {
+    for (Component* c : components_) {
+      if (auto* t = dynamic_cast<T*>(c); t && !c->destroyed_ && t->isActiveAndEnabled()) return t;
+    }
+    return nullptr;
+  }
+  std::size_t ObjectCount() const { return objects_.size(); }
+
+  // While a build is open, new components wait to be awoken until it closes, so the
+  // builder can set their fields first (as a scene file would).
+  class Build {
+   public:
+    explicit Build(World& world);
+    ~Build();
+    Build(const Build&) = delete;
+    Build& operator=(const Build&) = delete;
+
+   private:
+    World& world_;
+    Scope scope_;
+  };
+
+  // --- Scenes ---
+  void RegisterScene(int buildIndex, std::string name, SceneBuilder builder);
+  // Loads at the end of the current frame (or of the next one when called between
+  // frames), destroying every object not kept across loads.
+  void LoadScene(int buildIndex);
+  int ActiveSceneIndex() const { return active_scene_; }
+  std::string ActiveSceneName() const;
+
+  // --- Frames ---
+  void Tick(float deltaTime);
+  // Ticks with a fixed step until `seconds` of World time have passed.
+  void Advance(float seconds, float step = 1.0f / 60.0f);
+  double Time() const { return time_; }
+  float DeltaTime() const { return delta_time_; }
+  std::uint64_t FrameCount() const { return frame_count_; }
+
+  // --- Per-World services ---
+  Input& input() { return input_; }
+  DebugLog& log() { return log_; }
+  Inbox& inbox() { return inbox_; }
+  Resources& resources() { return resources_; }
+  Scheduler& scheduler() { return scheduler_; }
+  const WorldOptions& options() const { return options_; }
+  const std::string& SystemLanguage() const { return options_.systemLanguage; }
+  bool IsArabic() const { return options_.systemLanguage == "Arabic"; }
+  void SetSystemLanguage(std::string language) { options_.systemLanguage = std::move(language); }
+  const std::string& ApplicationVersion() const { return options_.applicationVersion; }
+  void SetShaper(std::shared_ptr<const platform::TextShaper> shaper) { shaper_ = std::move(shaper); }
+  // Logical text to display form; text passes unchanged when no shaper is set.
+  std::string Shape(const std::string& text) const;
+
+  // The single live instance of a component class (see common/single_instance.h).
+  Component* GetInstance(std::type_index type) const;
+  void SetInstance(std::type_index type, Component* component);
+
+  // --- Physics ---
+  std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction,
+                                    float maxDistance = 1e6f) const;
+  void RegisterCollider(Collider& collider);
+  void UnregisterCollider(Collider& collider);
+  float GroundHeight() const { return ground_height_; }
+  void SetGroundHeight(float y) { ground_height_ = y; }
+  Vector3 Gravity() const { return gravity_; }
+
+  // --- Engine internals used by GameObject and Component ---
+  void OnComponentAttached(Component& component);
+  void NotifyActiveChanged(GameObject& object, bool wasActive);
+  bool Building() const { return build_depth_ > 0; }
+  // Runs a lifecycle callback, turning an escaping exception into a log line.
+  void Guard(Component& component, const char* what, void (Component::*callback)());
+
+ private:
+  void AwakeComponent(Component& component);
+  void EnableComponent(Component& component);
+  void DisableComponent(Component& component);
+  void CloseBuild();
+  void RunStarts();
+  void RunUpdates(bool late);
+  void ProcessDestroys();
+  void DestroyNow(GameObject& object);
+  void Compact();
+  void ProcessSceneLoad();
+
+  WorldOptions options_;
+  std::vector<std::shared_ptr<GameObject>> objects_;
+  std::vector<Component*> components_;  // creation order
+  std::vector<Component*> pending_awake_;
+  std::vector<std::pair<Ref<GameObject>, double>> timed_destroys_;
+  std::vector<Ref<GameObject>> pending_destroys_;
+  std::vector<Collider*> colliders_;
+  std::unordered_map<std::type_index, Component*> instances_;
+  std::map<int, std::pair<std::string, SceneBuilder>> scenes_;
+  std::optional<int> requested_scene_;
+  int active_scene_ = -1;
+  int build_depth_ = 0;
+  bool needs_compact_ = false;
+  std::uint64_t next_component_order_ = 0;
+
+  double time_ = 0.0;
+  float delta_time_ = 0.0f;
+  std::uint64_t frame_count_ = 0;
+  float ground_height_ = 0.0f;
+  Vector3 gravity_{0.0f, -9.81f, 0.0f};
+
+  Input input_;
+  DebugLog log_;
+  Inbox inbox_;
+  Resources resources_;
+  Scheduler scheduler_;
+  std::shared_ptr<const platform::TextShaper> shaper_;
+};
+
+}  // namespace dustup::engine
