@@ -42,6 +42,6 @@ function(dustup_folder_tests)
   dustup_target_defaults(${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_NAME}."
                        PROPERTIES ENVIRONMENT "DUSTUP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -22,7 +22,11 @@ World::Build::~Build() {
   if (--world_.build_depth_ == 0) world_.CloseBuild();
 }
 
-World::World(WorldOptions options) : options_(std::move(options)) {}
+World::World(WorldOptions options) : options_(std::move(options)), random_(options_.seed) {
+  auto sink = [this](const std::string& line) { log_.Log(line); };
+  settings_ = options_.settingsFolder ? std::make_unique<SettingsStore>(*options_.settingsFolder, sink)
+                                      : std::make_unique<SettingsStore>(sink);
+}
 
 World::~World() {
   Scope scope(*this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,8 +15,10 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/inbox.h"
 #include "platform/engine/input.h"
+#include "platform/engine/random.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scheduler.h"
+#include "platform/engine/settings_store.h"
 
 namespace dustup::platform {
 class TextShaper;
@@ -31,6 +34,8 @@ struct WorldOptions {
   std::string systemLanguage = "English";
   std::string applicationVersion = "1.0";
   std::string deviceId = "device";
+  // Where the settings store keeps its file; none keeps the settings in memory.
+  std::optional<std::filesystem::path> settingsFolder;
 };
 
 // One phone: its objects, scenes, clock, input, log, inbox and per-World registries.
@@ -78,6 +83,14 @@ class World {
     }
     return nullptr;
   }
+  template <class T>
+  std::vector<T*> FindObjectsOfType() const {
+    std::vector<T*> found;
+    for (Component* c : components_) {
+      if (auto* t = dynamic_cast<T*>(c); t && !c->destroyed_ && t->isActiveAndEnabled()) found.push_back(t);
+    }
+    return found;
+  }
   std::size_t ObjectCount() const { return objects_.size(); }
 
   // While a build is open, new components wait to be awoken until it closes, so the
@@ -112,6 +125,8 @@ class World {
 
   // --- Per-World services ---
   Input& input() { return input_; }
+  Random& random() { return random_; }
+  SettingsStore& settings() { return *settings_; }
   DebugLog& log() { return log_; }
   Inbox& inbox() { return inbox_; }
   Resources& resources() { return resources_; }
@@ -124,6 +139,18 @@ class World {
   void SetShaper(std::shared_ptr<const platform::TextShaper> shaper) { shaper_ = std::move(shaper); }
   // Logical text to display form; text passes unchanged when no shaper is set.
   std::string Shape(const std::string& text) const;
+
+  // Clients of outside services this phone talks to (backend, realtime, ...), by
+  // interface type; null when the phone has none.
+  template <class T>
+  void SetService(std::shared_ptr<T> service) {
+    services_[typeid(T)] = std::static_pointer_cast<void>(std::move(service));
+  }
+  template <class T>
+  T* Service() const {
+    auto it = services_.find(typeid(T));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
 
   // The single live instance of a component class (see common/single_instance.h).
   Component* GetInstance(std::type_index type) const;
@@ -165,6 +192,7 @@ class World {
   std::vector<Ref<GameObject>> pending_destroys_;
   std::vector<Collider*> colliders_;
   std::unordered_map<std::type_index, Component*> instances_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::map<int, std::pair<std::string, SceneBuilder>> scenes_;
   std::optional<int> requested_scene_;
   int active_scene_ = -1;
@@ -180,6 +208,8 @@ class World {
 
   Input input_;
   DebugLog log_;
+  Random random_;
+  std::unique_ptr<SettingsStore> settings_;
   Inbox inbox_;
   Resources resources_;
   Scheduler scheduler_;

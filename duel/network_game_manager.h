@@ -1,0 +1,130 @@
+#pragma once
+
+#include <string>
+
+#include "common/scheduled_methods.h"
+#include "common/single_instance.h"
+#include "duel_net/players_values_sync.h"
+#include "platform/engine/audio_source.h"
+#include "platform/engine/ui.h"
+#include "platform/realtime/message_info.h"
+
+namespace dustup {
+
+// The referee of one duel: both fighters' health and damage, readiness, whether play is
+// on, the round counters and banner, and the end of the match. Lives in the game scene.
+class NetworkGameManager : public SingleInstance<NetworkGameManager> {
+ public:
+  using Starfing = PlayersValuesSync::Starfing;
+  using Object = engine::Ref<engine::GameObject>;
+  using Label = engine::Ref<engine::Text>;
+
+  bool IsLocalPlayerReady = false;
+  bool IsOpponentPlayerReady = false;
+  bool LocalPlayerSuccessfulShot = false;
+  bool OpponentPlayerSuccessfulShot = false;
+  bool LocalPlayerWon = false, OpponentPlayerWon = false, PlayersDraw = false;
+  bool GameIsActive = false;
+  Object OpponentPlayerPos, LocalPlayerPos;
+  Object YouWonTextObject, YouLostTextObject, DrawTextObject;
+  Object MainMenuButtonObject;
+  double OpponentSuccessfulShotTimeStamp = -1.0;
+  double LocalSuccessfulShotTimeStamp = -1.0;
+  Label LocalTimeStampText, OpponentTimeStampText;
+  int MatchRoundsCounterP1 = 0;
+  int MatchRoundsCounterP2 = 0;
+  int MatchRoundsLimit = 3;
+  Label P1RoundsCounterText, P2RoundsCounterText;
+  Label P1NameText, P2NameText;
+  Object MovieDimmer;
+  Object LocalPlayer;
+  Object AIOpponent;
+  Label RoundsNumberText;
+  int roundsCounter = 0;
+  Object SilverIcon, GoldIcon;
+  Label prizeText;
+  Object YouWonMatch, YouLostMatch, DrawMatch;
+  Object YouWonEnglish, YouWonEnglishTextObject;
+  Object MatchResulObject;
+  bool GameIsFinished = false;
+  bool CanFinishSessionFromKeyboard = false;
+  bool IsFastestKillBegin = false;
+  float FastestKillTimer = 0.0f;
+  float Missions_FastestKill = 1e8f;
+  engine::Vector3 DefaultCameraPos{0.0f};
+  engine::Quaternion DefaultCameraRot{1.0f, 0.0f, 0.0f, 0.0f};
+  Object BloodFrame, BloodSplash;
+  Object ContinueButtonUI;
+  Object AnimatedPhoneTraining, TiltDeviceToDrawObject, AimAndShootObject;
+  Object ReadyButton;
+  Object RoundResult;
+  std::string BeginBellSound = "BeginBell";
+  Object SoundsObject;
+  Object MiniCalibrate;
+  Object OpponentLeft, OpponentLeftSilverIcon, OpponentLeftGoldIcon;
+  Label OpponentLeftPrizeText;
+  bool ScoreAddedP1 = false, ScoreAddedP2 = false;
+  bool isCorrection = false;
+  Object TiltDownCheckMark, AimAndShootCheckMark;
+  Object DrawCollider;
+  float LocalPlayerHealth = 0.0f, OpponentPlayerHealth = 0.0f;
+  std::string LocalPlayerGender, OpponentPlayerGender;
+  float FullLocalPlayerHealth = 0.0f, FullOpponentPlayerHealth = 0.0f;
+  engine::Ref<engine::Image> LocalPlayerHealthBarImage, OpponentPlayerHealthBarImage;
+  int LocalPlayerDamage = 0, OpponentPlayerDamage = 0;
+  Object TakenHitObject;
+  float AIAccuracyTimeout = 0.0f, AIDrawDelay = 0.0f;
+
+  // Readiness and the start of play.
+  void LocalPlayerIsReady();
+  void ReportLocalPlayerIsReady();
+  void OpponentIsReady(const platform::MessageInfo& info);
+  void CheckGameStart();
+  void AIOpponentIsReady();
+  // The draw.
+  void LocalPlayerWeaponDraw();
+  void OpponentWeaponDraw();
+  void AIOpponentDraw();
+  // Rounds and shooting.
+  void IncrementRounds();
+  void DelayedRoudnsNumberOff();
+  void SuspendShooting(bool _isSuspend);
+  // The avatars.
+  void InitNetworkAI();
+  void InitNetworkPlayer();
+  // The end of the match.
+  void FinishGame(bool _isP1Player);
+  void YouWonMatchCallback();
+  void YouLostMatchCallback();
+  void DelayedMatchResultDisplay();
+  void delayedTextDisplay();
+  void delayedContinueButtonDisplay();
+  void ContinueButton();
+  void FinishSessionAndLoadMainMenu();
+
+  // Whether this duel is against the computer opponent.
+  static bool IsComputerMatch();
+  static bool IsTutorial();
+  // The avatars that stand for the opponent on this phone.
+  std::vector<PlayersValuesSync*> OpponentAvatars() const;
+
+  const engine::MethodTable* Methods() const override;
+  std::string_view ClassName() const override { return "NetworkGameManager"; }
+
+ protected:
+  void Start() override;
+  void Update() override;
+
+ private:
+  void TakeParticipants();
+  void SetRoundsLimitByMode();
+  void ShowRoundCounters();
+  void StartComputerOpponentClock();
+  void ShowPrize(int amount, const std::string& currency, const Object& silverIcon,
+                 const Object& goldIcon, const Label& label);
+  void PayMatchPrize(const Object& silverIcon, const Object& goldIcon, const Label& label);
+  engine::GameObject* CreateAvatar(const std::string& gender, const Object& place);
+  bool CountDownFinished() const;
+};
+
+}  // namespace dustup

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include "common/single_instance.h"
+#include "platform/engine/ui.h"
+
+namespace dustup {
+
+// The per-mode fees, rewards and rounds, the selected match mode, the friendly-challenge
+// countdown and the loading of the game scene. Long-lived. The search itself and the
+// camera move come with the matchmaking.
+class MatchMakingManager : public SingleInstance<MatchMakingManager> {
+ public:
+  enum class MatchMode { Rockey = 0, Pro = 1, Newbie = 2, CustomRoom = 3, None = 4 };
+  using Label = engine::Ref<engine::Text>;
+  using Object = engine::Ref<engine::GameObject>;
+
+  int ProFees = 0, ProRewared = 0, RockeyFees = 0, RockeyRewared = 0, NewbieFees = 0, NewbieReward = 0,
+      FriendlyReward = 0;
+  std::string ProFeesCurrency, ProRewardCurrency, RockeyFeesCurrency, RockeyRewardCurrency,
+      NewbieFeesCurrency, NewbieRewardCurrency, FriendlyRewardCurrecy;
+  Label ProFeesText, ProRewaredText, RockeyFeesText, RockeyRewaredText, NewbieFeesText, NewbieRewardText;
+  Object MatchMakingCameraPos, OpponentCharacterPos, VSScreen;
+  bool isTranslateToMatchMaking = false;
+  bool isTranslateToMainCharacterPos = false;
+  float LerpingSpeed = 1.0f;
+  float startTime = 0.0f;
+  float journeyLength = 0.0f;
+  MatchMode CurrentMatchMode = MatchMode::None;
+  std::string CustomChallengeTargetName;
+  bool BeginFriendlyMatchTimeout = false;
+  float FriendlyMatchTimer = 30.0f;
+  float FriendlyMatchTimeout = 30.0f;
+  int ProRounds = 0, RookieRounds = 0, FriendlyRounds = 0, NewbieRounds = 0;
+  Label ProRoundsText, RookieRoundsText, NewbieRoundsText;
+
+  // A computer match loads the game scene here; a two-phone match asks the realtime
+  // service for the room's synchronised load (that path comes with the relay).
+  void LoadScene();
+
+  std::string_view ClassName() const override { return "MatchMakingManager"; }
+};
+
+}  // namespace dustup

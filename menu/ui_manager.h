@@ -1,0 +1,46 @@
+#pragma once
+
+#include "common/single_instance.h"
+#include "platform/engine/ui.h"
+
+namespace dustup {
+
+// The menu shell: references to the screens, popups and labels of the menu and of the
+// duel's display. Each scene has its own. Its button operations come with the menu.
+class UIManager : public SingleInstance<UIManager> {
+ public:
+  template <class T>
+  using Ref = engine::Ref<T>;
+  using Object = engine::Ref<engine::GameObject>;
+  using Label = engine::Ref<engine::Text>;
+
+  // The duel's display.
+  Object DrawYourGunNowText, MainMenu, Ingame, ShootingButton, StopWatch;
+  Ref<engine::Image> StopWatchFiller;
+  Object DrawYourWeaponTextObject;
+  Label ReadyGoText;
+  Object ReadyButton, CountDownTextObject, QuickChatButton;
+  // The menu.
+  Object LowerMenu, NoEdgeMenu;
+  Object UI_Inventory, UI_SocialAndFriends, UI_Leaderboard, UI_Store;
+  Object GoldBuyButton, CashBuyButton, SelectButton, SelectedButton;
+  Label CashPriceText, GoldPriceText;
+  Object Loading;
+  Label NickNameText;
+  Object DisplayNamePopup;
+  Object SocialAndFriendsMiddle, LeaderboardMiddle, StoreMiddle, ChallengeModes, StoreDimmer;
+  // The versus screen.
+  Label LocalNameText, LocalKillsText, LocalDeathsText, LocalFastestKillText, LocalSilverCountText,
+      LocalGoldCountText, LocalHealthText, LocalDamageText;
+  Label OpponentNameText, OpponentKillsText, OpponentDeathsText, OpponentFastestKillText,
+      OpponentSilverCountText, OpponentGoldCountText, OpponentHealthText, OpponentDamageText;
+  bool isVSTransition = false;
+  Object SemiFullLoading, NoCrosshairTextObject, UITutorial, MissionSideBannerObject, ChooseCharacterPopup;
+  Object NotEnoughSilverPopup, NotEnoughGoldPopup, CancelMatchButton;
+  Label MatchSpecsText, OnlinePlayersText;
+  std::string unFixedText;
+
+  std::string_view ClassName() const override { return "UIManager"; }
+};
+
+}  // namespace dustup

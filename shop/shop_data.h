@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/single_instance.h"
+#include "shop/item_records.h"
+
+namespace dustup {
+
+// The item catalog: every gun, character and clothing part the title offers.
+// Long-lived; the backend's catalog read fills it at start-up.
+class ShopData : public SingleInstance<ShopData> {
+ public:
+  using CurrencyType = item_records::CurrencyType;
+  using CustomizationPartType = item_records::CustomizationPartType;
+  using CutomizaionGender = item_records::CutomizaionGender;
+  using Guns = item_records::Guns;
+  using Characters = item_records::Characters;
+  using CustomizationPart = item_records::CustomizationPart;
+  using CustomDataFromItems = item_records::CustomDataFromItems;
+
+  CutomizaionGender CurrentSelectedGender = CutomizaionGender::None;
+  std::vector<item_records::GunRef> GunsObjects;
+  std::vector<item_records::CharacterRef> CharactersObjects;
+  std::vector<item_records::PartRef> HatsObjects, HeadsObjects, ShirtsObjects, PantsObjects, BootsObjects;
+  engine::Ref<engine::GameObject> CustomizaionPartTemplate;
+  engine::Ref<engine::GameObject> CustomizationGunPartTemplate;
+  std::vector<engine::Ref<engine::GameObject>> CustomizaionsItemsList;
+
+  // The last record of the slot's list with exactly this id; none for guns and
+  // unknown ids.
+  item_records::PartRef GetCustomizationPartWithID(const std::string& _itemId,
+                                                   CustomizationPartType _type) const;
+  // The list of one clothing slot; null for Guns.
+  const std::vector<item_records::PartRef>* PartsOf(CustomizationPartType type) const;
+  std::vector<item_records::PartRef>* PartsOf(CustomizationPartType type);
+
+  std::string_view ClassName() const override { return "ShopData"; }
+};
+
+}  // namespace dustup
