@@ -4,6 +4,7 @@
 
 #include "duel/ai_manager.h"
 #include "duel/network_game_manager.h"
+#include "platform/engine/frame_clock.h"
 #include "platform/text/arabic_text_shaper.h"
 #include "scenes/duel_setup.h"
 #include "scenes/scenes.h"
@@ -14,11 +15,13 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-// Ticks until the condition holds or the time runs out; false on a time-out.
-bool TickUntil(engine::World& world, float seconds, const std::function<bool()>& done) {
-  for (float t = 0.0f; t < seconds; t += kFrame) {
+// Ticks until the condition holds or `seconds` of World time pass; false on a time-out.
+bool TickUntil(engine::World& world, engine::FrameClock& clock, float seconds,
+               const std::function<bool()>& done) {
+  const double end = world.Time() + static_cast<double>(seconds);
+  while (world.Time() < end) {
     if (done()) return true;
-    world.Tick(kFrame);
+    world.Tick(clock.NextDelta());
   }
   return done();
 }
@@ -30,6 +33,12 @@ int RunDuelDemo(const DuelDemoOptions& options, std::ostream& out) {
   worldOptions.seed = options.seed;
   worldOptions.systemLanguage = options.arabic ? "Arabic" : "English";
   engine::World world(worldOptions);
+  std::unique_ptr<engine::FrameClock> clock;
+  if (options.realtime) {
+    clock = std::make_unique<engine::RealTimeClock>(60.0f);
+  } else {
+    clock = std::make_unique<engine::VirtualClock>(kFrame);
+  }
   world.SetShaper(std::make_shared<platform::ArabicTextShaper>());
   world.log().SetSink([&out](const std::string& line) { out << line << '\n'; });
   scenes::RegisterScenes(world);
@@ -53,17 +62,18 @@ int RunDuelDemo(const DuelDemoOptions& options, std::ostream& out) {
   }
   referee->IncrementRounds();
   referee->LocalPlayerIsReady();
-  if (!TickUntil(world, 10.0f, [&] { return referee->GameIsActive; })) {
+  if (!TickUntil(world, *clock, 10.0f, [&] { return referee->GameIsActive; })) {
     out << "Play never started.\n";
     return 1;
   }
   out << "Bell rang at " << world.Time() << " s; both fighters may draw.\n";
-  TickUntil(world, 2.0f, [&] { return false; });
+  TickUntil(world, *clock, 2.0f, [&] { return false; });
+  const float playTime = referee->FastestKillTimer;
   referee->FinishGame(!options.localLoses);
-  TickUntil(world, 2.0f, [&] { return false; });
+  TickUntil(world, *clock, 2.0f, [&] { return false; });
 
   out << "Result: " << (options.localLoses ? "the opponent won" : "you won") << " after "
-      << referee->FastestKillTimer << " s of play; rounds limit " << referee->MatchRoundsLimit
+      << playTime << " s of play; rounds limit " << referee->MatchRoundsLimit
       << "; result screen " << (referee->MatchResulObject && referee->MatchResulObject->activeSelf() ? "shown" : "hidden")
       << ".\n";
   return 0;

@@ -12,6 +12,7 @@ struct DuelDemoOptions {
   std::uint64_t seed = 1;
   bool arabic = false;
   bool localLoses = false;
+  bool realtime = false;  // wall-clock frames instead of the virtual clock
 };
 
 // Plays the referee's part of a duel on the virtual clock and prints the log and the

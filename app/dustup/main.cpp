@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   duel->add_option("--seed", demo.seed, "Seed of the World's random generator");
   duel->add_flag("--arabic", demo.arabic, "Run with the system language set to Arabic");
   duel->add_flag("--lose", demo.localLoses, "Finish the match for the opponent instead");
+  duel->add_flag("--realtime", demo.realtime, "Run at wall-clock speed instead of as fast as possible");
 
   CLI11_PARSE(app, argc, argv);
   if (duel->parsed()) {
