@@ -33,6 +33,7 @@ void Animator::Play(const std::string& clip) {
   }
   playing_ = clip;
   clip_time_ = 0.0f;
+  zero_events_due_ = true;
 }
 
 void Animator::Rebind() {
@@ -58,7 +59,10 @@ void Animator::Update() {
   const std::string playing = playing_;
   const float from = clip_time_;
   float to = from + world().DeltaTime();
-  if (from == 0.0f) FireEventsBetween(clip, -1.0f, 0.0f);  // events at time zero
+  if (zero_events_due_) {
+    zero_events_due_ = false;
+    FireEventsBetween(clip, -1.0f, 0.0f);
+  }
   if (to >= clip.length) {
     FireEventsBetween(clip, from, clip.length);
     if (playing_ != playing || clip_time_ != from) return;  // an event started another clip

@@ -56,6 +56,9 @@ class Animator : public Component {
   std::vector<std::string> trigger_history_;
   std::string playing_;
   float clip_time_ = 0.0f;
+  // Set by Play: the clip's time-zero events wait for its first frame. A loop that wraps
+  // exactly onto zero has fired them already, so clip time zero alone cannot tell.
+  bool zero_events_due_ = false;
 };
 
 }  // namespace dustup::engine

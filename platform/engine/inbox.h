@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 
@@ -27,7 +28,17 @@ class Inbox {
       std::lock_guard<std::mutex> lock(mutex_);
       batch.swap(events_);
     }
-    for (auto& event : batch) event();
+    // A throwing event must not cost the ones behind it their delivery (each is some
+    // caller's only answer): they all run, then the first failure is passed on.
+    std::exception_ptr failure;
+    for (auto& event : batch) {
+      try {
+        event();
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
   }
 
   bool Empty() const {

@@ -25,12 +25,15 @@ float Repeat360(float degrees) {
 Vector3 EulerAngles(const Quaternion& q) {
   // m[c][r] in glm; the rotation is Ry * Rx * Rz.
   const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-  const float m12 = m[2][1];
-  const float sx = std::clamp(-m12, -1.0f, 1.0f);
-  float x = std::asin(sx);
+  // Near the vertical the pitch's sine is too flat to judge by (at 89.8 degrees it is
+  // within 1e-5 of one), so the pitch and the "straight up or down" test go by its
+  // cosine: calling such a pitch vertical put tenths of a degree of roll into the yaw.
+  const float sx = -m[2][1];
+  const float cx = std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]);
+  float x = std::atan2(sx, cx);
   float y = 0.0f;
   float z = 0.0f;
-  if (std::fabs(sx) < 0.99999f) {
+  if (cx > 1e-4f) {
     y = std::atan2(m[2][0], m[2][2]);
     z = std::atan2(m[0][1], m[1][1]);
   } else {

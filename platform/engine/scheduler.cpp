@@ -29,6 +29,11 @@ bool Scheduler::IsScheduled(const Component& target, std::string_view method) co
   });
 }
 
+std::size_t Scheduler::Pending() const {
+  return static_cast<std::size_t>(std::count_if(
+      calls_.begin(), calls_.end(), [](const Call& c) { return !c.cancelled && c.target; }));
+}
+
 void Scheduler::RunDue(double now) {
   // Pick the due calls first: what they schedule waits for a later pass.
   std::vector<std::pair<double, std::uint64_t>> due;

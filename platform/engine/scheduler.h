@@ -24,7 +24,8 @@ class Scheduler {
   // Runs every call due at `now`. A repeating call runs at most once per frame and is
   // then due again one period after its previous due time.
   void RunDue(double now);
-  std::size_t Pending() const { return calls_.size(); }
+  // Calls still to run; cancelled ones and those of destroyed components do not count.
+  std::size_t Pending() const;
 
  private:
   struct Call {

@@ -10,6 +10,11 @@ namespace dustup::engine {
 
 namespace {
 thread_local World* current_world = nullptr;
+
+// World time adds float frame steps up in double, so three steps of 0.1f fall a hair
+// short of a 0.3f delay and the call would slip a whole frame. Anything due within this
+// much of now counts as due: far below any frame, far above that rounding.
+constexpr double kDueTolerance = 1e-4;
 }
 
 World* World::Current() { return current_world; }
@@ -153,7 +158,12 @@ void World::NotifyActiveChanged(GameObject& object, bool wasActive) {
     if (wasActive) {
       DisableComponent(*c);
     } else if (!c->awoken_) {
-      if (!Building()) AwakeComponent(*c);
+      // Activated while a build is open: it wakes with the build's own components.
+      if (Building()) {
+        pending_awake_.push_back(c.get());
+      } else {
+        AwakeComponent(*c);
+      }
     } else {
       EnableComponent(*c);
     }
@@ -187,10 +197,11 @@ void World::RunUpdates(bool late) {
 }
 
 void World::ProcessDestroys() {
+  const double now = time_ + kDueTolerance;
   for (auto& [ref, due] : timed_destroys_) {
-    if (ref && due <= time_) Destroy(*ref);
+    if (ref && due <= now) Destroy(*ref);
   }
-  std::erase_if(timed_destroys_, [this](const auto& e) { return !e.first || e.second <= time_; });
+  std::erase_if(timed_destroys_, [now](const auto& e) { return !e.first || e.second <= now; });
   while (!pending_destroys_.empty()) {
     std::vector<Ref<GameObject>> batch;
     batch.swap(pending_destroys_);
@@ -260,7 +271,8 @@ void World::ProcessSceneLoad() {
       DestroyNow(*object);
     }
   }
-  pending_destroys_.clear();
+  // Destroys requested by the unloading objects' OnDestroy stay queued: one may name a
+  // kept object, which must still go at the end of the next frame.
   Compact();
   active_scene_ = index;
   Build build(*this);
@@ -278,10 +290,12 @@ void World::Tick(float deltaTime) {
     inbox_.Deliver();
   } catch (const std::exception& e) {
     log_.Log(std::string("Exception while delivering an event: ") + e.what());
+  } catch (...) {
+    log_.Log("Exception while delivering an event");
   }
   RunStarts();
   RunUpdates(false);
-  scheduler_.RunDue(time_);
+  scheduler_.RunDue(time_ + kDueTolerance);
   RunUpdates(true);
   ProcessDestroys();
   ProcessSceneLoad();
