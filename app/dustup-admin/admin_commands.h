@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+
+namespace dustup::admin {
+
+// What an operator does to a backend store by hand. Each command opens the store, does
+// one thing, reports on the given stream and returns the process exit code.
+class AdminCommands {
+ public:
+  AdminCommands(std::string database_path, std::ostream& out, std::ostream& err);
+
+  int ReloadContent(const std::filesystem::path& content_dir);
+  int SetBanned(const std::string& player_id, bool banned);
+
+ private:
+  std::string database_path_;
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+}  // namespace dustup::admin

@@ -1,0 +1,327 @@
+#include "services/backend/backend_core.h"
+
+#include <iostream>
+
+#include "services/backend/crypto.h"
+#include "services/backend/schema.h"
+
+namespace dustup::services::backend {
+namespace {
+
+BackendOptions WithDefaults(BackendOptions options) {
+  if (!options.log) {
+    options.log = [](const std::string& line) { std::cerr << line << '\n'; };
+  }
+  if (!options.clock) options.clock = std::make_shared<SystemClock>();
+  return options;
+}
+
+Error Internal() {
+  return MakeError(ErrorCode::InternalError, "the backend could not complete the request");
+}
+
+}  // namespace
+
+Result<std::unique_ptr<BackendCore>> BackendCore::Open(BackendOptions options) {
+  options = WithDefaults(std::move(options));
+  try {
+    auto store = std::make_unique<Store>(options.database_path);
+    Schema::Migrate(*store);
+    std::unique_ptr<BackendCore> core(new BackendCore(options, std::move(store)));
+    core->Start();
+    return core;
+  } catch (const std::exception& error) {
+    options.log(std::string("backend: the store cannot be opened: ") + error.what());
+    return MakeError(ErrorCode::InternalError, "the backend store cannot be opened");
+  }
+}
+
+BackendCore::BackendCore(BackendOptions options, std::unique_ptr<Store> store)
+    : options_(std::move(options)),
+      clock_(options_.clock),
+      store_(std::move(store)),
+      accounts_(*store_, options_.session_lifetime),
+      catalog_(*store_),
+      inventory_(*store_, catalog_),
+      player_data_(*store_),
+      title_data_(*store_),
+      statistics_(*store_),
+      friends_(*store_),
+      push_(*store_),
+      functions_(*store_, friends_, push_),
+      content_(*store_, catalog_, title_data_, player_data_, statistics_, options_.log) {}
+
+void BackendCore::Start() {
+  tokens_ =
+      std::make_unique<RealtimeTokens>(LoadOrCreateSecret(), options_.realtime_token_lifetime);
+  SeedIfFresh();
+}
+
+std::string BackendCore::LoadOrCreateSecret() {
+  if (!options_.realtime_secret.empty()) {
+    if (options_.realtime_secret.size() < 32) {
+      options_.log("backend: the configured realtime secret is short; use 32 characters or more");
+    }
+    return options_.realtime_secret;
+  }
+  Store::Transaction transaction(*store_, Store::Mode::Write);
+  Statement stored = store_->Query("SELECT value FROM meta WHERE key = 'realtime_secret'");
+  if (stored.Step()) return stored.Text(0);
+  std::string secret = crypto::RandomHex(32);
+  store_->Run("INSERT INTO meta(key, value) VALUES ('realtime_secret', ?)", secret);
+  transaction.Commit();
+  options_.log("backend: no realtime secret configured; made one and kept it in the store");
+  return secret;
+}
+
+void BackendCore::SeedIfFresh() {
+  if (!options_.content_dir || content_.IsSeeded()) return;
+  Result<Done> loaded = ReloadContent(*options_.content_dir);
+  if (!loaded) {
+    // The store stays empty and is seeded again at the next start.
+    options_.log("backend: title content not loaded: " + DescribeError(loaded.error()));
+  }
+}
+
+template <typename T, typename Body>
+Result<T> BackendCore::Guard(const char* operation, Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    options_.log(std::string("backend: ") + operation + " failed: " + error.what());
+    return Internal();
+  }
+}
+
+template <typename T, typename Body>
+Result<T> BackendCore::AsPlayer(const char* operation, std::string_view ticket, Body&& body) {
+  return Guard<T>(operation, [&]() -> Result<T> {
+    Result<std::string> player = accounts_.Authenticate(ticket, clock_->Now());
+    if (!player) return player.error();
+    return body(player.value());
+  });
+}
+
+Result<LoginResult> BackendCore::LoginWithDevice(const LoginRequest& request) {
+  return Guard<LoginResult>("LoginWithDevice",
+                            [&] { return accounts_.LoginWithDevice(request, clock_->Now()); });
+}
+
+Result<RealtimeTokenResult> BackendCore::GetRealtimeToken(std::string_view ticket,
+                                                          std::string_view application_id) {
+  return AsPlayer<RealtimeTokenResult>(
+      "GetRealtimeToken", ticket, [&](const std::string& player) -> Result<RealtimeTokenResult> {
+        if (application_id.empty()) {
+          return MakeError(ErrorCode::InvalidArgument, "the realtime application id is empty");
+        }
+        return RealtimeTokenResult{tokens_->Issue(player, clock_->Now())};
+      });
+}
+
+bool BackendCore::VerifyRealtimeToken(std::string_view player_id, std::string_view token) {
+  if (!tokens_->Verify(player_id, token, clock_->Now())) return false;
+  Result<bool> allowed = Guard<bool>("VerifyRealtimeToken", [&]() -> Result<bool> {
+    Store::Transaction transaction(*store_, Store::Mode::Read);
+    return accounts_.Exists(player_id) && !accounts_.IsBanned(player_id);
+  });
+  return allowed.ok() && allowed.value();
+}
+
+Result<AccountInfo> BackendCore::GetAccountInfo(std::string_view ticket,
+                                                const AccountInfoRequest& request) {
+  return AsPlayer<AccountInfo>("GetAccountInfo", ticket, [&](const std::string& player) {
+    if (!request.player_id.empty()) return accounts_.InfoById(request.player_id);
+    if (!request.display_name.empty()) return accounts_.InfoByDisplayName(request.display_name);
+    return accounts_.InfoById(player);
+  });
+}
+
+Result<std::string> BackendCore::UpdateDisplayName(std::string_view ticket,
+                                                   std::string_view display_name) {
+  return AsPlayer<std::string>("UpdateDisplayName", ticket, [&](const std::string& player) {
+    return accounts_.UpdateDisplayName(player, display_name);
+  });
+}
+
+Result<CombinedInfo> BackendCore::CombinedFor(const std::string& caller,
+                                              const CombinedInfoRequest& request) {
+  const std::string target = request.player_id.empty() ? caller : request.player_id;
+  Store::Transaction transaction(*store_, Store::Mode::Read);
+  std::optional<AccountInfo> account = accounts_.Read(target);
+  if (!account) return MakeError(ErrorCode::AccountNotFound, "no such account");
+  TimePoint now = clock_->Now();
+  CombinedInfo info;
+  info.player_id = target;
+  if (request.profile) info.profile = PlayerProfile{target, account->display_name};
+  if (request.account_info) info.account_info = *account;
+  if (request.statistics) info.statistics = statistics_.Read(target, request.statistic_names);
+  if (request.currencies) info.currencies = inventory_.ReadBalances(target);
+  if (request.player_data) {
+    info.player_data = player_data_.Read(target, request.data_keys, target == caller);
+  }
+  if (request.inventory) info.inventory = inventory_.ReadItems(target, now);
+  return info;
+}
+
+Result<CombinedInfo> BackendCore::GetCombinedInfo(std::string_view ticket,
+                                                  const CombinedInfoRequest& request) {
+  return AsPlayer<CombinedInfo>("GetCombinedInfo", ticket, [&](const std::string& player) {
+    return CombinedFor(player, request);
+  });
+}
+
+Result<std::vector<CatalogItem>> BackendCore::GetCatalogItems(std::string_view ticket,
+                                                              std::string_view catalog_version) {
+  return AsPlayer<std::vector<CatalogItem>>("GetCatalogItems", ticket, [&](const std::string&) {
+    return catalog_.Items(catalog_version);
+  });
+}
+
+Result<InventoryResult> BackendCore::GetInventory(std::string_view ticket) {
+  return AsPlayer<InventoryResult>("GetInventory", ticket, [&](const std::string& player) {
+    return inventory_.Get(player, clock_->Now());
+  });
+}
+
+Result<CurrencyChange> BackendCore::AddVirtualCurrency(std::string_view ticket,
+                                                       std::string_view currency,
+                                                       std::int64_t amount) {
+  return AsPlayer<CurrencyChange>("AddVirtualCurrency", ticket, [&](const std::string& player) {
+    return inventory_.Add(player, currency, amount);
+  });
+}
+
+Result<CurrencyChange> BackendCore::SubtractVirtualCurrency(std::string_view ticket,
+                                                            std::string_view currency,
+                                                            std::int64_t amount) {
+  return AsPlayer<CurrencyChange>(
+      "SubtractVirtualCurrency", ticket,
+      [&](const std::string& player) { return inventory_.Subtract(player, currency, amount); });
+}
+
+Result<std::vector<ItemInstance>> BackendCore::PurchaseItem(std::string_view ticket,
+                                                            const PurchaseRequest& request) {
+  return AsPlayer<std::vector<ItemInstance>>(
+      "PurchaseItem", ticket, [&](const std::string& player) {
+        return inventory_.Purchase(player, request, clock_->Now());
+      });
+}
+
+Result<DataMap> BackendCore::GetPlayerData(std::string_view ticket, const GetDataRequest& request) {
+  return AsPlayer<DataMap>("GetPlayerData", ticket, [&](const std::string& player) {
+    const std::string owner = request.player_id.empty() ? player : request.player_id;
+    return player_data_.Get(owner, request.keys, owner == player);
+  });
+}
+
+Result<Done> BackendCore::UpdatePlayerData(std::string_view ticket,
+                                           const UpdateDataRequest& request) {
+  return AsPlayer<Done>("UpdatePlayerData", ticket, [&](const std::string& player) {
+    return player_data_.Update(player, request, clock_->Now());
+  });
+}
+
+Result<std::map<std::string, std::string>> BackendCore::GetTitleData(
+    std::string_view ticket, const std::vector<std::string>& keys) {
+  return AsPlayer<std::map<std::string, std::string>>(
+      "GetTitleData", ticket, [&](const std::string&) { return title_data_.Get(keys); });
+}
+
+Result<std::vector<NewsItem>> BackendCore::GetTitleNews(std::string_view ticket, int count) {
+  return AsPlayer<std::vector<NewsItem>>(
+      "GetTitleNews", ticket, [&](const std::string&) { return title_data_.News(count); });
+}
+
+Result<std::vector<StatisticValue>> BackendCore::GetStatistics(
+    std::string_view ticket, const std::vector<std::string>& names) {
+  return AsPlayer<std::vector<StatisticValue>>(
+      "GetStatistics", ticket,
+      [&](const std::string& player) { return statistics_.Get(player, names); });
+}
+
+Result<Done> BackendCore::UpdateStatistics(std::string_view ticket,
+                                           const std::vector<StatisticValue>& values) {
+  return AsPlayer<Done>("UpdateStatistics", ticket, [&](const std::string& player) {
+    return statistics_.Update(player, values);
+  });
+}
+
+Result<std::vector<LeaderboardEntry>> BackendCore::GetLeaderboard(std::string_view ticket,
+                                                                  std::string_view statistic,
+                                                                  int start, int max_count) {
+  return AsPlayer<std::vector<LeaderboardEntry>>("GetLeaderboard", ticket, [&](const std::string&) {
+    return statistics_.Top(statistic, start, max_count);
+  });
+}
+
+Result<std::vector<LeaderboardEntry>> BackendCore::GetLeaderboardAroundPlayer(
+    std::string_view ticket, std::string_view statistic, std::string_view player_id,
+    int max_count) {
+  return AsPlayer<std::vector<LeaderboardEntry>>(
+      "GetLeaderboardAroundPlayer", ticket, [&](const std::string& player) {
+        const std::string around = player_id.empty() ? player : std::string(player_id);
+        return statistics_.Around(statistic, around, max_count);
+      });
+}
+
+Result<std::vector<FriendInfo>> BackendCore::GetFriends(std::string_view ticket) {
+  return AsPlayer<std::vector<FriendInfo>>(
+      "GetFriends", ticket, [&](const std::string& player) { return friends_.List(player); });
+}
+
+Result<Done> BackendCore::AddFriend(std::string_view ticket, std::string_view friend_id) {
+  return AsPlayer<Done>("AddFriend", ticket, [&](const std::string& player) {
+    return friends_.Add(player, std::string(friend_id), clock_->Now());
+  });
+}
+
+Result<Done> BackendCore::RemoveFriend(std::string_view ticket, std::string_view friend_id) {
+  return AsPlayer<Done>("RemoveFriend", ticket, [&](const std::string& player) {
+    return friends_.Remove(player, std::string(friend_id));
+  });
+}
+
+Result<FunctionResult> BackendCore::ExecuteFunction(std::string_view ticket,
+                                                    const FunctionRequest& request) {
+  return AsPlayer<FunctionResult>("ExecuteFunction", ticket, [&](const std::string& player) {
+    return functions_.Execute(player, request, clock_->Now());
+  });
+}
+
+Result<Done> BackendCore::RegisterPushDevice(std::string_view ticket,
+                                             const PushRegistration& registration) {
+  return AsPlayer<Done>("RegisterPushDevice", ticket,
+                        [&](const std::string& player) -> Result<Done> {
+                          auto sent = push_.Register(player, registration, clock_->Now());
+                          if (!sent) return sent.error();
+                          push_.Notify(sent.value());
+                          return Done{};
+                        });
+}
+
+Result<std::vector<PushMessage>> BackendCore::TakePushMessages(std::string_view device_token) {
+  return Guard<std::vector<PushMessage>>("TakePushMessages",
+                                         [&] { return push_.Take(std::string(device_token)); });
+}
+
+void BackendCore::SetPushListener(PushListener listener) { push_.SetListener(std::move(listener)); }
+
+TimePoint BackendCore::ServerTime() const { return clock_->Now(); }
+
+Result<Done> BackendCore::ApplyContent(const TitleContent& content) {
+  return Guard<Done>("ApplyContent", [&] { return content_.Apply(content, clock_->Now()); });
+}
+
+Result<Done> BackendCore::ReloadContent(const std::filesystem::path& content_dir) {
+  return Guard<Done>("ReloadContent", [&]() -> Result<Done> {
+    Result<TitleContent> content = TitleContentReader::ReadDirectory(content_dir);
+    if (!content) return content.error();
+    return content_.Apply(content.value(), clock_->Now());
+  });
+}
+
+Result<Done> BackendCore::SetBanned(std::string_view player_id, bool banned) {
+  return Guard<Done>("SetBanned", [&] { return accounts_.SetBanned(player_id, banned); });
+}
+
+}  // namespace dustup::services::backend

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/backend/accounts.h"
+#include "services/backend/backend_options.h"
+#include "services/backend/backend_types.h"
+#include "services/backend/catalog.h"
+#include "services/backend/content_loader.h"
+#include "services/backend/friends.h"
+#include "services/backend/inventory.h"
+#include "services/backend/player_data.h"
+#include "services/backend/push.h"
+#include "services/backend/realtime_tokens.h"
+#include "services/backend/result.h"
+#include "services/backend/server_functions.h"
+#include "services/backend/statistics.h"
+#include "services/backend/store.h"
+#include "services/backend/title_content.h"
+#include "services/backend/title_data.h"
+
+namespace dustup::services::backend {
+
+// The backend as one object, knowing nothing of transports. Every player operation takes
+// the session ticket from the login and acts for that ticket's player only. Nothing here
+// throws: a failure of the store is logged and answered with InternalError.
+// Safe to call from several threads; operations on the store run one at a time.
+class BackendCore {
+ public:
+  static Result<std::unique_ptr<BackendCore>> Open(BackendOptions options);
+
+  // Accounts and sessions.
+  Result<LoginResult> LoginWithDevice(const LoginRequest& request);
+  Result<RealtimeTokenResult> GetRealtimeToken(std::string_view ticket,
+                                               std::string_view application_id);
+  // For the relay: the token was issued to this player, is unexpired, and the player
+  // is not banned.
+  bool VerifyRealtimeToken(std::string_view player_id, std::string_view token);
+  Result<AccountInfo> GetAccountInfo(std::string_view ticket, const AccountInfoRequest& request);
+  Result<std::string> UpdateDisplayName(std::string_view ticket, std::string_view display_name);
+  Result<CombinedInfo> GetCombinedInfo(std::string_view ticket, const CombinedInfoRequest& request);
+
+  // Catalog, inventory and wallet.
+  Result<std::vector<CatalogItem>> GetCatalogItems(std::string_view ticket,
+                                                   std::string_view catalog_version);
+  Result<InventoryResult> GetInventory(std::string_view ticket);
+  Result<CurrencyChange> AddVirtualCurrency(std::string_view ticket, std::string_view currency,
+                                            std::int64_t amount);
+  Result<CurrencyChange> SubtractVirtualCurrency(std::string_view ticket, std::string_view currency,
+                                                 std::int64_t amount);
+  Result<std::vector<ItemInstance>> PurchaseItem(std::string_view ticket,
+                                                 const PurchaseRequest& request);
+
+  // Player data, title data and news.
+  Result<DataMap> GetPlayerData(std::string_view ticket, const GetDataRequest& request);
+  Result<Done> UpdatePlayerData(std::string_view ticket, const UpdateDataRequest& request);
+  Result<std::map<std::string, std::string>> GetTitleData(std::string_view ticket,
+                                                          const std::vector<std::string>& keys);
+  Result<std::vector<NewsItem>> GetTitleNews(std::string_view ticket, int count);
+
+  // Statistics and leaderboards.
+  Result<std::vector<StatisticValue>> GetStatistics(std::string_view ticket,
+                                                    const std::vector<std::string>& names);
+  Result<Done> UpdateStatistics(std::string_view ticket, const std::vector<StatisticValue>& values);
+  Result<std::vector<LeaderboardEntry>> GetLeaderboard(std::string_view ticket,
+                                                       std::string_view statistic, int start,
+                                                       int max_count);
+  // player_id empty: around the caller.
+  Result<std::vector<LeaderboardEntry>> GetLeaderboardAroundPlayer(std::string_view ticket,
+                                                                   std::string_view statistic,
+                                                                   std::string_view player_id,
+                                                                   int max_count);
+
+  // Friends, server functions and push.
+  Result<std::vector<FriendInfo>> GetFriends(std::string_view ticket);
+  Result<Done> AddFriend(std::string_view ticket, std::string_view friend_id);
+  Result<Done> RemoveFriend(std::string_view ticket, std::string_view friend_id);
+  Result<FunctionResult> ExecuteFunction(std::string_view ticket, const FunctionRequest& request);
+  Result<Done> RegisterPushDevice(std::string_view ticket, const PushRegistration& registration);
+  // For the push channel of one device.
+  Result<std::vector<PushMessage>> TakePushMessages(std::string_view device_token);
+  void SetPushListener(PushListener listener);
+
+  TimePoint ServerTime() const;
+
+  // Administration, not reachable by players.
+  Result<Done> ApplyContent(const TitleContent& content);
+  Result<Done> ReloadContent(const std::filesystem::path& content_dir);
+  Result<Done> SetBanned(std::string_view player_id, bool banned);
+
+ private:
+  BackendCore(BackendOptions options, std::unique_ptr<Store> store);
+
+  template <typename T, typename Body>
+  Result<T> Guard(const char* operation, Body&& body);
+  template <typename T, typename Body>
+  Result<T> AsPlayer(const char* operation, std::string_view ticket, Body&& body);
+
+  void Start();
+  std::string LoadOrCreateSecret();
+  void SeedIfFresh();
+  Result<CombinedInfo> CombinedFor(const std::string& caller, const CombinedInfoRequest& request);
+
+  BackendOptions options_;
+  std::shared_ptr<const Clock> clock_;
+  std::unique_ptr<Store> store_;
+  Accounts accounts_;
+  Catalog catalog_;
+  Inventory inventory_;
+  PlayerData player_data_;
+  TitleData title_data_;
+  Statistics statistics_;
+  Friends friends_;
+  Push push_;
+  ServerFunctions functions_;
+  ContentLoader content_;
+  std::unique_ptr<RealtimeTokens> tokens_;
+};
+
+}  // namespace dustup::services::backend

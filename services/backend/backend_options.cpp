@@ -1,0 +1,45 @@
+#include "services/backend/backend_options.h"
+
+#include <cstdlib>
+
+namespace dustup::services::backend {
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+}  // namespace
+
+std::filesystem::path BackendOptions::DefaultDatabasePath() {
+  std::filesystem::path base;
+  if (std::string xdg = Environment("XDG_DATA_HOME"); !xdg.empty()) {
+    base = xdg;
+  } else if (std::string home = Environment("HOME"); !home.empty()) {
+    base = std::filesystem::path(home) / ".local" / "share";
+  } else {
+    base = ".";
+  }
+  return base / "dustup" / "backend.sqlite3";
+}
+
+std::filesystem::path BackendOptions::DefaultContentDirectory() {
+  if (std::string dir = Environment("DUSTUP_CONTENT_DIR"); !dir.empty()) return dir;
+#ifdef DUSTUP_DEFAULT_CONTENT_DIR
+  return DUSTUP_DEFAULT_CONTENT_DIR;
+#else
+  return "content";
+#endif
+}
+
+BackendOptions BackendOptions::FromEnvironment() {
+  BackendOptions options;
+  std::string database = Environment("DUSTUP_BACKEND_DB");
+  options.database_path = database.empty() ? DefaultDatabasePath().string() : database;
+  options.content_dir = DefaultContentDirectory();
+  options.realtime_secret = Environment("DUSTUP_REALTIME_SECRET");
+  return options;
+}
+
+}  // namespace dustup::services::backend

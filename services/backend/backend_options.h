@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "services/backend/clock.h"
+
+namespace dustup::services::backend {
+
+using LogSink = std::function<void(const std::string& line)>;
+
+// How a backend core is set up. The defaults suit tests: an in-memory store, no content,
+// the system clock and a log on standard error.
+struct BackendOptions {
+  std::string database_path = ":memory:";
+  // A store that has never been seeded is filled from here when the core opens.
+  std::optional<std::filesystem::path> content_dir;
+  // Signs realtime tokens. Empty: the store's own secret, made at random on first start.
+  std::string realtime_secret;
+  std::shared_ptr<const Clock> clock;
+  LogSink log;
+  std::chrono::seconds session_lifetime{std::chrono::hours(24)};
+  std::chrono::seconds realtime_token_lifetime{std::chrono::hours(24)};
+
+  // The server's settings: DUSTUP_BACKEND_DB (else the default store path),
+  // DUSTUP_CONTENT_DIR (else the content folder of the source tree) and
+  // DUSTUP_REALTIME_SECRET.
+  static BackendOptions FromEnvironment();
+
+  // $XDG_DATA_HOME/dustup/backend.sqlite3, falling back to ~/.local/share.
+  static std::filesystem::path DefaultDatabasePath();
+  static std::filesystem::path DefaultContentDirectory();
+};
+
+}  // namespace dustup::services::backend

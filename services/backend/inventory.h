@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/backend/backend_types.h"
+#include "services/backend/result.h"
+
+namespace dustup::services::backend {
+
+class Catalog;
+class Store;
+
+// What a player owns: item instances (timed ones vanish at their expiration) and one
+// balance per virtual currency, which never goes below zero.
+class Inventory {
+ public:
+  Inventory(Store& store, Catalog& catalog);
+
+  Result<InventoryResult> Get(const std::string& player_id, TimePoint now);
+  Result<CurrencyChange> Add(const std::string& player_id, std::string_view currency,
+                             std::int64_t amount);
+  Result<CurrencyChange> Subtract(const std::string& player_id, std::string_view currency,
+                                  std::int64_t amount);
+  // Checks the stated price against the catalog; the debit and the grant commit together.
+  Result<std::vector<ItemInstance>> Purchase(const std::string& player_id,
+                                             const PurchaseRequest& request, TimePoint now);
+
+  // Inside a transaction the caller holds.
+  Balances ReadBalances(const std::string& player_id);
+  std::vector<ItemInstance> ReadItems(const std::string& player_id, TimePoint now);
+  bool CurrencyExists(std::string_view currency);
+
+ private:
+  std::int64_t Balance(const std::string& player_id, std::string_view currency);
+  Error CheckAmount(std::string_view currency, std::int64_t amount);
+  ItemInstance Grant(const std::string& player_id, const CatalogItem& item,
+                     const PurchaseRequest& request, TimePoint now);
+
+  Store& store_;
+  Catalog& catalog_;
+};
+
+}  // namespace dustup::services::backend

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "services/backend/clock.h"
+
+namespace dustup::services::backend {
+
+// Tokens with which the realtime relay admits a player. A token names the player and its
+// expiry and is signed with the server's secret (HMAC-SHA256), so the relay can check it
+// without asking the store.
+class RealtimeTokens {
+ public:
+  RealtimeTokens(std::string secret, std::chrono::seconds lifetime);
+
+  std::string Issue(std::string_view player_id, TimePoint now) const;
+  // True only for an unexpired token issued to exactly this player.
+  bool Verify(std::string_view player_id, std::string_view token, TimePoint now) const;
+
+ private:
+  std::string Sign(std::string_view player_id, std::string_view expiry) const;
+
+  std::string secret_;
+  std::chrono::seconds lifetime_;
+};
+
+}  // namespace dustup::services::backend

@@ -1,0 +1,168 @@
+#include "services/backend/schema.h"
+
+#include <array>
+#include <string>
+
+#include "services/backend/store.h"
+
+namespace dustup::services::backend {
+namespace {
+
+// Step N brings a store from version N to N + 1. Steps are never edited once shipped;
+// a change of layout is a new step.
+constexpr std::array<const char*, 2> kSteps = {
+    R"sql(
+CREATE TABLE meta (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE accounts (
+  player_id TEXT PRIMARY KEY,
+  display_name TEXT COLLATE NOCASE UNIQUE,
+  created_at INTEGER NOT NULL,
+  last_login_at INTEGER,
+  banned INTEGER NOT NULL DEFAULT 0,
+  from_content INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE devices (
+  device_id TEXT PRIMARY KEY,
+  player_id TEXT NOT NULL REFERENCES accounts(player_id)
+);
+CREATE INDEX devices_by_player ON devices(player_id);
+CREATE TABLE sessions (
+  ticket_hash TEXT PRIMARY KEY,
+  player_id TEXT NOT NULL REFERENCES accounts(player_id),
+  expires_at INTEGER NOT NULL
+);
+CREATE INDEX sessions_by_expiry ON sessions(expires_at);
+CREATE TABLE currencies (
+  code TEXT PRIMARY KEY,
+  display_name TEXT NOT NULL,
+  initial_deposit INTEGER NOT NULL
+);
+CREATE TABLE wallets (
+  player_id TEXT NOT NULL REFERENCES accounts(player_id),
+  currency TEXT NOT NULL,
+  balance INTEGER NOT NULL CHECK (balance >= 0 AND balance <= 2147483647),
+  PRIMARY KEY (player_id, currency)
+) WITHOUT ROWID;
+CREATE TABLE catalog_items (
+  catalog_version TEXT NOT NULL,
+  item_id TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  display_name TEXT NOT NULL,
+  item_class TEXT NOT NULL,
+  prices TEXT NOT NULL,
+  custom_data TEXT NOT NULL,
+  lifetime_seconds INTEGER,
+  PRIMARY KEY (catalog_version, item_id)
+);
+CREATE TABLE inventory (
+  instance_id TEXT PRIMARY KEY,
+  player_id TEXT NOT NULL REFERENCES accounts(player_id),
+  catalog_version TEXT NOT NULL,
+  item_id TEXT NOT NULL,
+  unit_currency TEXT NOT NULL,
+  unit_price INTEGER NOT NULL,
+  purchased_at INTEGER NOT NULL,
+  expires_at INTEGER
+);
+CREATE INDEX inventory_by_player ON inventory(player_id, expires_at);
+CREATE TABLE player_data (
+  player_id TEXT NOT NULL REFERENCES accounts(player_id),
+  key TEXT NOT NULL,
+  value TEXT NOT NULL,
+  is_public INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  PRIMARY KEY (player_id, key)
+) WITHOUT ROWID;
+CREATE TABLE title_data (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE title_news (
+  news_id TEXT PRIMARY KEY,
+  title TEXT NOT NULL,
+  body TEXT NOT NULL,
+  published_at INTEGER NOT NULL
+);
+CREATE INDEX title_news_by_time ON title_news(published_at DESC);
+CREATE TABLE statistics (
+  player_id TEXT NOT NULL REFERENCES accounts(player_id),
+  name TEXT NOT NULL,
+  value INTEGER NOT NULL,
+  reached_seq INTEGER NOT NULL,
+  PRIMARY KEY (player_id, name)
+) WITHOUT ROWID;
+CREATE INDEX statistics_board ON statistics(name, value DESC, reached_seq);
+CREATE TABLE friends (
+  player_id TEXT NOT NULL REFERENCES accounts(player_id),
+  friend_id TEXT NOT NULL REFERENCES accounts(player_id),
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (player_id, friend_id)
+) WITHOUT ROWID;
+CREATE TABLE push_devices (
+  device_token TEXT PRIMARY KEY,
+  player_id TEXT NOT NULL REFERENCES accounts(player_id),
+  registered_at INTEGER NOT NULL
+);
+CREATE INDEX push_devices_by_player ON push_devices(player_id);
+CREATE TABLE push_messages (
+  message_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  device_token TEXT NOT NULL,
+  player_id TEXT NOT NULL,
+  sender_id TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  body TEXT NOT NULL,
+  sent_at INTEGER NOT NULL
+);
+CREATE INDEX push_messages_by_device ON push_messages(device_token, message_id);
+INSERT INTO meta(key, value) VALUES ('statistic_sequence', '0');
+)sql",
+    // How many players stand under each node of a 256-way tree over the values of each
+    // statistic (four levels, one per byte of the value shifted to unsigned), so a
+    // player's rank is at most four short sums, however large the board.
+    R"sql(
+CREATE TABLE statistic_counts (
+  name TEXT NOT NULL,
+  level INTEGER NOT NULL,
+  prefix INTEGER NOT NULL,
+  players INTEGER NOT NULL CHECK (players >= 0),
+  PRIMARY KEY (name, level, prefix)
+) WITHOUT ROWID;
+INSERT INTO statistic_counts(name, level, prefix, players)
+  SELECT name, 0, (value + 2147483648) >> 24, COUNT(*) FROM statistics GROUP BY 1, 2, 3;
+INSERT INTO statistic_counts(name, level, prefix, players)
+  SELECT name, 1, (value + 2147483648) >> 16, COUNT(*) FROM statistics GROUP BY 1, 2, 3;
+INSERT INTO statistic_counts(name, level, prefix, players)
+  SELECT name, 2, (value + 2147483648) >> 8, COUNT(*) FROM statistics GROUP BY 1, 2, 3;
+INSERT INTO statistic_counts(name, level, prefix, players)
+  SELECT name, 3, value + 2147483648, COUNT(*) FROM statistics GROUP BY 1, 2, 3;
+)sql",
+};
+
+int ReadVersion(Store& store) {
+  Statement statement = store.Prepare("PRAGMA user_version");
+  return statement.Step() ? static_cast<int>(statement.Int(0)) : 0;
+}
+
+}  // namespace
+
+int Schema::CurrentVersion() { return static_cast<int>(kSteps.size()); }
+
+void Schema::Migrate(Store& store) {
+  for (;;) {
+    Store::Transaction transaction(store, Store::Mode::Write);
+    int version = ReadVersion(store);
+    if (version > CurrentVersion()) {
+      throw StoreError("the store was written by a newer server (schema " +
+                       std::to_string(version) + ")");
+    }
+    if (version == CurrentVersion()) return;
+    store.Execute(kSteps[static_cast<std::size_t>(version)]);
+    store.Execute("PRAGMA user_version = " + std::to_string(version + 1));
+    transaction.Commit();
+  }
+}
+
+}  // namespace dustup::services::backend
