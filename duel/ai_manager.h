@@ -45,6 +45,17 @@ class AIManager : public SingleInstance<AIManager> {
   AISupportValues AISupportValuesInstance;
   AIParticipant AIParticipantInstance;
 
+  // Takes over the chosen computer account's profile and tuning, and makes it the
+  // opponent of the next duel.
+  void FillActiveAIData(const std::string& _playfabID, const std::string& _displayName,
+                        const std::string& _characterID, const std::string& _gunID, int _kills,
+                        int _deaths, float _fastestKill, int _silverCount, int _goldCount,
+                        float _accuracyProp, float _maxKill, float _minKill, float _decRatio,
+                        const std::string& _hatID, const std::string& _headID,
+                        const std::string& _shirtID, const std::string& _pantsID,
+                        const std::string& _bootsID, int _totalHealth, int _totalDamage,
+                        const std::string& _Gender);
+
   std::string_view ClassName() const override { return "AIManager"; }
 };
 

@@ -1,9 +1,8 @@
 #include "duel/network_game_manager.h"
 
-#include <sstream>
-
 #include "duel/ai_manager.h"
 #include "duel/count_down.h"
+#include "duel/duel_display.h"
 #include "duel/game_transition_manager.h"
 #include "duel/shooting_manager.h"
 #include "duel/training_manager.h"
@@ -21,19 +20,9 @@ namespace {
 
 using Mode = MatchMakingManager::MatchMode;
 
-void Show(const engine::Ref<engine::GameObject>& object, bool visible) {
-  if (object) object->SetActive(visible);
-}
-
-void SetLabel(const engine::Ref<engine::Text>& label, const std::string& text) {
-  if (label) label->text = text;
-}
-
-std::string Decimal(double value) {
-  std::ostringstream out;
-  out << value;
-  return out.str();
-}
+using duel_display::Decimal;
+using duel_display::SetLabel;
+using duel_display::Show;
 
 }  // namespace
 
@@ -42,6 +31,7 @@ const engine::MethodTable* NetworkGameManager::Methods() const {
       {"AIOpponentIsReady", &NetworkGameManager::AIOpponentIsReady},
       {"DelayedRoudnsNumberOff", &NetworkGameManager::DelayedRoudnsNumberOff},
       {"AIOpponentDraw", &NetworkGameManager::AIOpponentDraw},
+      {"AIShootingBalancer", &NetworkGameManager::AIShootingBalancer},
       {"DelayedMatchResultDisplay", &NetworkGameManager::DelayedMatchResultDisplay},
       {"delayedTextDisplay", &NetworkGameManager::delayedTextDisplay},
       {"delayedContinueButtonDisplay", &NetworkGameManager::delayedContinueButtonDisplay},
@@ -163,7 +153,7 @@ void NetworkGameManager::ReportLocalPlayerIsReady() {
     Invoke("AIOpponentIsReady", world().random().Range(0.5f, 1.5f));
     return;
   }
-  // Telling the other phone ("OpponentIsReady", buffered) comes with the wire protocol.
+  SendToOthers("OpponentIsReady");
   CheckGameStart();
 }
 
@@ -218,7 +208,7 @@ void NetworkGameManager::StartComputerOpponentClock() {
 // ----- The draw -----
 
 void NetworkGameManager::LocalPlayerWeaponDraw() {
-  // Outside a computer match the draw is told to the other phone with the wire protocol.
+  if (!IsComputerMatch()) SendToOthers("OpponentWeaponDraw");
 }
 
 void NetworkGameManager::OpponentWeaponDraw() {
@@ -232,6 +222,7 @@ void NetworkGameManager::OpponentWeaponDraw() {
 void NetworkGameManager::AIOpponentDraw() {
   world().log().Log("AIOpponentDraw");
   OpponentWeaponDraw();
+  Invoke("AIShootingBalancer", AIDrawDelay);
 }
 
 // ----- Rounds and shooting -----
@@ -323,135 +314,11 @@ void NetworkGameManager::InitNetworkPlayer() {
   if (UIManager* ui = UIManager::instance()) Show(ui->Loading, false);
 }
 
-// ----- The end of the match -----
+// ----- Peer messages -----
 
-void NetworkGameManager::FinishGame(bool _isP1Player) {
-  Show(YouLostMatch, false);
-  Show(YouWonMatch, false);
-  Show(YouWonTextObject, false);
-  Show(YouLostTextObject, false);
-  if (_isP1Player) {
-    YouWonMatchCallback();
-  } else {
-    YouLostMatchCallback();
-  }
-  GameIsFinished = true;
-}
-
-void NetworkGameManager::ShowPrize(int amount, const std::string& currency, const Object& silverIcon,
-                                   const Object& goldIcon, const Label& label) {
-  SetLabel(label, "+" + std::to_string(amount));
-  if (currency == "ch") {
-    Show(silverIcon, true);
-    Show(goldIcon, false);
-  } else if (currency == "gd") {
-    Show(silverIcon, false);
-    Show(goldIcon, true);
-  }
-  // Granting the prize on the backend comes with the backend's currency operations.
-}
-
-void NetworkGameManager::PayMatchPrize(const Object& silverIcon, const Object& goldIcon, const Label& label) {
-  const MatchMakingManager* mm = MatchMakingManager::instance();
-  if (!mm) return;
-  switch (mm->CurrentMatchMode) {
-    case Mode::Rockey: ShowPrize(mm->RockeyRewared, mm->RockeyRewardCurrency, silverIcon, goldIcon, label); break;
-    case Mode::Pro: ShowPrize(mm->ProRewared, mm->ProRewardCurrency, silverIcon, goldIcon, label); break;
-    case Mode::Newbie: ShowPrize(mm->NewbieReward, mm->NewbieRewardCurrency, silverIcon, goldIcon, label); break;
-    case Mode::None: ShowPrize(mm->FriendlyReward, mm->FriendlyRewardCurrecy, silverIcon, goldIcon, label); break;
-    case Mode::CustomRoom: {
-      int amount = 0;
-      bool silver = true;
-      const platform::RealtimeClient* realtime = world().Service<platform::RealtimeClient>();
-      if (realtime && realtime->InRoom()) {
-        const auto& props = realtime->RoomCustomProperties();
-        if (auto s = props.find("s"); s != props.end()) silver = s->second.find("true") != std::string::npos;
-        if (auto r = props.find("r"); r != props.end()) {
-          try {
-            amount = std::stoi(r->second);
-          } catch (...) {
-            world().log().Log("Prize: bad room value \"" + r->second + "\"");
-          }
-        }
-      }
-      ShowPrize(amount, silver ? "ch" : "gd", silverIcon, goldIcon, label);
-      break;
-    }
-  }
-}
-
-void NetworkGameManager::YouWonMatchCallback() {
-  Show(YouLostTextObject, false);
-  Show(YouWonTextObject, false);
-  Show(DrawTextObject, false);
-  Show(YouWonMatch, true);
-  Show(YouLostMatch, false);
-  Show(DrawMatch, false);
-  Show(ContinueButtonUI, true);
-  ParticipantsData* participants = ParticipantsData::instance();
-  if (IsTutorial()) {
-    Show(SilverIcon, false);
-    Show(GoldIcon, false);
-    if (prizeText) prizeText->gameObject().SetActive(false);
-    if (YouWonEnglish) {
-      if (auto* label = YouWonEnglish->GetComponent<engine::Text>()) label->text = "You Did It !!";
-    }
-    Show(AimAndShootObject, false);
-    world().settings().SetInt("Tut", 1);
-    TrainingManager::instance()->IsTrainingActive = false;
-  } else {
-    if (participants) participants->MissionsKills = true;
-    if (MatchMakingManager::instance()) {
-      PayMatchPrize(SilverIcon, GoldIcon, prizeText);
-      if (MatchMakingManager::instance()->CurrentMatchMode == Mode::None && participants) {
-        participants->MissionsFriendlyKills = true;
-        participants->MissionsFriendlyMatch = true;
-      }
-    }
-  }
-  if (participants) participants->MissionsFastestKill = Missions_FastestKill;
-  CanFinishSessionFromKeyboard = true;
-  Invoke("DelayedMatchResultDisplay", 1.5f);
-}
-
-void NetworkGameManager::YouLostMatchCallback() {
-  // The bloody camera comes with the shooting.
-  Invoke("DelayedMatchResultDisplay", 1.5f);
-  Show(YouWonMatch, false);
-  Show(YouLostMatch, false);
-  Show(DrawMatch, false);
-  Invoke("delayedTextDisplay", 0.5f);
-  Show(GoldIcon, false);
-  Show(SilverIcon, false);
-  if (prizeText) prizeText->gameObject().SetActive(false);
-  CanFinishSessionFromKeyboard = true;
-  // The "Deaths" statistic is sent with the backend's statistics.
-  ParticipantsData* participants = ParticipantsData::instance();
-  const MatchMakingManager* mm = MatchMakingManager::instance();
-  if (mm && mm->CurrentMatchMode == Mode::None && participants) participants->MissionsFriendlyMatch = true;
-  if (participants) participants->MissionsFastestKill = Missions_FastestKill;
-}
-
-void NetworkGameManager::DelayedMatchResultDisplay() { Show(MatchResulObject, true); }
-
-void NetworkGameManager::delayedTextDisplay() {
-  Show(YouLostMatch, true);
-  Show(YouWonTextObject, false);
-  Show(YouLostTextObject, false);
-  Show(DrawTextObject, false);
-  Invoke("delayedContinueButtonDisplay", 0.3f);
-}
-
-void NetworkGameManager::delayedContinueButtonDisplay() { Show(ContinueButtonUI, true); }
-
-void NetworkGameManager::ContinueButton() { FinishSessionAndLoadMainMenu(); }
-
-void NetworkGameManager::FinishSessionAndLoadMainMenu() {
-  if (AIManager* ai = AIManager::instance(); ai && ai->AIIsActive) {
-    ai->AIIsActive = false;
-  }
-  // Leaving the room of a two-phone match comes with the relay.
-  world().LoadScene(0);
+void NetworkGameManager::SendToOthers(const std::string& message) {
+  // The relay's remote call to the others (buffered) goes out here with the wire protocol.
+  SentToOthers.push_back(message);
 }
 
 }  // namespace dustup

@@ -75,6 +75,10 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager> {
   Object TakenHitObject;
   float AIAccuracyTimeout = 0.0f, AIDrawDelay = 0.0f;
 
+  // What this phone has told the other one in this duel, by message name, in order.
+  // The relay carries each one to the other phone once the wire protocol is in.
+  std::vector<std::string> SentToOthers;
+
   // Readiness and the start of play.
   void LocalPlayerIsReady();
   void ReportLocalPlayerIsReady();
@@ -85,6 +89,18 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager> {
   void LocalPlayerWeaponDraw();
   void OpponentWeaponDraw();
   void AIOpponentDraw();
+  // Shots and damage.
+  void LocalPlayerSingleSuccessfulShot();
+  void OpponentSingleSuccessfulShot(const platform::MessageInfo& info);
+  void ReportLocalPlayerFailedShot();
+  void OpponentFailedShot();
+  void AIShootingBalancer();
+  void AIOpponentSingleSuccessfulShot();
+  void AIOpponentFailedShot(float _delay);
+  // The camera when hit.
+  void DeadCamera();
+  void ResetDeadCamera();
+  void BloodyCamera();
   // Rounds and shooting.
   void IncrementRounds();
   void DelayedRoudnsNumberOff();
@@ -96,11 +112,13 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager> {
   void FinishGame(bool _isP1Player);
   void YouWonMatchCallback();
   void YouLostMatchCallback();
+  void OpponentLeftCallback();
   void DelayedMatchResultDisplay();
   void delayedTextDisplay();
   void delayedContinueButtonDisplay();
   void ContinueButton();
   void FinishSessionAndLoadMainMenu();
+  void MainMenuButton();
 
   // Whether this duel is against the computer opponent.
   static bool IsComputerMatch();
@@ -120,9 +138,16 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager> {
   void SetRoundsLimitByMode();
   void ShowRoundCounters();
   void StartComputerOpponentClock();
+  void SendToOthers(const std::string& message);
+  // The opponent's hit on the local player; true when it was lethal.
+  bool TakeOpponentHit();
+  void LoseToLethalHit();
+  void PlayOpponentShot();
+  bool ComputerMayShoot() const;
   void ShowPrize(int amount, const std::string& currency, const Object& silverIcon,
                  const Object& goldIcon, const Label& label);
   void PayMatchPrize(const Object& silverIcon, const Object& goldIcon, const Label& label);
+  void PayCustomRoomPrize(const Object& silverIcon, const Object& goldIcon, const Label& label);
   engine::GameObject* CreateAvatar(const std::string& gender, const Object& place);
   bool CountDownFinished() const;
 };

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "backend/play_fab_manager.h"
 #include "duel/training_manager.h"
 #include "duel_net/disable_rigidbodies.h"
 #include "matchmaking/custom_room_creation.h"
@@ -226,10 +227,8 @@ void ParticipantsData::TakeCustomRoomFee() {
 }
 
 void ParticipantsData::DeductFees(int _amount, ShopData::CurrencyType _type) {
-  // The backend component's SubtractCurrency(_amount, _type, true) takes the fee and
-  // loads the scene; it lands with the backend's currency operations.
-  (void)_amount;
-  (void)_type;
+  // The backend takes the fee; its confirmation loads the game scene.
+  if (auto* backend = PlayFabManager::instance()) backend->SubtractCurrency(_amount, _type, true);
 }
 
 void ParticipantsData::DelayedSceneLoad() {

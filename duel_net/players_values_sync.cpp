@@ -1,9 +1,15 @@
 #include "duel_net/players_values_sync.h"
 
+#include "backend/play_fab_manager.h"
 #include "duel/ai_manager.h"
+#include "duel/game_transition_manager.h"
 #include "duel/network_game_manager.h"
 #include "duel_net/participants_data.h"
+#include "platform/engine/collider.h"
+#include "platform/engine/rigidbody.h"
 #include "platform/engine/world.h"
+#include "platform/realtime/realtime_client.h"
+#include "shop/shop_manager.h"
 
 namespace dustup {
 
@@ -17,6 +23,13 @@ void PlayersValuesSync::CharacterStrafing(Starfing _strafing) {
 }
 
 namespace {
+
+constexpr float kGunFlipForce = 200.0f;
+constexpr float kGunFlipRadius = 100.0f;
+
+void Show(const engine::Ref<engine::GameObject>& object, bool visible) {
+  if (object) object->SetActive(visible);
+}
 
 // A copy of the gun's model where `slot` is, under the same parent; the old object goes.
 void ReplaceWithGun(engine::Ref<engine::GameObject>& slot, const item_records::GunRef& gun) {
@@ -40,8 +53,7 @@ void PlayersValuesSync::WeaponAttachment() {
   ParticipantsData* participants = ParticipantsData::instance();
   if (!participants) return;
   if (IsLocalFightersAvatar()) {
-    // A local gun without an id falls back to the backend's default gun, which comes
-    // with the backend component.
+    UseDefaultGunIfNone();
     ReplaceWithGun(LocalWeaponHolster, participants->LocalPlayer.selectedGun);
     ReplaceWithGun(FPSWeapon, participants->LocalPlayer.selectedGun);
     if (FPSWeapon) FPSWeapon->SetActive(false);
@@ -52,6 +64,17 @@ void PlayersValuesSync::WeaponAttachment() {
     if (OpponentWeaponHand) OpponentWeaponHand->SetActive(false);
     if (OpponentWeaponHolster) OpponentWeaponHolster->SetActive(true);
   }
+}
+
+void PlayersValuesSync::UseDefaultGunIfNone() {
+  const AIManager* ai = AIManager::instance();
+  ParticipantsData* participants = ParticipantsData::instance();
+  if (!ai || !ai->AIIsActive || !participants) return;
+  item_records::GunRef& gun = participants->LocalPlayer.selectedGun;
+  if (gun && !gun->itemID.empty()) return;
+  const PlayFabManager* backend = PlayFabManager::instance();
+  const ShopManager* shop = ShopManager::instance();
+  if (backend && shop) gun = shop->GetGunWithItemID(backend->DefaultGunItemID);
 }
 
 void PlayersValuesSync::Update() {
@@ -70,6 +93,141 @@ void PlayersValuesSync::Update() {
   if (end && glm::distance(body.Position(), end->transform().Position()) <= 1.0f) {
     CharacterStrafing(CurrentStrafing == Starfing::Left ? Starfing::Right : Starfing::Left);
   }
+}
+
+
+// ----- Set-up -----
+
+void PlayersValuesSync::Start() {
+  if (FPSWeapon) {
+    FPSGunRefPos = FPSWeapon->transform().LocalPosition();
+    FPSGunRefRot = FPSWeapon->transform().LocalRotation();
+  }
+  ShowLanguageCaption();
+  InitThis();
+}
+
+void PlayersValuesSync::ShowLanguageCaption() {
+  if (!EnglishText || !ArabicText) return;
+  const bool arabic = world().IsArabic();
+  ArabicText->SetActive(arabic);
+  EnglishText->SetActive(!arabic);
+}
+
+void PlayersValuesSync::MoveTo(const Object& place) {
+  if (!place) return;
+  transform().SetPosition(place->transform().Position());
+  transform().SetRotation(place->transform().Rotation());
+}
+
+void PlayersValuesSync::InitThis() {
+  if (RagdollTransformReference && OpponentPlayer) {
+    RagdollTransformReference->transform().SetPosition(OpponentPlayer->transform().Position());
+    RagdollTransformReference->transform().SetRotation(OpponentPlayer->transform().Rotation());
+  }
+  const AIManager* ai = AIManager::instance();
+  if (ai && ai->AIIsActive) {
+    InitComputerMatch();
+  } else {
+    InitTwoPhoneMatch();
+  }
+}
+
+void PlayersValuesSync::InitComputerMatch() {
+  const GameTransitionManager* transition = GameTransitionManager::instance();
+  if (IsAI) {
+    Show(LocalPlayer, false);
+    Show(OpponentPlayer, true);
+    WeaponAttachment();
+    world().log().Log("This is Opponent: " + gameObject().name());
+    if (transition) MoveTo(transition->OpponentPlayerPos);
+    Show(WorldCanvas, false);
+  } else {
+    Show(LocalPlayer, true);
+    Show(OpponentPlayer, false);
+    world().log().Log("This is local: " + gameObject().name());
+    if (transition) MoveTo(transition->LocalPlayerPos);
+    Show(WorldCanvas, true);
+  }
+}
+
+void PlayersValuesSync::InitTwoPhoneMatch() {
+  const GameTransitionManager* transition = GameTransitionManager::instance();
+  const platform::RealtimeClient* realtime = world().Service<platform::RealtimeClient>();
+  const bool master = !realtime || realtime->IsMasterClient();
+  if (!IsMine()) {
+    Show(LocalPlayer, false);
+    Show(OpponentPlayer, true);
+    // Dressing the character with the opponent's clothes comes with the customization.
+    WeaponAttachment();
+    if (master) {
+      world().log().Log("This is Opponent: " + gameObject().name());
+      if (transition) MoveTo(transition->OpponentPlayerPos);
+    } else {
+      if (transition) MoveTo(transition->LocalPlayerPos);
+      FlipStrafingEndPoints();
+    }
+    Show(WorldCanvas, false);
+  } else {
+    Show(LocalPlayer, true);
+    Show(OpponentPlayer, false);
+    if (transition) MoveTo(master ? transition->LocalPlayerPos : transition->OpponentPlayerPos);
+    Show(WorldCanvas, true);
+  }
+}
+
+void PlayersValuesSync::FlipStrafingEndPoints() {
+  world().log().Log("Flipping Strafing");
+  IsStrafingFlipped = true;
+  if (!StrafingLeftEndPoint || !StrafingRightEndPoint) return;
+  const engine::Vector3 left = StrafingLeftEndPoint->transform().Position();
+  StrafingLeftEndPoint->transform().SetPosition(StrafingRightEndPoint->transform().Position());
+  StrafingRightEndPoint->transform().SetPosition(left);
+}
+
+// ----- Ready -----
+
+void PlayersValuesSync::PlayerIsReady() {
+  GameTransitionManager* transition = GameTransitionManager::instance();
+  if (transition) {
+    transition->BeginReadyTimeoutTimer = false;
+    transition->ReadyTimer = 0.0f;
+  }
+  Show(ReadyButton, false);
+  if (transition) transition->Begin();
+  if (const NetworkGameManager* referee = NetworkGameManager::instance()) Show(referee->MiniCalibrate, false);
+}
+
+// ----- The gun flip -----
+
+void PlayersValuesSync::GunFlip() {
+  if (!FPSWeapon) return;
+  engine::GameObject& gun = *FPSWeapon;
+  if (auto* box = gun.GetComponent<engine::BoxCollider>()) {
+    box->SetEnabled(true);
+  } else {
+    gun.AddComponent<engine::BoxCollider>();
+  }
+  engine::Rigidbody* body = gun.GetComponent<engine::Rigidbody>();
+  if (!body) body = &gun.AddComponent<engine::Rigidbody>();
+  body->SetEnabled(true);
+  body->isKinematic = false;
+  if (auto* animator = gun.GetComponentInChildren<engine::Animator>(true)) animator->SetEnabled(false);
+  body->AddExplosionForce(kGunFlipForce, {0.0f, 1.0f, 0.0f}, kGunFlipRadius);
+}
+
+void PlayersValuesSync::GunFlipReset() {
+  if (!FPSWeapon) return;
+  engine::GameObject& gun = *FPSWeapon;
+  // The engine cannot take a component off an object; switched off, neither falls nor is hit.
+  if (auto* body = gun.GetComponent<engine::Rigidbody>()) {
+    body->velocity = engine::Vector3(0.0f);
+    body->SetEnabled(false);
+  }
+  if (auto* box = gun.GetComponent<engine::BoxCollider>()) box->SetEnabled(false);
+  gun.transform().SetLocalPosition(FPSGunRefPos);
+  gun.transform().SetLocalRotation(FPSGunRefRot);
+  if (auto* animator = gun.GetComponentInChildren<engine::Animator>(true)) animator->SetEnabled(true);
 }
 
 }  // namespace dustup

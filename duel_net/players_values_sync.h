@@ -3,6 +3,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/animator.h"
+#include "platform/engine/math.h"
 
 namespace dustup {
 
@@ -31,8 +32,15 @@ class PlayersValuesSync : public engine::Component {
   float StrafSpeed = 1.0f;
 
   void CharacterStrafing(Starfing _strafing);
+  // Shows the side of the avatar this phone should see and puts it in its place.
+  void InitThis();
   // Replaces the guns of this avatar's visible side by copies of its fighter's gun.
   void WeaponAttachment();
+  // The ready button, and the ready time-out.
+  void PlayerIsReady();
+  void FlipStrafingEndPoints();
+  void GunFlip();
+  void GunFlipReset();
   // Whether this phone owns the avatar (its own fighter). Plain copies in a computer
   // match are owned; networked creation sets it for the other phone's avatar.
   bool IsMine() const { return mine_; }
@@ -40,10 +48,16 @@ class PlayersValuesSync : public engine::Component {
   std::string_view ClassName() const override { return "PlayersValuesSync"; }
 
  protected:
+  void Start() override;
   void Update() override;
 
  private:
   bool IsLocalFightersAvatar() const;
+  void ShowLanguageCaption();
+  void InitComputerMatch();
+  void InitTwoPhoneMatch();
+  void MoveTo(const Object& place);
+  void UseDefaultGunIfNone();
   bool mine_ = true;
 };
 

@@ -39,6 +39,17 @@ class MatchMakingManager : public SingleInstance<MatchMakingManager> {
   // service for the room's synchronised load (that path comes with the relay).
   void LoadScene();
 
+  // The title's fees, rewards and their currencies ("ch" silver, "gd" gold): stored, then
+  // shown on the mode buttons with their rounds.
+  void FillMatchAttributes(int _proFees, int _proRewared, int _rockeyFees, int _rockeyRewared,
+                           const std::string& _proFeesCurrency, const std::string& _proRewardCurrency,
+                           const std::string& _rockeyFeesCurrency, const std::string& _rockeyRewardCurrency,
+                           int _newbiwFees, int _newbieReward, const std::string& _newbieFeesCurrency,
+                           const std::string& _newbieRewardCurrency, int _friendlyReward,
+                           const std::string& _friendlyRewardCurrency);
+  void RefreshMatchAttributes();
+  void UpdateRoundsText();
+
   std::string_view ClassName() const override { return "MatchMakingManager"; }
 };
 

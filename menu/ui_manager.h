@@ -39,6 +39,12 @@ class UIManager : public SingleInstance<UIManager> {
   Object NotEnoughSilverPopup, NotEnoughGoldPopup, CancelMatchButton;
   Label MatchSpecsText, OnlinePlayersText;
   std::string unFixedText;
+  // The currency icons of the mode buttons' fees and rewards.
+  Object RockeyFeesSilverIcon, RockeyFeesGoldIcon, RockeyRewardSilverIcon, RockeyRewardGoldIcon,
+      ProFeesSilverIcon, ProFeesGoldIcon, ProRewardSilverIcon, ProRewardGoldIcon, NewbieFeesSilverIcon,
+      NewbieFeesGoldIcon, NewbieRewardSilverIcon, NewbieRewardGoldIcon;
+  // The balance animations: an amount falling from or added to a balance.
+  Object SilverCashDrop, GoldCashDrop, SilverCashAddition, GoldCashAddition;
 
   std::string_view ClassName() const override { return "UIManager"; }
 };

@@ -1,5 +1,7 @@
 #include "duel/count_down.h"
 #include "duel/game_transition_manager.h"
+#include "duel/gyro_camera.h"
+#include "duel/mouse_camera.h"
 #include "duel/network_game_manager.h"
 #include "duel/shooting_manager.h"
 #include "menu/set_arabic_text_example.h"
@@ -13,15 +15,24 @@ namespace {
 
 using engine::Vector3;
 
-void BuildWorldPlaces(SceneBuilder& b, NetworkGameManager& referee, GameTransitionManager& transition) {
-  engine::GameObject& camera = b.At("Main Camera", {0.0f, 1.6f, 0.0f});
+// The camera stands where the local fighter's eyes are. It starts on mouse look; the
+// shooting component hands it to the gyroscope a moment after the duel starts.
+void BuildCamera(SceneBuilder& b) {
+  engine::GameObject& camera = b.At("Main Camera", {0.0f, kEyeHeight, 0.0f});
   camera.SetTag("MainCamera");
   camera.AddComponent<engine::Camera>();
+  camera.AddComponent<MouseCamera>();
+  camera.AddComponent<GyroCamera>().SetEnabled(false);
+}
+
+void BuildWorldPlaces(SceneBuilder& b, NetworkGameManager& referee, GameTransitionManager& transition) {
+  BuildCamera(b);
   b.Box("Ground", {0.0f, -0.5f, 0.0f}, {200.0f, 1.0f, 200.0f}, "Sand");
-  // Invisible, low in front of the player: looking at it is the draw.
-  b.Box("DrawCollider", {0.0f, 0.2f, 1.4f}, {3.0f, 0.2f, 0.8f}, "Draw");
+  // Invisible, low in front of the player: the view looks at it when the phone is
+  // tilted some 30 to 65 degrees down, and that is the draw.
+  b.Box("DrawCollider", {0.0f, 0.15f, 1.4f}, {3.0f, 0.3f, 1.6f}, "Draw");
   engine::GameObject& local = b.At("LocalPlayerPos", {0.0f, 0.0f, 0.0f});
-  engine::GameObject& opponent = b.At("OpponentPlayerPos", {0.0f, 0.0f, 10.0f}, {0.0f, 180.0f, 0.0f});
+  engine::GameObject& opponent = b.At("OpponentPlayerPos", {0.0f, 0.0f, kDuelDistance}, {0.0f, 180.0f, 0.0f});
   referee.LocalPlayerPos = transition.LocalPlayerPos = local.ref();
   referee.OpponentPlayerPos = transition.OpponentPlayerPos = opponent.ref();
 }
@@ -42,11 +53,24 @@ void BuildCountDown(SceneBuilder& b, UIManager& ui, engine::GameObject& canvas, 
 
 void BuildDuelDisplay(SceneBuilder& b, UIManager& ui, const SceneSettings& settings) {
   engine::GameObject& canvas = b.Object("Canvas");
-  ui.MainMenu = b.Object("MainMenu", &canvas).ref();
+  engine::GameObject& mainMenu = b.Object("MainMenu", &canvas);
+  ui.MainMenu = mainMenu.ref();
   ui.Ingame = b.Object("Ingame", &canvas, false).ref();
+  // The menu shell's start button: from the duel's main menu into the game.
+  b.Button("StartGameButton", &mainMenu).AddListener([]() {
+    if (UIManager* shell = UIManager::instance()) {
+      if (shell->MainMenu) shell->MainMenu->SetActive(false);
+      if (shell->Ingame) shell->Ingame->SetActive(true);
+    }
+    if (auto* transition = GameTransitionManager::instance()) transition->StartGame();
+  });
   ui.DrawYourGunNowText = b.Label("DrawYourGunNowText", "Draw your gun now!", &canvas, false).gameObject().ref();
   ui.DrawYourWeaponTextObject = b.Label("DrawYourWeaponText", "Get ready to draw", &canvas, false).gameObject().ref();
-  ui.ShootingButton = b.Button("ShootingButton", &canvas, false).gameObject().ref();
+  engine::Button& fire = b.Button("ShootingButton", &canvas, false);
+  fire.AddListener([]() {
+    if (auto* shooting = ShootingManager::instance()) shooting->Shoot();
+  });
+  ui.ShootingButton = fire.gameObject().ref();
   engine::GameObject& stopWatch = b.Object("StopWatch", &canvas, false);
   ui.StopWatch = stopWatch.ref();
   ui.StopWatchFiller = RefOf(b.Picture("StopWatchFiller", &stopWatch));
@@ -117,7 +141,11 @@ void BuildMatchResult(SceneBuilder& b, NetworkGameManager& r, engine::GameObject
   r.OpponentLeftSilverIcon = b.Object("OpponentLeftSilverIcon", &left, false).ref();
   r.OpponentLeftGoldIcon = b.Object("OpponentLeftGoldIcon", &left, false).ref();
   r.OpponentLeftPrizeText = RefOf(b.Label("OpponentLeftPrizeText", "", &left));
-  r.MainMenuButtonObject = b.Button("MainMenuButton", &hud).gameObject().ref();
+  engine::Button& mainMenu = b.Button("MainMenuButton", &hud);
+  mainMenu.AddListener([]() {
+    if (auto* referee = NetworkGameManager::instance()) referee->MainMenuButton();
+  });
+  r.MainMenuButtonObject = mainMenu.gameObject().ref();
   engine::GameObject& sounds = b.Object("Sounds", &hud);
   sounds.AddComponent<engine::AudioSource>();
   r.SoundsObject = sounds.ref();
@@ -136,7 +164,11 @@ void BuildGameScene(engine::World& world, const SceneSettings& settings) {
   BuildRefereeCaptions(b, referee, hud);
   BuildMatchResult(b, referee, hud);
   auto& shooting = b.Object("ShootingManager").AddComponent<ShootingManager>();
-  shooting.Crosshair = b.Object("Crosshair", &hud, false).ref();
+  shooting.Crosshair = b.Picture("Crosshair", &hud, false).gameObject().ref();
+  const engine::Resources& resources = world.resources();
+  shooting.UncensoredEffect = resources.Load(kBloodHitEffect);
+  shooting.CensoredEffect = resources.Load(kCensoredHitEffect);
+  shooting.SandHitEffect = resources.Load(kSandHitEffect);
 }
 
 }  // namespace dustup::scenes

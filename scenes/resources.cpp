@@ -1,5 +1,9 @@
+#include "duel/gun_effects_and_sounds.h"
+#include "duel/self_destruct.h"
+#include "duel/weapon_firing_attributes.h"
 #include "duel_net/disable_rigidbodies.h"
 #include "duel_net/players_values_sync.h"
+#include "platform/engine/audio_source.h"
 #include "platform/engine/rigidbody.h"
 #include "scenes/scene_builder.h"
 #include "scenes/scenes.h"
@@ -9,60 +13,148 @@ namespace dustup::scenes {
 
 namespace {
 
-// A character model: body, the gun's holster and hand points, an animator, and
-// rigid bodies for the ragdoll.
+using engine::Vector3;
+
+// One body part of a character: a collider the shots can hit, tagged "Target", and a
+// rigid body that the animation drives until the character falls as a ragdoll. Names
+// tell the head and neck apart, which count as head shots.
+struct BodyPart {
+  const char* name;
+  Vector3 position;  // of its centre, from the character's feet
+  enum class Shape { Box, Sphere, Capsule } shape;
+  Vector3 size;  // box: full extent; sphere: x radius; capsule: x radius, y height
+};
+
+const BodyPart kBodyParts[] = {
+    {"Hips", {0.0f, 1.0f, 0.0f}, BodyPart::Shape::Box, {0.36f, 0.2f, 0.24f}},
+    {"Spine", {0.0f, 1.2f, 0.0f}, BodyPart::Shape::Box, {0.34f, 0.22f, 0.22f}},
+    {"Chest", {0.0f, 1.41f, 0.0f}, BodyPart::Shape::Box, {0.42f, 0.22f, 0.26f}},
+    {"Neck", {0.0f, 1.58f, 0.0f}, BodyPart::Shape::Capsule, {0.06f, 0.14f, 0.0f}},
+    {"Head", {0.0f, 1.74f, 0.0f}, BodyPart::Shape::Sphere, {0.12f, 0.0f, 0.0f}},
+    {"LeftUpperArm", {-0.28f, 1.36f, 0.0f}, BodyPart::Shape::Capsule, {0.06f, 0.3f, 0.0f}},
+    {"LeftLowerArm", {-0.28f, 1.08f, 0.0f}, BodyPart::Shape::Capsule, {0.05f, 0.28f, 0.0f}},
+    {"RightUpperArm", {0.28f, 1.36f, 0.0f}, BodyPart::Shape::Capsule, {0.06f, 0.3f, 0.0f}},
+    {"RightLowerArm", {0.28f, 1.08f, 0.0f}, BodyPart::Shape::Capsule, {0.05f, 0.28f, 0.0f}},
+    {"LeftUpperLeg", {-0.1f, 0.7f, 0.0f}, BodyPart::Shape::Capsule, {0.08f, 0.42f, 0.0f}},
+    {"LeftLowerLeg", {-0.1f, 0.26f, 0.0f}, BodyPart::Shape::Capsule, {0.07f, 0.46f, 0.0f}},
+    {"RightUpperLeg", {0.1f, 0.7f, 0.0f}, BodyPart::Shape::Capsule, {0.08f, 0.42f, 0.0f}},
+    {"RightLowerLeg", {0.1f, 0.26f, 0.0f}, BodyPart::Shape::Capsule, {0.07f, 0.46f, 0.0f}},
+};
+
+void AddBodyPart(SceneBuilder& b, const BodyPart& part, engine::GameObject& root) {
+  engine::GameObject& object = b.At(part.name, part.position, Vector3(0.0f), &root);
+  object.SetTag("Target");
+  switch (part.shape) {
+    case BodyPart::Shape::Box: object.AddComponent<engine::BoxCollider>().size = part.size; break;
+    case BodyPart::Shape::Sphere: object.AddComponent<engine::SphereCollider>().radius = part.size.x; break;
+    case BodyPart::Shape::Capsule: {
+      auto& capsule = object.AddComponent<engine::CapsuleCollider>();
+      capsule.radius = part.size.x;
+      capsule.height = part.size.y;
+      break;
+    }
+  }
+  object.AddComponent<engine::Rigidbody>().isKinematic = true;
+}
+
+// A character model: the body parts, the gun's holster and hand points, and an
+// animator with the duel's triggers.
 engine::GameObject& BuildCharacter(SceneBuilder& b, const std::string& name, engine::GameObject* parent) {
   engine::GameObject& root = b.Object(name, parent);
   auto& animator = root.AddComponent<engine::Animator>();
   animator.clips["Idle"] = {"Idle", 1.0f, true, {}};
   animator.clips["MenuIdle"] = {"MenuIdle", 1.0f, true, {}};
+  animator.clips["Draw"] = {"Draw", 0.4f, false, {}};
+  animator.clips["Fire"] = {"Fire", 0.3f, false, {}};
+  animator.clips["Hit"] = {"Hit", 0.3f, false, {}};
+  animator.triggerClips = {{"Draw", "Draw"}, {"Fire", "Fire"}, {"Hit", "Hit"}};
   animator.defaultClip = "Idle";
-  engine::GameObject& holster = b.At("WeaponHolster", {0.2f, 0.9f, 0.0f}, engine::Vector3(0.0f), &root);
-  engine::GameObject& hand = b.At("WeaponHand", {0.3f, 1.2f, 0.3f}, engine::Vector3(0.0f), &root);
+  engine::GameObject& holster = b.At("WeaponHolster", {0.2f, 0.9f, 0.0f}, Vector3(0.0f), &root);
+  engine::GameObject& hand = b.At("WeaponHand", {0.3f, 1.2f, 0.3f}, Vector3(0.0f), &root);
   auto& ragdoll = root.AddComponent<DisableRigidbodies>();
   ragdoll.WeaponHolster = holster.ref();
   ragdoll.WeaponHand = hand.ref();
   ragdoll.CharacterAnimator = RefOf(animator);
   ragdoll.MenuAnimationController = "MenuIdle";
-  engine::GameObject& body = b.At("Body", {0.0f, 1.0f, 0.0f}, engine::Vector3(0.0f), &root);
-  body.AddComponent<engine::Rigidbody>().isKinematic = true;
+  for (const BodyPart& part : kBodyParts) AddBodyPart(b, part, root);
   return root;
+}
+
+// The first-person rig: the gun in the hand and the one in the holster. The camera
+// belongs to the scene, which stands it where the local fighter's eyes are.
+void BuildFirstPersonRig(SceneBuilder& b, PlayersValuesSync& sync, engine::GameObject& root) {
+  engine::GameObject& rig = b.Object("FPSRig", &root);
+  sync.LocalPlayer = rig.ref();
+  sync.FPSWeapon = b.At("FPSWeapon", {0.25f, 1.4f, 0.5f}, Vector3(0.0f), &rig).ref();
+  sync.LocalWeaponHolster = b.At("LocalWeaponHolster", {0.2f, 0.9f, 0.0f}, Vector3(0.0f), &rig).ref();
+}
+
+void BuildWorldCanvas(SceneBuilder& b, PlayersValuesSync& sync, engine::GameObject& root) {
+  engine::GameObject& canvas = b.Object("WorldCanvas", &root);
+  sync.WorldCanvas = canvas.ref();
+  engine::Button& ready = b.Button("ReadyButton", &canvas);
+  auto avatar = sync.RefTo<PlayersValuesSync>();
+  ready.AddListener([avatar]() {
+    if (avatar) avatar->PlayerIsReady();
+  });
+  sync.ReadyButton = ready.gameObject().ref();
+  sync.EnglishText = b.Label("ReadyEnglishText", "Ready", &canvas).gameObject().ref();
+  sync.ArabicText = b.Label("ReadyArabicText", "جاهز", &canvas, false).gameObject().ref();
 }
 
 engine::GameObject& BuildAvatar(engine::World& world, const std::string& name) {
   SceneBuilder b(world);
   engine::GameObject& root = b.Object(name);
   auto& sync = root.AddComponent<PlayersValuesSync>();
-  engine::GameObject& rig = b.Object("FPSRig", &root);
-  sync.LocalPlayer = rig.ref();
-  sync.FPSWeapon = b.At("FPSWeapon", {0.25f, 1.4f, 0.5f}, engine::Vector3(0.0f), &rig).ref();
-  sync.LocalWeaponHolster = b.At("LocalWeaponHolster", {0.2f, 0.9f, 0.0f}, engine::Vector3(0.0f), &rig).ref();
-  engine::GameObject& canvas = b.Object("WorldCanvas", &root);
-  sync.WorldCanvas = canvas.ref();
-  sync.ReadyButton = b.Button("ReadyButton", &canvas).gameObject().ref();
+  BuildFirstPersonRig(b, sync, root);
+  BuildWorldCanvas(b, sync, root);
   engine::GameObject& character = BuildCharacter(b, "Character", &root);
   sync.OpponentPlayer = character.ref();
   sync.OpponentAnimator = character.GetComponentRef<engine::Animator>();
   auto* points = character.GetComponent<DisableRigidbodies>();
   sync.OpponentWeaponHolster = points->WeaponHolster;
   sync.OpponentWeaponHand = points->WeaponHand;
-  sync.StrafingLeftEndPoint = b.At("StrafingLeftEndPoint", {-3.0f, 0.0f, 0.0f}, engine::Vector3(0.0f), &root).ref();
-  sync.StrafingRightEndPoint = b.At("StrafingRightEndPoint", {3.0f, 0.0f, 0.0f}, engine::Vector3(0.0f), &root).ref();
+  sync.RagdollTransformReference = b.Object("RagdollTransformReference", &root).ref();
+  sync.StrafingLeftEndPoint = b.At("StrafingLeftEndPoint", {-3.0f, 0.0f, 0.0f}, Vector3(0.0f), &root).ref();
+  sync.StrafingRightEndPoint = b.At("StrafingRightEndPoint", {3.0f, 0.0f, 0.0f}, Vector3(0.0f), &root).ref();
   sync.StrafSpeed = 1.5f;
   return root;
 }
 
+// A gun model: its muzzle, the firing animation and the muzzle flash with its bang.
 engine::GameObject& BuildGun(engine::World& world, const std::string& id) {
   SceneBuilder b(world);
   engine::GameObject& gun = b.Object(id);
-  b.At("Muzzle", {0.0f, 0.05f, 0.3f}, engine::Vector3(0.0f), &gun);
+  auto& animator = gun.AddComponent<engine::Animator>();
+  animator.clips["Shoot"] = {"Shoot", 0.25f, false, {}};
+  animator.triggerClips = {{"Shoot", "Shoot"}};
+  gun.AddComponent<engine::AudioSource>();
+  engine::GameObject& muzzle = b.At("Muzzle", {0.0f, 0.05f, 0.3f}, Vector3(0.0f), &gun);
+  auto& effects = gun.AddComponent<GunEffectsAndSounds>();
+  effects.ParticlePos = muzzle.ref();
+  effects.FiringParticleSystem = world.resources().Load(kMuzzleFlashEffect);
+  effects.FiringSound = "GunShot";
+  gun.AddComponent<WeaponFiringAttributes>().GunFire = effects.FiringParticleSystem;
   return gun;
+}
+
+// A short-lived effect: it removes itself after a moment.
+void RegisterEffect(engine::Resources& r, const std::string& path) {
+  const std::string name = path.substr(path.find('/') + 1);
+  r.Register(path, [name](engine::World& w) -> engine::GameObject& {
+    engine::GameObject& effect = w.CreateGameObject(name);
+    effect.AddComponent<SelfDestruct>();
+    return effect;
+  });
 }
 
 }  // namespace
 
 void RegisterResources(engine::World& world, const SceneSettings& settings) {
   engine::Resources& r = world.resources();
+  for (const char* path : {kMuzzleFlashEffect, kBloodHitEffect, kCensoredHitEffect, kSandHitEffect}) {
+    RegisterEffect(r, path);
+  }
   for (const char* gender : {"Male", "Female"}) {
     const std::string g = gender;
     r.Register("NetworkCharacters/NetworkPlayer_" + g + "Character",

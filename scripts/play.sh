@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-if [ $# -eq 0 ]; then set -- duel --demo; fi
+if [ $# -eq 0 ]; then set -- duel --vs-ai; fi
 exec build/app/dustup "$@"

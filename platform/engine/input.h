@@ -8,7 +8,7 @@
 
 namespace dustup::engine {
 
-enum class KeyCode { None, Escape, Space, Return, Backspace, F, A, D, S, W, Mouse0 };
+enum class KeyCode { None, Escape, Space, Return, Backspace, B, D, F, R, A, S, W, Mouse0 };
 
 // The phone's input for one frame, scriptable: a bot or a test sets it before a frame,
 // the game reads it during the frame. "Went down/up this frame" flags clear at the end

@@ -1,0 +1,304 @@
+#include "app/dustup/profile_demo.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+
+#include "backend/device_identity.h"
+#include "backend/play_fab_manager.h"
+#include "bot/duel_bot.h"
+#include "duel/ai_manager.h"
+#include "duel/network_game_manager.h"
+#include "duel_net/participants_data.h"
+#include "matchmaking/match_making_manager.h"
+#include "menu/ui_manager.h"
+#include "platform/backend/in_process_backend_client.h"
+#include "platform/engine/settings_store.h"
+#include "platform/text/arabic_text_shaper.h"
+#include "scenes/duel_setup.h"
+#include "scenes/scenes.h"
+#include "services/backend/backend_core.h"
+#include "shop/local_player_inventory.h"
+
+namespace dustup::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace core = services::backend;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+fs::path DataFolder(const ProfileDemoOptions& options) {
+  if (options.dataFolder) return *options.dataFolder;
+  // The settings store's device folder is <data>/devices/<id>: its grandparent is ours.
+  auto device = engine::SettingsStore::DefaultDeviceFolder("x");
+  return device ? device->parent_path().parent_path() : fs::path(".dustup");
+}
+
+// The catalog's models. Until the scenes register every catalog character, the demo
+// gives each one a plain model so the catalog read keeps it.
+void RegisterCatalogModels(engine::World& world, const core::TitleContent& title) {
+  for (const auto& item : title.catalog_items) {
+    if (item.catalog_version != "characters") continue;
+    const std::string path = item_records::CharacterResourcePath(item.item_id);
+    if (world.resources().Has(path)) continue;
+    const std::string id = item.item_id;
+    world.resources().Register(path, [id](engine::World& w) -> engine::GameObject& { return w.CreateGameObject(id); });
+  }
+}
+
+scenes::SceneSettings SettingsFor(const core::TitleContent& title) {
+  scenes::SceneSettings settings;
+  for (const auto& item : title.catalog_items) {
+    if (item.catalog_version == "guns") settings.gunIds.push_back(item.item_id);
+  }
+  return settings;
+}
+
+// Answers the start-up popups as a new player would: a name, then the male character.
+class PopupAnswerer {
+ public:
+  PopupAnswerer(engine::World& world, std::string name) : world_(world), name_(std::move(name)) {}
+
+  // Whether the phone asked for a name: only a new account, or one that never gave one, does.
+  bool AskedForName() const { return tries_ > 0; }
+
+  void BeforeFrame() {
+    UIManager* ui = UIManager::instance();
+    if (!ui) return;
+    if (ui->DisplayNamePopup && ui->DisplayNamePopup->activeInHierarchy()) {
+      if (world_.Time() < next_try_) return;
+      engine::GameObject* input = world_.Find("NickNameInput");
+      if (!input) return;
+      // A taken name keeps the popup up: the next try adds a number.
+      input->GetComponent<engine::InputField>()->text = tries_ == 0 ? name_ : name_ + std::to_string(tries_);
+      ++tries_;
+      next_try_ = world_.Time() + 0.5;
+      engine::PressButton(world_, "SubmitDisplayNameButton");
+    } else if (ui->ChooseCharacterPopup && ui->ChooseCharacterPopup->activeInHierarchy()) {
+      engine::PressButton(world_, "MaleCharacterButton");
+    }
+  }
+
+ private:
+  engine::World& world_;
+  std::string name_;
+  int tries_ = 0;
+  double next_try_ = 0.0;
+};
+
+class Demo {
+ public:
+  Demo(const ProfileDemoOptions& options, std::ostream& out) : options_(options), out_(out) {}
+
+  int Run() {
+    if (!OpenBackend()) return 1;
+    if (!OpenPhone()) return 1;
+    engine::World::Scope scope(*world_);
+    if (!RunStartup()) return 1;
+    const bool played = PlayDuel();
+    RunFor(3.0f);  // the prize, the statistics and the menu's reads after the duel
+    PrintProfile();
+    return played ? 0 : 1;
+  }
+
+ private:
+  bool OpenBackend() {
+    const fs::path data = DataFolder(options_);
+    core::BackendOptions backendOptions;
+    backendOptions.database_path = (data / "backend.sqlite3").string();
+    backendOptions.content_dir = options_.contentFolder ? *options_.contentFolder : core::BackendOptions::DefaultContentDirectory();
+    backendOptions.log = [this](const std::string& line) {
+      if (options_.printLog) out_ << "backend: " << line << '\n';
+    };
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    auto opened = core::BackendCore::Open(backendOptions);
+    if (!opened.ok()) {
+      out_ << "The embedded backend cannot be opened in " << data.string() << ".\n";
+      return false;
+    }
+    backend_ = std::move(opened).value();
+    auto title = core::TitleContentReader::ReadDirectory(*backendOptions.content_dir);
+    if (!title.ok()) {
+      out_ << "The title's content cannot be read from " << backendOptions.content_dir->string() << ".\n";
+      return false;
+    }
+    title_ = title.value();
+    return true;
+  }
+
+  bool OpenPhone() {
+    const fs::path data = DataFolder(options_);
+    const std::string name = options_.device ? *options_.device : "demo-" + device_identity::NewDeviceId().substr(0, 8);
+    const fs::path folder = data / "devices" / name;
+    std::string note;
+    auto id = device_identity::LoadOrCreate(folder, &note);
+    if (!note.empty()) out_ << note << '\n';
+    if (!id) return false;
+    out_ << "Device " << name << (options_.device ? "" : " (a fresh one; --device " + name + " continues it)") << '\n';
+    engine::WorldOptions worldOptions;
+    worldOptions.seed = options_.seed;
+    worldOptions.deviceId = *id;
+    worldOptions.applicationVersion = "1.0.0";
+    worldOptions.settingsFolder = folder;
+    world_ = std::make_unique<engine::World>(worldOptions);
+    world_->SetShaper(std::make_shared<platform::ArabicTextShaper>());
+    if (options_.printLog) world_->log().SetSink([this](const std::string& line) { out_ << line << '\n'; });
+    world_->log().SetKeepLines(false);
+    client_ = std::make_shared<platform::InProcessBackendClient>(*backend_, world_->inbox());
+    world_->SetService<platform::BackendClient>(client_);
+    scenes::RegisterScenes(*world_, SettingsFor(title_));
+    RegisterCatalogModels(*world_, title_);
+    answerer_ = std::make_unique<PopupAnswerer>(*world_, "Rider" + id->substr(0, 6));
+    return true;
+  }
+
+  void Frame() {
+    answerer_->BeforeFrame();
+    if (bot_) bot_->BeforeFrame();
+    world_->Tick(kFrame);
+  }
+
+  void RunFor(float seconds) {
+    const double end = world_->Time() + static_cast<double>(seconds);
+    while (world_->Time() < end) Frame();
+  }
+
+  template <class Done>
+  bool RunUntil(Done done) {
+    while (!done()) {
+      if (world_->Time() > static_cast<double>(options_.maxSeconds)) return false;
+      Frame();
+    }
+    return true;
+  }
+
+  bool RunStartup() {
+    world_->LoadScene(scenes::kMenuSceneIndex);
+    const bool ready = RunUntil([this] {
+      UIManager* ui = UIManager::instance();
+      PlayFabManager* backend = PlayFabManager::instance();
+      return ui && backend && !ui->Loading->activeSelf() && !backend->SelectedGender.empty() &&
+             !backend->PlayerDisplayName.empty() && !ui->ChooseCharacterPopup->activeSelf();
+    });
+    RunFor(0.5f);  // the missions read after the end of loading
+    PlayFabManager& backend = *PlayFabManager::instance();
+    if (!ready) {
+      out_ << "The start-up chain did not reach its end.\n";
+      return false;
+    }
+    out_ << "Logged in as " << backend.PlayerDisplayName << " (" << backend.PlayfabPlayerID << "), "
+         << backend.SelectedGender << (answerer_->AskedForName() ? ", a new account named by the bot" : "") << '\n';
+    const LocalPlayerInventory& inventory = *LocalPlayerInventory::instance();
+    out_ << "Balances: " << inventory.GetCurrencyBalance(ShopData::CurrencyType::Cash) << " silver, "
+         << inventory.GetCurrencyBalance(ShopData::CurrencyType::Gold) << " gold\n";
+    return true;
+  }
+
+  bool PlayDuel() {
+    MatchMakingManager& mm = *MatchMakingManager::instance();
+    AIManager& ai = *AIManager::instance();
+    LocalPlayerInventory& inventory = *LocalPlayerInventory::instance();
+    if (ai.NormalAiIdsList.empty()) {
+      out_ << "The title has no computer opponents.\n";
+      return false;
+    }
+    if (mm.NewbieFeesCurrency == "ch" && inventory.GetCurrencyBalance(ShopData::CurrencyType::Cash) < mm.NewbieFees) {
+      out_ << "Not enough silver for the Newbie entry fee of " << mm.NewbieFees << ".\n";
+      return false;
+    }
+    // What the Newbie button and the search's time-out do for a computer match.
+    mm.CurrentMatchMode = MatchMakingManager::MatchMode::Newbie;
+    PlayFabManager& backend = *PlayFabManager::instance();
+    backend.FillLocalParticipantData();
+    RunFor(0.2f);
+    ai.AIIsActive = true;
+    const auto& candidates = ai.NormalAiIdsList;
+    const std::string opponent = candidates[static_cast<std::size_t>(world_->random().Index(static_cast<int>(candidates.size())))];
+    backend.GetAIPlayerData(opponent);
+    out_ << "Searching... the computer opponent " << opponent << " stands in.\n";
+    if (!RunUntil([this] { return world_->ActiveSceneIndex() == scenes::kGameSceneIndex && NetworkGameManager::instance(); })) {
+      out_ << "The duel did not load.\n";
+      return false;
+    }
+    bot_ = std::make_unique<bot::DuelBot>(*world_, bot::BotSkill{}, options_.seed ^ 0x9e3779b97f4a7c15ULL);
+    bool won = false;
+    const bool finished = RunUntil([&won] {
+      const NetworkGameManager* referee = NetworkGameManager::instance();
+      if (referee && referee->GameIsFinished) won = referee->OpponentPlayerHealth <= 0.0f;
+      return referee && referee->GameIsFinished;
+    });
+    if (!finished) {
+      out_ << "The duel was not decided.\n";
+      return false;
+    }
+    out_ << (won ? "The bot won the duel.\n" : "The computer won the duel.\n");
+    const bool back = RunUntil([this] { return world_->ActiveSceneIndex() == scenes::kMenuSceneIndex && SceneObjectsReady(); });
+    bot_.reset();
+    return back;
+  }
+
+  bool SceneObjectsReady() const { return UIManager::instance() != nullptr && NetworkGameManager::instance() == nullptr; }
+
+  void PrintProfile() {
+    platform::GetPlayerCombinedInfoRequest request;
+    auto& p = request.InfoRequestParameters;
+    p.GetPlayerProfile = p.GetPlayerStatistics = p.GetUserVirtualCurrency = p.GetUserData = p.GetUserInventory = true;
+    bool answered = false;
+    client_->GetPlayerCombinedInfo(
+        request,
+        [this, &answered](const platform::GetPlayerCombinedInfoResult& r) {
+          answered = true;
+          const auto& info = r.InfoResultPayload;
+          out_ << "Profile on the backend:\n  player " << r.PlayFabId;
+          if (info.PlayerProfile) out_ << ", display name " << info.PlayerProfile->DisplayName;
+          out_ << "\n  balances:";
+          for (const auto& [code, balance] : info.UserVirtualCurrency) out_ << ' ' << code << ' ' << balance;
+          out_ << "\n  statistics:";
+          for (const auto& s : info.PlayerStatistics) out_ << ' ' << s.StatisticName << ' ' << s.Value;
+          out_ << "\n  data:\n";
+          for (const auto& [key, record] : info.UserData) out_ << "    " << key << " = " << record.Value << '\n';
+          out_ << "  items:";
+          for (const auto& item : info.UserInventory) out_ << ' ' << item.CatalogVersion << '/' << item.ItemId;
+          out_ << '\n';
+        },
+        [this](const platform::BackendError& error) { out_ << "The profile cannot be read: " << error.GenerateErrorReport() << '\n'; });
+    world_->inbox().Deliver();
+    if (!answered) out_ << "The backend did not answer the profile read.\n";
+  }
+
+  const ProfileDemoOptions& options_;
+  std::ostream& out_;
+  std::unique_ptr<core::BackendCore> backend_;
+  core::TitleContent title_;
+  std::unique_ptr<engine::World> world_;
+  std::shared_ptr<platform::InProcessBackendClient> client_;
+  std::unique_ptr<PopupAnswerer> answerer_;
+  std::unique_ptr<bot::DuelBot> bot_;
+};
+
+}  // namespace
+
+int RunProfileDemo(const ProfileDemoOptions& options, std::ostream& out) { return Demo(options, out).Run(); }
+
+void AddProfileDemoCommand(CLI::App& app) {
+  auto options = std::make_shared<ProfileDemoOptions>();
+  CLI::App* demo = app.add_subcommand("demo", "A phone's whole start against the embedded backend, then a computer duel");
+  demo->add_option_function<std::string>("--device", [options](const std::string& name) { options->device = name; },
+                                         "The phone's name: the same name continues the same account");
+  demo->add_option_function<std::string>("--data", [options](const std::string& dir) { options->dataFolder = dir; },
+                                         "Where the phones and the embedded backend keep their data");
+  demo->add_option_function<std::string>("--content", [options](const std::string& dir) { options->contentFolder = dir; },
+                                         "The title's content folder for a fresh backend store");
+  demo->add_option("--seed", options->seed, "Seed of the phone's World");
+  demo->add_flag("--verbose", options->printLog, "Print the game's and the backend's log lines");
+  demo->callback([options] {
+    const int code = RunProfileDemo(*options, std::cout);
+    if (code != 0) throw CLI::RuntimeError(code);
+  });
+}
+
+}  // namespace dustup::app

@@ -1,0 +1,317 @@
+#include <chrono>
+#include <cstdlib>
+
+#include "backend/catalog_item_reader.h"
+#include "backend/currency_animations.h"
+#include "backend/currency_codes.h"
+#include "backend/play_fab_manager.h"
+#include "backend/play_fab_manager_support.h"
+#include "duel_net/participants_data.h"
+#include "matchmaking/match_making_manager.h"
+#include "menu/ui_manager.h"
+#include "shop/local_player_inventory.h"
+
+namespace dustup {
+
+using namespace play_fab_support;
+using Currency = ShopData::CurrencyType;
+
+namespace {
+
+const std::string kSideItems = "SideItems";
+const std::string kSpinnerItem = "spin_availability";
+
+LocalPlayerInventory* Inventory() { return LocalPlayerInventory::instance(); }
+
+// Sets the balance of the result's currency to the backend's new figure.
+void TakeNewBalance(const platform::ModifyUserVirtualCurrencyResult& result, bool refreshLabels) {
+  LocalPlayerInventory* inventory = Inventory();
+  if (!inventory) return;
+  const int silver = inventory->GetCurrencyBalance(Currency::Cash);
+  const int gold = inventory->GetCurrencyBalance(Currency::Gold);
+  if (result.VirtualCurrency == currency_codes::kSilver) inventory->ModifyCurrencies(result.Balance, gold, refreshLabels);
+  else if (result.VirtualCurrency == currency_codes::kGold) inventory->ModifyCurrencies(silver, result.Balance, refreshLabels);
+}
+
+template <class Record>
+void MarkPurchased(const std::vector<std::shared_ptr<Record>>& catalog, std::vector<std::shared_ptr<Record>>& owned,
+                   const std::string& itemId) {
+  for (const auto& record : catalog) {
+    if (record && record->itemID == itemId) {
+      record->IsPurchased = true;
+      owned.push_back(record);
+    }
+  }
+}
+
+std::int64_t SecondsBetween(platform::BackendTime later, platform::BackendTime earlier) {
+  return std::chrono::duration_cast<std::chrono::seconds>(later - earlier).count();
+}
+
+}  // namespace
+
+// --- Adding currency ---
+
+void PlayFabManager::AddCurrency(int _amount, ShopData::CurrencyType _type, bool _isWinnings, bool _isMissionReward) {
+  IsWinnings = _isWinnings;
+  IsMissions = _isMissionReward;
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  client->AddUserVirtualCurrency({currency_codes::BackendCode(_type), _amount},
+                                 Bind(&PlayFabManager::AddCurrencySuccess), BindError(&PlayFabManager::AddCurrencyFailed));
+}
+
+void PlayFabManager::AddCurrencySuccess(const platform::ModifyUserVirtualCurrencyResult& _result) {
+  world().log().Log("AddCurrencySuccess");
+  HideSemiFullLoading();
+  TakeNewBalance(_result, true);
+  if (IsWinnings) {
+    const ParticipantsData* participants = ParticipantsData::instance();
+    const int kills = participants ? participants->LocalPlayer.kills : 0;
+    const LocalPlayerInventory* inventory = Inventory();
+    const int silver = inventory ? inventory->GetCurrencyBalance(Currency::Cash) : 0;
+    UpdatePlayerStats({{"Kills", kills + 1}, {"Silver", silver}});
+  }
+  if (IsMissions) UpdateMissions();
+}
+
+void PlayFabManager::AddCurrencyFailed(const platform::BackendError& _error) {
+  LogFailure("AddCurrencyFailed: ", _error);
+  HideSemiFullLoading();
+  if (_error.Error == platform::BackendErrorCode::ServiceUnavailable) ShowNoInternet();
+  else ShowSomethingWentWrong();
+}
+
+// --- Subtracting currency: the entry fee ---
+
+void PlayFabManager::SubtractCurrency(int _amount, ShopData::CurrencyType _type, bool _isFees) {
+  IsFees = _isFees;
+  if (_amount <= 0) {
+    Invoke("DelayedSceneLoad", 2.0f);
+    return;
+  }
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  client->SubtractUserVirtualCurrency({currency_codes::BackendCode(_type), _amount},
+                                      Bind(&PlayFabManager::SubtractCurrencySuccess),
+                                      BindError(&PlayFabManager::SubtractCurrencyFailed));
+}
+
+void PlayFabManager::SubtractCurrencySuccess(const platform::ModifyUserVirtualCurrencyResult& _result) {
+  world().log().Log("SubtractCurrencySuccess");
+  HideSemiFullLoading();
+  if (auto type = currency_codes::FromBackendCode(_result.VirtualCurrency)) {
+    currency_animations::CurrencyDropAnimation(UIManager::instance(), -_result.BalanceChange, *type);
+  }
+  TakeNewBalance(_result, true);
+  if (IsFees) {
+    world().log().Log("LoadingScene");
+    Invoke("DelayedSceneLoad", 2.0f);
+  }
+}
+
+void PlayFabManager::SubtractCurrencyFailed(const platform::BackendError& _error) {
+  LogFailure("SubtractCurrencyFailed: ", _error);
+  HideSemiFullLoading();
+  StandardErrorReaction(_error);
+}
+
+void PlayFabManager::DelayedSceneLoad() {
+  if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->LoadScene();
+}
+
+// --- Buying a catalog item ---
+
+void PlayFabManager::PurchaseItem(const std::string& _catalogeVersion, const std::string& _itemID, int _price,
+                                  ShopData::CurrencyType _type, Object temp) {
+  returnToSuccessPurchase = temp;
+  if (_price < 0) {
+    // A price is never negative; asking the backend with one would wrap to a huge figure.
+    world().log().Log("PurchaseItem: the price of " + _itemID + " is negative; nothing is bought");
+    return;
+  }
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  platform::PurchaseItemRequest request;
+  request.CatalogVersion = _catalogeVersion;
+  request.ItemId = _itemID;
+  request.Price = static_cast<std::uint32_t>(_price);
+  request.VirtualCurrency = currency_codes::BackendCode(_type);
+  client->PurchaseItem(request, Bind(&PlayFabManager::PurchaseItemSuccess), BindError(&PlayFabManager::PurchaseItemFailed));
+}
+
+void PlayFabManager::PurchaseItemSuccess(const platform::PurchaseItemResult& _result) {
+  HideSemiFullLoading();
+  world().log().Log("PurchaseItemSuccess");
+  LocalPlayerInventory* inventory = Inventory();
+  ShopData* shop = ShopData::instance();
+  for (const auto& item : _result.Items) {
+    if (inventory) {
+      const int silver = inventory->GetCurrencyBalance(Currency::Cash);
+      const int gold = inventory->GetCurrencyBalance(Currency::Gold);
+      const auto price = static_cast<std::int64_t>(item.UnitPrice);
+      if (item.UnitCurrency == currency_codes::kSilver) {
+        inventory->ModifyCurrencies(static_cast<int>(silver - price), gold, true);
+        currency_animations::CurrencyDropAnimation(UIManager::instance(), static_cast<int>(item.UnitPrice), Currency::Cash);
+      } else if (item.UnitCurrency == currency_codes::kGold) {
+        inventory->ModifyCurrencies(silver, static_cast<int>(gold - price), true);
+        currency_animations::CurrencyDropAnimation(UIManager::instance(), static_cast<int>(item.UnitPrice), Currency::Gold);
+      }
+    }
+    if (!shop || !inventory) continue;
+    // The missions' first-gun and first-character triggers and the customization entry's
+    // PurchaseSuccessCallback come with the missions and the customization screen.
+    if (item.CatalogVersion == "guns") {
+      MarkPurchased(shop->GunsObjects, inventory->PurchasedGuns, item.ItemId);
+    } else if (item.CatalogVersion == "characters") {
+      MarkPurchased(shop->CharactersObjects, inventory->PurchasedCharacters, item.ItemId);
+    } else if (auto type = catalog_item_reader::PartTypeOf(item.CatalogVersion)) {
+      MarkPurchased(*shop->PartsOf(*type), *inventory->PurchasedPartsOf(*type), item.ItemId);
+    }
+  }
+  // The shop's UpdateCurrentSelection comes with the shop screens.
+}
+
+void PlayFabManager::PurchaseItemFailed(const platform::BackendError& _error) {
+  LogFailure("PurchaseItemFailed: ", _error);
+  HideSemiFullLoading();
+  StandardErrorReaction(_error);
+}
+
+// --- Converting gold into silver ---
+
+void PlayFabManager::ConvertGoldToSilver(int _gold, int _silver) {
+  c_silver = _silver;
+  c_gold = _gold;
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  client->SubtractUserVirtualCurrency({std::string(currency_codes::kGold), _gold},
+                                      Bind(&PlayFabManager::DeductGoldSuccess), BindError(&PlayFabManager::DeductGoldFailed));
+}
+
+void PlayFabManager::DeductGoldSuccess(const platform::ModifyUserVirtualCurrencyResult& _result) {
+  world().log().Log("DeductGoldSuccess");
+  TakeNewBalance(_result, true);
+  currency_animations::CurrencyDropAnimation(UIManager::instance(), -_result.BalanceChange, Currency::Gold);
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  client->AddUserVirtualCurrency({std::string(currency_codes::kSilver), c_silver},
+                                 Bind(&PlayFabManager::AddSilverSuccess), BindError(&PlayFabManager::AddSilverFailed));
+}
+
+void PlayFabManager::DeductGoldFailed(const platform::BackendError& _error) {
+  LogFailure("DeductGoldFailed: ", _error);
+  ShowSomethingWentWrong();
+  HideSemiFullLoading();
+}
+
+void PlayFabManager::AddSilverSuccess(const platform::ModifyUserVirtualCurrencyResult& _result) {
+  HideSemiFullLoading();
+  TakeNewBalance(_result, false);
+  currency_animations::CurrencyAdditionAnimation(UIManager::instance(), _result.BalanceChange, Currency::Cash);
+  world().log().Log("AddSilverSuccess");
+}
+
+void PlayFabManager::AddSilverFailed(const platform::BackendError& _error) {
+  LogFailure("AddSilverFailed: ", _error);
+  ShowSomethingWentWrong();
+  HideSemiFullLoading();
+}
+
+// --- The spinner's availability item ---
+
+void PlayFabManager::PurchaseSideItem(const std::string& _itemID) {
+  static_cast<void>(_itemID);
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  platform::PurchaseItemRequest request;
+  request.CatalogVersion = kSideItems;
+  request.ItemId = kSpinnerItem;
+  request.Price = 0;
+  request.VirtualCurrency = std::string(currency_codes::kSilver);
+  client->PurchaseItem(request, Bind(&PlayFabManager::PurchaseSideItemSuccess),
+                       BindError(&PlayFabManager::PurchaseSideItemFailed));
+}
+
+void PlayFabManager::PurchaseSideItemSuccess(const platform::PurchaseItemResult& _result) {
+  world().log().Log("PurchaseSideItemSuccess");
+  for (const auto& item : _result.Items) {
+    if (!item.Expiration) {
+      world().log().Log("PurchaseSideItemSuccess: " + item.ItemId + " has no expiration; the spinner is not locked");
+      continue;
+    }
+    const platform::BackendTime expiration = *item.Expiration;
+    WithServerTime([this, expiration](platform::BackendTime now) {
+      const double t = static_cast<double>(std::llabs(SecondsBetween(expiration, now)));
+      // PushNotificationManager's ScheduleNotification (which has no effect on this
+      // system) comes with the push messages; its text is "Spins are available!!".
+      SetSpinnerRemainingTime(t);
+    });
+  }
+}
+
+void PlayFabManager::PurchaseSideItemFailed(const platform::BackendError& _error) {
+  LogFailure("PurchaseSideItemFailed: ", _error);
+  HideSemiFullLoading();
+}
+
+void PlayFabManager::GetSpinnerSideItem() {
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  client->GetUserInventory({}, Bind(&PlayFabManager::GetSpinnerSideItemSuccess),
+                           BindError(&PlayFabManager::GetSpinnerSideItemFailed));
+}
+
+void PlayFabManager::GetSpinnerSideItemSuccess(const platform::GetUserInventoryResult& _result) {
+  world().log().Log("GetSpinnerSideItemSuccess");
+  std::optional<platform::ItemInstance> spinnerItem;
+  for (const auto& item : _result.Inventory) {
+    if (item.CatalogVersion == kSideItems && item.ItemId == kSpinnerItem) spinnerItem = item;
+  }
+  RestoreSpinnerLock(spinnerItem);
+}
+
+void PlayFabManager::GetSpinnerSideItemFailed(const platform::BackendError& _error) {
+  LogFailure("GetSpinnerSideItemFailed: ", _error);
+}
+
+void PlayFabManager::RestoreSpinnerLock(const std::optional<platform::ItemInstance>& item) {
+  if (!item) {
+    SetSpinnerRemainingTime(0.0);
+    return;
+  }
+  if (!item->Expiration) {
+    // The backend drops the item when it expires; one that never expires would lock the
+    // spinner for good, so it is taken as no lock.
+    world().log().Log("Spin Remaining Time: the spinner item has no expiration; the spinner is free");
+    SetSpinnerRemainingTime(0.0);
+    return;
+  }
+  const platform::BackendTime expiration = *item->Expiration;
+  WithServerTime([this, expiration](platform::BackendTime now) {
+    const std::int64_t remaining = SecondsBetween(expiration, now);
+    world().log().Log("Spin Remaining Time: " + std::to_string(remaining));
+    SetSpinnerRemainingTime(static_cast<double>(std::llabs(remaining)));
+  });
+}
+
+void PlayFabManager::SetSpinnerRemainingTime(double seconds) {
+  SpinRemainingTime = seconds;
+  // SpinnerManager's SetRemainingTime comes with the spinner, which reads this value.
+}
+
+void PlayFabManager::WithServerTime(std::function<void(platform::BackendTime)> then) {
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  engine::Ref<PlayFabManager> self = RefTo<PlayFabManager>();
+  client->GetTime(
+      {},
+      [self, then = std::move(then)](const platform::GetTimeResult& result) {
+        if (self.get()) then(result.Time);
+      },
+      [self](const platform::BackendError& error) {
+        if (PlayFabManager* live = self.get()) live->LogFailure("GetPlayfabTimeFailed: ", error);
+      });
+}
+
+}  // namespace dustup

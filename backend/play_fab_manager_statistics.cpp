@@ -1,0 +1,288 @@
+#include "backend/computer_opponent_profile.h"
+#include "backend/play_fab_manager.h"
+#include "backend/play_fab_manager_support.h"
+#include "backend/statistics_encoding.h"
+#include "backend/text_values.h"
+#include "duel/ai_manager.h"
+#include "duel_net/participants_data.h"
+#include "menu/ui_manager.h"
+#include "shop/local_player_inventory.h"
+
+namespace dustup {
+
+using namespace play_fab_support;
+
+namespace {
+
+std::string StatisticName(LeaderboardType type) { return type == LeaderboardType::Silver ? "Silver" : "Kills"; }
+
+}  // namespace
+
+// --- The local player's statistics ---
+
+void PlayFabManager::UpdatePlayerStats(const std::vector<std::pair<std::string, int>>& _list) {
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  platform::UpdatePlayerStatisticsRequest request;
+  for (const auto& [name, value] : _list) request.Statistics.push_back({name, value});
+  client->UpdatePlayerStatistics(request, Bind(&PlayFabManager::UpdatePlayerStatsSuccess),
+                                 BindError(&PlayFabManager::UpdatePlayerStatsFailed));
+}
+
+void PlayFabManager::UpdatePlayerStatsSuccess(const platform::UpdatePlayerStatisticsResult&) {
+  world().log().Log("UpdatePlayerStatsSuccess");
+}
+
+void PlayFabManager::UpdatePlayerStatsFailed(const platform::BackendError& _error) {
+  LogFailure("UpdatePlayerStatsFailed: ", _error);
+  StandardErrorReaction(_error);
+}
+
+void PlayFabManager::FillLocalParticipantData() {
+  ParticipantsData* participants = ParticipantsData::instance();
+  const LocalPlayerInventory* inventory = LocalPlayerInventory::instance();
+  if (participants && inventory) {
+    Participant& local = participants->LocalPlayer;
+    local.selectedGun = inventory->CurrentSelectedGun;
+    local.selectedCharacter = inventory->CurrentSelectedCharacter;
+    local.Hat = inventory->CurrentSelectedHat;
+    local.Head = inventory->CurrentSelectedHead;
+    local.Shirt = inventory->CurrentSelectedShirt;
+    local.Pants = inventory->CurrentSelectedPants;
+    local.Boots = inventory->CurrentSelectedBoot;
+    local.TotalHealth = inventory->GetTotalHealth();
+    local.TotalDamage = inventory->CurrentTotalDamage;
+    local.Gender = SelectedGender;
+    local.silverCount = inventory->GetCurrencyBalance(ShopData::CurrencyType::Cash);
+    local.goldCount = inventory->GetCurrencyBalance(ShopData::CurrencyType::Gold);
+  }
+  GetPlayerStats({"Kills", "Deaths", "FastestKill"});
+}
+
+void PlayFabManager::GetPlayerStats(const std::vector<std::string>& _list) {
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  client->GetPlayerStatistics({_list}, Bind(&PlayFabManager::GetPlayerStatsSuccess),
+                              BindError(&PlayFabManager::GetPlayerStatsFailed));
+}
+
+void PlayFabManager::GetPlayerStatsSuccess(const platform::GetPlayerStatisticsResult& _result) {
+  world().log().Log("GetPlayerStatsSuccess");
+  ParticipantsData* participants = ParticipantsData::instance();
+  if (!participants) return;
+  Participant& local = participants->LocalPlayer;
+  for (const auto& s : _result.Statistics) {
+    if (s.StatisticName == "Kills") local.kills = s.Value;
+    else if (s.StatisticName == "Deaths") local.deaths = s.Value;
+    else if (s.StatisticName == "FastestKill") local.fastestKill = statistics_encoding::DecodeFastestKill(s.Value);
+  }
+  participants->UpdateLocalPlayerVSData();
+  // The matchmaking dispatch (tutorial, friend challenge, custom room or random room)
+  // comes with the matchmaking.
+}
+
+void PlayFabManager::GetPlayerStatsFailed(const platform::BackendError& _error) {
+  LogFailure("GetPlayerStatsFailed: ", _error);
+  StandardErrorReaction(_error);
+}
+
+// --- Leaderboards ---
+
+void PlayFabManager::GetGlobalLeaderboard(const std::string& _statsName) {
+  const LeaderboardType type = LeaderboardReadState::TypeOf(_statsName);
+  if (type != LeaderboardType::none) Leaderboards.CurrentLeaderboardType = type;
+  if (type == LeaderboardType::Kills) Leaderboards.BeginPass();
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  platform::GetLeaderboardRequest request;
+  request.StatisticName = _statsName;
+  request.StartPosition = 0;
+  request.MaxResultsCount = LeaderboardRecordsLimit;
+  client->GetLeaderboard(request, Bind(&PlayFabManager::GetGlobalLeaderboardSuccess),
+                         BindError(&PlayFabManager::GetGlobalLeaderboardFailed));
+}
+
+void PlayFabManager::GetGlobalLeaderboardSuccess(const platform::GetLeaderboardResult& _result) {
+  world().log().Log("GetGlobalLeaderboardSuccess");
+  // The rows themselves (RefreshLeaderboard) come with the leaderboard screen; what it
+  // would show is followed here.
+  Leaderboards.TopRowsArrived(Leaderboards.CurrentLeaderboardType, _result.Leaderboard, PlayfabPlayerID);
+  if (Leaderboards.ShouldReadSilverTop()) {
+    GetGlobalLeaderboard("Silver");
+    return;
+  }
+  if (!Leaderboards.SilverRowsShown) {
+    world().log().Log("GetGlobalLeaderboardSuccess: the Silver leaderboard is still empty; it is not read again");
+  }
+  const LeaderboardType row = Leaderboards.NextPlayerRowToRead();
+  if (row != LeaderboardType::none) {
+    Leaderboards.CurrentLeaderboardTypePlayer = row;
+    GetPlayerLeaderboard(StatisticName(row));
+  }
+  CheckForTitleNews();
+}
+
+void PlayFabManager::GetGlobalLeaderboardFailed(const platform::BackendError& _error) {
+  LogFailure("GetGlobalLeaderboardFailed: ", _error);
+  StandardErrorReaction(_error);
+}
+
+void PlayFabManager::GetPlayerLeaderboard(const std::string& _statName) {
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  platform::GetLeaderboardAroundPlayerRequest request;
+  request.StatisticName = _statName;
+  request.PlayFabId = PlayfabPlayerID;
+  request.MaxResultsCount = LeaderboardRecordsLimit;
+  client->GetLeaderboardAroundPlayer(request, Bind(&PlayFabManager::GetPlayerLeaderboardSuccess),
+                                     BindError(&PlayFabManager::GetPlayerLeaderboardFailed));
+}
+
+void PlayFabManager::GetPlayerLeaderboardSuccess(const platform::GetLeaderboardAroundPlayerResult& _result) {
+  world().log().Log("GetPlayerLeaderboardSuccess " + std::to_string(_result.Leaderboard.size()));
+  for (const auto& entry : _result.Leaderboard) {
+    // FillPlayerOut, the player's own row below the list, comes with the leaderboard screen.
+    if (!PlayfabPlayerID.empty() && entry.PlayFabId.find(PlayfabPlayerID) != std::string::npos) {
+      Leaderboards.PlayerRowShown(Leaderboards.CurrentLeaderboardTypePlayer);
+    }
+  }
+  if (Leaderboards.ShouldReadSilverPlayerRow()) {
+    Leaderboards.CurrentLeaderboardTypePlayer = LeaderboardType::Silver;
+    GetPlayerLeaderboard("Silver");
+  }
+}
+
+void PlayFabManager::GetPlayerLeaderboardFailed(const platform::BackendError& _error) {
+  LogFailure("GetPlayerLeaderboardFailed: ", _error);
+  StandardErrorReaction(_error);
+}
+
+// --- Other players ---
+
+void PlayFabManager::GetOtherPlayerStats(const std::string& _playfabID) {
+  SetActive(PlayerInfoPopupObject, true);
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  platform::GetPlayerCombinedInfoRequest request;
+  request.PlayFabId = _playfabID;
+  request.InfoRequestParameters.GetPlayerProfile = true;
+  request.InfoRequestParameters.GetPlayerStatistics = true;
+  request.InfoRequestParameters.PlayerStatisticNames = {"Kills",  "Deaths",      "FastestKill",
+                                                        "Silver", "TotalHealth", "TotalDamage"};
+  client->GetPlayerCombinedInfo(request, Bind(&PlayFabManager::GetOtherPlayerStatsSuccess),
+                                BindError(&PlayFabManager::GetOtherPlayerStatsFailed));
+}
+
+void PlayFabManager::GetOtherPlayerStatsSuccess(const platform::GetPlayerCombinedInfoResult& _result) {
+  world().log().Log("GetOtherPlayerStatsSuccess");
+  const auto& statistics = _result.InfoResultPayload.PlayerStatistics;
+  for (const auto& s : statistics) world().log().Log("stats: " + std::to_string(s.Value));
+  LastOtherPlayerStats = statistics_encoding::ReadOtherPlayerStats(statistics);
+  LastOtherPlayerID = _result.PlayFabId;
+  // FillData of the popup's PlayerInfoPopup comes with the profile popup; it takes the
+  // id, the profile's display name and these figures.
+}
+
+void PlayFabManager::GetOtherPlayerStatsFailed(const platform::BackendError& _error) {
+  LogFailure("GetOtherPlayerStatsFailed: ", _error);
+  StandardErrorReaction(_error);
+}
+
+void PlayFabManager::GetPlayerInfoByDisplayName(const std::string& _playerDisplayName) {
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  platform::GetAccountInfoRequest request;
+  request.TitleDisplayName = _playerDisplayName;
+  client->GetAccountInfo(request, Bind(&PlayFabManager::GetPlayerInfoByDisplayNameSuccess),
+                         BindError(&PlayFabManager::GetPlayerInfoByDisplayNameFailed));
+}
+
+void PlayFabManager::GetPlayerInfoByDisplayNameSuccess(const platform::GetAccountInfoResult& _result) {
+  world().log().Log("GetPlayerInfoByDisplayNameSuccess");
+  GetOtherPlayerStats(_result.AccountInfo.PlayFabId);
+}
+
+void PlayFabManager::GetPlayerInfoByDisplayNameFailed(const platform::BackendError& _error) {
+  LogFailure("GetPlayerInfoByDisplayNameFailed: ", _error);
+}
+
+void PlayFabManager::GetStrangerUserAccountInfo(const std::string& _displayName) {
+  if (text_values::ShorterThanUtf16Units(_displayName, 4)) return;
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  platform::GetAccountInfoRequest request;
+  request.TitleDisplayName = _displayName;
+  client->GetAccountInfo(request, Bind(&PlayFabManager::GetStrangerUserAccountInfoSuccess),
+                         BindError(&PlayFabManager::GetStrangerUserAccountInfoFailed));
+}
+
+void PlayFabManager::GetStrangerUserAccountInfoSuccess(const platform::GetAccountInfoResult& _result) {
+  world().log().Log("GetStrangerUserAccountInfoSuccess display name: " + _result.AccountInfo.TitleInfo.DisplayName);
+  // ClearSearch, CreateStranger and the no-result object of the friends screen come
+  // with the friends screen.
+}
+
+void PlayFabManager::GetStrangerUserAccountInfoFailed(const platform::BackendError& _error) {
+  LogFailure("GetStrangerUserAccountInfoFailed: ", _error);
+  switch (_error.Error) {
+    case platform::BackendErrorCode::AccountNotFound:
+      // The friends screen's loading and no-result objects come with the friends screen.
+      break;
+    case platform::BackendErrorCode::ServiceUnavailable: ShowNoInternet(); break;
+    default:
+      ShowSomethingWentWrong();
+      HideSemiFullLoading();
+      break;
+  }
+}
+
+// --- The computer opponent ---
+
+void PlayFabManager::GetAIPlayerData(const std::string& _AIPlayfabID) {
+  platform::BackendClient* client = Client();
+  if (!client) return;
+  platform::GetPlayerCombinedInfoRequest request;
+  request.PlayFabId = _AIPlayfabID;
+  auto& params = request.InfoRequestParameters;
+  params.GetPlayerProfile = true;
+  params.GetPlayerStatistics = true;
+  params.GetUserVirtualCurrency = true;
+  params.GetUserAccountInfo = true;
+  params.GetUserData = true;
+  params.GetUserInventory = true;
+  client->GetPlayerCombinedInfo(request, Bind(&PlayFabManager::GetAIPlayerDataSuccess),
+                                BindError(&PlayFabManager::GetAIPlayerFailed));
+}
+
+void PlayFabManager::GetAIPlayerDataSuccess(const platform::GetPlayerCombinedInfoResult& _result) {
+  engine::DebugLog& log = world().log();
+  log.Log("GetAIPlayerDataSuccess");
+  std::vector<std::string> problems;
+  std::vector<std::string> statLines;
+  ComputerOpponentProfile profile = ReadComputerOpponentProfile(_result, problems, statLines);
+  for (const auto& line : statLines) log.Log(line);
+  const ShopData* catalog = ShopData::instance();
+  const bool playable = catalog && ResolveComputerOpponentItems(profile, *catalog, problems);
+  for (const auto& problem : problems) log.Log("GetAIPlayerDataSuccess: " + problem);
+  if (!playable) {
+    // Half an opponent would leave the search hanging on the versus screen; the player
+    // is told instead, as for a failed read.
+    log.Log("GetAIPlayerDataSuccess: the computer opponent " + profile.playfabID + " cannot be played");
+    ShowSomethingWentWrong();
+    HideSemiFullLoading();
+    return;
+  }
+  if (AIManager* ai = AIManager::instance()) {
+    const ComputerOpponentProfile& p = profile;
+    ai->FillActiveAIData(p.playfabID, p.displayName, p.characterID, p.gunID, p.kills, p.deaths, p.fastestKill,
+                         p.silver, p.gold, p.accuracyProp, p.maxKill, p.minKill, p.decRatio, p.hatID, p.headID,
+                         p.shirtID, p.pantsID, p.bootsID, p.health, p.damage, p.gender);
+  }
+}
+
+void PlayFabManager::GetAIPlayerFailed(const platform::BackendError& _error) {
+  LogFailure("GetAIPlayerFailed: ", _error);
+  StandardErrorReaction(_error);
+}
+
+}  // namespace dustup

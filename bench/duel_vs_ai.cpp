@@ -1,0 +1,82 @@
+#include <benchmark/benchmark.h>
+
+#include <ostream>
+#include <streambuf>
+
+#include "bot/duel_bot.h"
+#include "bot/vs_computer_duel.h"
+#include "duel/network_game_manager.h"
+#include "scenes/duel_setup.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+using dustup::bot::VsComputerOptions;
+
+// Swallows what a duel prints: the figures are about playing, not about a terminal.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+};
+
+// Whole duels as `dustup duel --vs-ai` plays them on the virtual clock: menu, game
+// scene, the bot against the computer, the result and back to the menu.
+void BM_DuelVsComputer(benchmark::State& state) {
+  NullBuffer sink;
+  std::ostream out(&sink);
+  VsComputerOptions options;
+  options.printLog = false;
+  std::uint64_t seed = 1;
+  double worldSeconds = 0.0;
+  for (auto _ : state) {
+    options.seed = seed++;
+    const auto result = dustup::bot::PlayVsComputer(options, out);
+    benchmark::DoNotOptimize(result.decided);
+    worldSeconds += result.seconds;
+  }
+  state.counters["duels/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["duel world s"] = worldSeconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_DuelVsComputer)->Unit(benchmark::kMillisecond);
+
+// One frame of the game scene while the duel is on: the bot aims and taps, the
+// computer shoots, hit effects come and go. Nobody can die, so play goes on.
+// With state.range(0) set, only the World's frame is timed and the bot's look at the
+// screen is left out.
+void BM_GameSceneFrameDuringPlay(benchmark::State& state) {
+  const bool worldOnly = state.range(0) != 0;
+  dustup::engine::World world;
+  world.log().SetKeepLines(false);
+  dustup::scenes::RegisterScenes(world);
+  dustup::scenes::StartAtMenu(world);
+  {
+    dustup::engine::World::Scope scope(world);
+    dustup::AIManager::instance()->AISupportValuesInstance = {0.6f, 1.5f, 0.5f, 0.6f};
+  }
+  dustup::scenes::PrepareDuel(world, {"Player", "p1", "Male", "gun_rsilver", 1, 1000000000},
+                              {"Rival", "p2", "Female", "gun_colt", 1, 1000000000},
+                              dustup::MatchMakingManager::MatchMode::Newbie, true);
+  dustup::bot::DuelBot player(world, {}, 7);
+  const float frame = 1.0f / 60.0f;
+  // Up to the draw: about five seconds of the World's time.
+  for (int i = 0; i < 600 && player.phase() != dustup::bot::DuelBot::Phase::Aiming; ++i) {
+    player.BeforeFrame();
+    world.Tick(frame);
+  }
+  if (player.phase() != dustup::bot::DuelBot::Phase::Aiming) {
+    state.SkipWithError("the bot never got to aim");
+    return;
+  }
+  for (auto _ : state) {
+    if (worldOnly) state.PauseTiming();
+    player.BeforeFrame();
+    if (worldOnly) state.ResumeTiming();
+    world.Tick(frame);
+  }
+  state.counters["objects"] = static_cast<double>(world.ObjectCount());
+  state.counters["taps"] = player.Taps();
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GameSceneFrameDuringPlay)->ArgName("world_only")->Arg(0)->Arg(1);
+
+}  // namespace

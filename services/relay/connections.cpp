@@ -1,0 +1,42 @@
+#include "services/relay/connections.h"
+
+#include "services/relay/wire.h"
+
+namespace dustup::services::relay {
+
+ConnectionId Connections::Open(PeerLink link) {
+  ConnectionId id = next_id_++;
+  Connection connection;
+  connection.id = id;
+  connection.link = std::move(link);
+  connections_.emplace(id, std::move(connection));
+  return id;
+}
+
+Connection* Connections::Find(ConnectionId id) {
+  auto it = connections_.find(id);
+  return it == connections_.end() ? nullptr : &it->second;
+}
+
+void Connections::Remove(ConnectionId id) {
+  auto it = connections_.find(id);
+  if (it == connections_.end()) return;
+  if (it->second.stage != Stage::Greeting) --admitted_;
+  connections_.erase(it);
+}
+
+void Connections::MarkAdmitted(Connection& connection) {
+  if (connection.stage == Stage::Greeting) ++admitted_;
+  connection.stage = Stage::Master;
+}
+
+void Connections::Send(ConnectionId id, const nlohmann::json& message) {
+  SendText(id, Dump(message));
+}
+
+void Connections::SendText(ConnectionId id, const std::string& text) {
+  Connection* connection = Find(id);
+  if (connection != nullptr && connection->link.send) connection->link.send(text);
+}
+
+}  // namespace dustup::services::relay

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+namespace dustup::services::relay {
+
+using ConnectionId = std::uint64_t;
+
+// How the relay reaches one client. Both are called with the relay's lock held: they must
+// only queue work and never call back into the relay.
+struct PeerLink {
+  std::function<void(const std::string& text)> send;
+  // The relay is done with this client (refused at admission): flush and hang up.
+  std::function<void()> close;
+};
+
+enum class Stage {
+  Greeting,  // transport open, not yet admitted
+  Master,    // admitted, neither in the lobby nor in a room
+  Lobby,
+  Room,
+};
+
+struct Connection {
+  ConnectionId id = 0;
+  PeerLink link;
+  Stage stage = Stage::Greeting;
+  std::string user_id;
+  std::string room;  // the room's name while in Stage::Room
+  int actor = 0;     // the actor number in that room
+};
+
+// Every open connection, by id, and the one way to write to them.
+class Connections {
+ public:
+  ConnectionId Open(PeerLink link);
+  Connection* Find(ConnectionId id);
+  void Remove(ConnectionId id);
+
+  void Send(ConnectionId id, const nlohmann::json& message);
+  void SendText(ConnectionId id, const std::string& text);
+
+  std::size_t OpenCount() const { return connections_.size(); }
+  // Admitted players: the count of players online.
+  std::size_t AdmittedCount() const { return admitted_; }
+  void MarkAdmitted(Connection& connection);
+
+ private:
+  std::unordered_map<ConnectionId, Connection> connections_;
+  ConnectionId next_id_ = 1;
+  std::size_t admitted_ = 0;
+};
+
+}  // namespace dustup::services::relay

@@ -1,0 +1,135 @@
+#include "services/relay/relay_core.h"
+
+#include <exception>
+#include <limits>
+
+#include "services/relay/wire.h"
+
+namespace dustup::services::relay {
+
+RelayCore::RelayCore(RelayOptions options, TokenVerifier verifier,
+                     std::shared_ptr<const TimeSource> time)
+    : options_(std::move(options)),
+      authenticator_(options_.game_version, std::move(verifier)),
+      clock_(std::move(time)),
+      rooms_(options_.limits),
+      lobby_(connections_),
+      context_{options_, connections_, rooms_, lobby_, clock_},
+      room_operations_(context_),
+      router_(context_) {}
+
+ConnectionId RelayCore::Open(PeerLink link) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return connections_.Open(std::move(link));
+}
+
+void RelayCore::Close(ConnectionId id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Connection* connection = connections_.Find(id);
+  if (connection == nullptr) return;
+  room_operations_.Drop(*connection);
+  connections_.Remove(id);
+}
+
+std::size_t RelayCore::RoomCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return rooms_.size();
+}
+
+std::size_t RelayCore::PlayersOnline() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return connections_.AdmittedCount();
+}
+
+void RelayCore::Receive(ConnectionId id, std::string_view text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Connection* connection = connections_.Find(id);
+  if (connection == nullptr) return;
+  if (text.size() > options_.limits.max_message_bytes) {
+    context_.Log("relay: connection " + std::to_string(id) + " sent " +
+                 std::to_string(text.size()) + " bytes, over the limit; refused");
+    context_.Refuse(id, "", ErrorCode::MessageTooLarge);
+    return;
+  }
+  std::string problem;
+  std::optional<nlohmann::json> message = ParseObject(text, options_.limits.max_json_depth, &problem);
+  const nlohmann::json* type = nullptr;
+  if (message) {
+    auto found = message->find("type");
+    if (found != message->end() && found->is_string()) type = &*found;
+    else problem = "no message type";
+  }
+  if (type == nullptr) {
+    context_.Log("relay: connection " + std::to_string(id) + " sent an invalid message (" +
+                 problem + "); refused");
+    context_.Refuse(id, "", ErrorCode::InvalidMessage, problem);
+    return;
+  }
+  std::string op = type->get<std::string>();
+  try {
+    Dispatch(*connection, op, *message);
+  } catch (const std::exception& e) {
+    // A handler that trips over a case nobody foresaw must not take the relay down.
+    context_.Log("relay: \"" + op + "\" from connection " + std::to_string(id) + " failed: " +
+                 e.what());
+    context_.Refuse(id, op, ErrorCode::InternalError);
+  }
+}
+
+void RelayCore::Dispatch(Connection& connection, const std::string& type,
+                         const nlohmann::json& message) {
+  if (type == wire::kPing) return Pong(connection, message);
+  if (connection.stage == Stage::Greeting) {
+    if (type == wire::kConnect) return Admit(connection, message);
+    return context_.Refuse(connection.id, type, ErrorCode::NotConnected);
+  }
+  if (type == wire::kConnect) return context_.Refuse(connection.id, type, ErrorCode::AlreadyConnected);
+  if (type == wire::kJoinLobby) return room_operations_.JoinLobby(connection);
+  if (type == wire::kCreateRoom) return room_operations_.Create(connection, message);
+  if (type == wire::kJoinRoom) return room_operations_.Join(connection, message);
+  if (type == wire::kJoinRandom) return room_operations_.JoinRandom(connection, message);
+  if (type == wire::kLeaveRoom) return room_operations_.Leave(connection);
+  if (type == wire::kSetRoom) return room_operations_.Set(connection, message);
+  if (type == wire::kRpc) return router_.RemoteCall(connection, message);
+  if (type == wire::kEvent) return router_.RaiseEvent(connection, message);
+  if (type == wire::kInstantiate) return router_.Instantiate(connection, message);
+  if (type == wire::kLoadScene) return router_.LoadScene(connection, message);
+  context_.Refuse(connection.id, type, ErrorCode::InvalidMessage, "unknown message type");
+}
+
+void RelayCore::Admit(Connection& connection, const nlohmann::json& message) {
+  Authenticator::Outcome outcome = authenticator_.Admit(message);
+  if (outcome.code == ErrorCode::Ok &&
+      connections_.AdmittedCount() >= options_.limits.max_connections) {
+    outcome.code = ErrorCode::ServerFull;
+  }
+  if (outcome.code != ErrorCode::Ok) {
+    // The token is a secret: the log names the refusal, never the values.
+    context_.Log("relay: connection " + std::to_string(connection.id) + " refused: " +
+                 ErrorText(outcome.code));
+    context_.Refuse(connection.id, wire::kConnect, outcome.code);
+    ConnectionId id = connection.id;
+    PeerLink link = connection.link;
+    connections_.Remove(id);
+    if (link.close) link.close();
+    return;
+  }
+  connection.user_id = outcome.user_id;
+  connections_.MarkAdmitted(connection);
+  connections_.Send(connection.id, {{"type", wire::kConnected},
+                                    {"user_id", connection.user_id},
+                                    {"server_time", clock_.NowMillis()},
+                                    {"players_online", connections_.AdmittedCount()}});
+}
+
+void RelayCore::Pong(Connection& connection, const nlohmann::json& message) {
+  MessageReader reader(message);
+  std::int64_t client_time = reader.Int("client_time", std::numeric_limits<std::int64_t>::min(),
+                                        std::numeric_limits<std::int64_t>::max(), 0);
+  if (!reader.ok()) return context_.Refuse(connection.id, wire::kPing, ErrorCode::InvalidMessage);
+  connections_.Send(connection.id, {{"type", wire::kPong},
+                                    {"client_time", client_time},
+                                    {"server_time", clock_.NowMillis()}});
+}
+
+}  // namespace dustup::services::relay

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace dustup::services::relay {
+
+// Bounds on what one client may put into the relay. The defaults leave a duel's traffic
+// (the largest message is the attribute exchange, well under 1 KiB) far inside them.
+struct RelayLimits {
+  std::size_t max_message_bytes = 16 * 1024;
+  int max_json_depth = 16;
+  std::size_t max_connections = 10000;
+  std::size_t max_rooms = 5000;
+  int max_players_per_room = 16;
+  std::size_t max_room_name_bytes = 128;
+  std::size_t max_room_properties = 32;
+  std::size_t max_property_key_bytes = 64;
+  std::size_t max_property_value_bytes = 512;
+  std::size_t max_lobby_keys = 32;
+  std::size_t max_cached_messages = 256;
+  std::size_t max_cache_bytes = 128 * 1024;
+  std::size_t max_method_name_bytes = 64;
+  std::size_t max_resource_name_bytes = 128;
+  int max_objects_per_player = 64;
+  int max_scene_index = 255;
+  // A send time stamped by the client is believed only this far into the past.
+  std::int64_t max_send_time_age_ms = 5000;
+};
+
+using LogSink = std::function<void(const std::string& line)>;
+// Checks the custom authentication: was this token issued to this player?
+using TokenVerifier = std::function<bool(const std::string& user_id, const std::string& token)>;
+
+struct RelayOptions {
+  // Only clients of this game version are admitted.
+  std::string game_version = "1.0";
+  RelayLimits limits;
+  LogSink log;
+};
+
+}  // namespace dustup::services::relay

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "services/relay/relay_context.h"
+
+namespace dustup::services::relay {
+
+// The lobby and the rooms as a client drives them: join the lobby, create, join by name,
+// join at random, leave, and change a room's properties and flags.
+class RoomOperations {
+ public:
+  explicit RoomOperations(const RelayContext& context) : ctx_(context) {}
+
+  void JoinLobby(Connection& connection);
+  void Create(Connection& connection, const nlohmann::json& message);
+  void Join(Connection& connection, const nlohmann::json& message);
+  void JoinRandom(Connection& connection, const nlohmann::json& message);
+  void Leave(Connection& connection);
+  void Set(Connection& connection, const nlohmann::json& message);
+  // The connection is going away: it leaves its room and the lobby without a word to it.
+  void Drop(Connection& connection);
+
+ private:
+  bool ReadProperties(const nlohmann::json* object, Properties& out, ErrorCode& code,
+                      std::string& problem) const;
+  void Enter(Connection& connection, Room& room, bool created);
+  void Depart(Connection& connection, bool tell_leaver);
+  bool CheckCanJoin(const Connection& connection, const char* op);
+
+  const RelayContext& ctx_;
+};
+
+}  // namespace dustup::services::relay
