@@ -22,13 +22,13 @@ item_records::GunRef CatalogGun(ShopData& catalog, const std::string& id, int da
   return gun;
 }
 
-void Fill(Participant& p, const FighterSpec& spec, ShopData& catalog, engine::World& world) {
-  p.name = spec.name;
-  p.playfabID = spec.playfabID;
-  p.Gender = spec.gender;
-  p.TotalHealth = spec.health;
-  p.TotalDamage = spec.damage;
-  p.selectedGun = CatalogGun(catalog, spec.gunId, spec.damage, world);
+void Fill(Participant& p, const FighterSpec& fighter, ShopData& catalog, engine::World& world) {
+  p.name = fighter.name;
+  p.playfabID = fighter.playfabID;
+  p.Gender = fighter.gender;
+  p.TotalHealth = fighter.health;
+  p.TotalDamage = fighter.damage;
+  p.selectedGun = CatalogGun(catalog, fighter.gunId, fighter.damage, world);
 }
 
 }  // namespace
