@@ -43,6 +43,8 @@ class UIManager : public SingleInstance<UIManager> {
   Object RockeyFeesSilverIcon, RockeyFeesGoldIcon, RockeyRewardSilverIcon, RockeyRewardGoldIcon,
       ProFeesSilverIcon, ProFeesGoldIcon, ProRewardSilverIcon, ProRewardGoldIcon, NewbieFeesSilverIcon,
       NewbieFeesGoldIcon, NewbieRewardSilverIcon, NewbieRewardGoldIcon;
+  // The customization screen's lists: slot choice, parts of a slot, guns.
+  Object CustomizationTypesScrollView, CustomizationPartsScrollView, CustomizationGunsTypesScrollView;
   // The balance animations: an amount falling from or added to a balance.
   Object SilverCashDrop, GoldCashDrop, SilverCashAddition, GoldCashAddition;
 

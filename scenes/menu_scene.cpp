@@ -110,6 +110,18 @@ void BuildBalances(SceneBuilder& b, UIManager& ui, SceneObjectsHolder& holder, e
   ui.GoldCashAddition = animation("GoldCashAddition");
 }
 
+// The customization screen's three lists and the hidden templates of their entries.
+void BuildCustomizationLists(SceneBuilder& b, UIManager& ui, SceneObjectsHolder& holder, engine::GameObject& canvas) {
+  engine::GameObject& inventory = b.Object("MiddleInventory", &canvas, false);
+  ui.CustomizationTypesScrollView = b.Object("CustomizationTypesScrollView", &inventory).ref();
+  engine::GameObject& parts = b.Object("CustomizationPartsScrollView", &inventory, false);
+  ui.CustomizationPartsScrollView = parts.ref();
+  engine::GameObject& guns = b.Object("CustomizationGunsTypesScrollView", &inventory, false);
+  ui.CustomizationGunsTypesScrollView = guns.ref();
+  holder.CustomizationPartTemplate = b.Object("CustomizationPartEntry", &parts, false).ref();
+  holder.CustomizationGunTemplate = b.Object("CustomizationGunEntry", &guns, false).ref();
+}
+
 // The display name: the name as typed and the submit button. The shell's length rule
 // (3 to 25 UTF-16 units) guards the request.
 void BuildDisplayNamePopup(SceneBuilder& b, UIManager& ui, engine::GameObject& canvas) {
@@ -207,6 +219,7 @@ void BuildMenuScene(engine::World& world) {
   BuildShowroomPlaces(b, holder);
   BuildModeButtons(b, ui, holder, canvas);
   BuildBalances(b, ui, holder, canvas);
+  BuildCustomizationLists(b, ui, holder, canvas);
   BuildDisplayNamePopup(b, ui, canvas);
   BuildCharacterChoicePopup(b, ui, canvas);
   BuildBackendPopups(b, holder, canvas);

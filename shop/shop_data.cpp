@@ -1,6 +1,90 @@
 #include "shop/shop_data.h"
 
+#include "backend/play_fab_manager.h"
+#include "menu/ui_manager.h"
+
 namespace dustup {
+
+namespace {
+
+void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
+  if (object) object->SetActive(active);
+}
+
+void ShowViews(bool types, bool parts, bool guns) {
+  UIManager* ui = UIManager::instance();
+  if (!ui) return;
+  SetActive(ui->CustomizationTypesScrollView, types);
+  SetActive(ui->CustomizationPartsScrollView, parts);
+  SetActive(ui->CustomizationGunsTypesScrollView, guns);
+}
+
+}  // namespace
+
+std::string ShopData::IconPathOf(const CustomizationPart& part) {
+  if (part.CustomizationPartType == CustomizationPartType::Guns) return item_records::GunIconResourcePath(part.itemID);
+  switch (part.CustomizationGenderType) {
+    case CutomizaionGender::Female: return "ItemIcons/Female/" + part.itemID;
+    case CutomizaionGender::Male: return "ItemIcons/Male/" + part.itemID;
+    case CutomizaionGender::None: break;
+  }
+  return {};
+}
+
+void ShopData::FlushItems() {
+  for (auto& entry : CustomizaionsItemsList) {
+    if (entry) world().Destroy(*entry);
+  }
+  CustomizaionsItemsList.clear();
+  // The selection screen's own entry lists (CustomizaionSelectionManager) come with the
+  // customization screen.
+}
+
+void ShopData::FillItems(const std::vector<item_records::PartRef>& _customizationParts) {
+  FlushItems();
+  for (const auto& part : _customizationParts) {
+    if (!part || part->CustomizationGenderType != CurrentSelectedGender) continue;
+    const bool gun = part->CustomizationPartType == CustomizationPartType::Guns;
+    engine::GameObject* entryTemplate = (gun ? CustomizationGunPartTemplate : CustomizaionPartTemplate).get();
+    if (!entryTemplate) continue;
+    // An entry is a fresh object beside its template: its name, the item's name and icon.
+    // The entry's own CustomizationItem (FillData with price, impact and state) comes with
+    // the customization screen.
+    engine::Transform* parent = entryTemplate->transform().Parent();
+    engine::GameObject& entry = world().CreateGameObject(entryTemplate->name(), parent ? &parent->gameObject() : nullptr);
+    entry.AddComponent<engine::Text>().text = part->DisplayName;
+    const std::string icon = IconPathOf(*part);
+    if (!icon.empty()) entry.AddComponent<engine::Image>().sprite = icon;
+    CustomizaionsItemsList.push_back(entry.ref());
+    entry.SetActive(true);
+  }
+}
+
+void ShopData::UnloadItems(CustomizationPartType _Index) {
+  ShowViews(false, true, false);
+  if (const auto* parts = PartsOf(_Index)) FillItems(*parts);
+}
+
+void ShopData::ConvertGunsToCustomizationItem() {
+  const PlayFabManager* backend = PlayFabManager::instance();
+  const bool female = backend && backend->SelectedGender == "Female";
+  std::vector<item_records::PartRef> guns;
+  for (const auto& gun : GunsObjects) {
+    if (!gun) continue;
+    auto part = item_records::ConvertGunToCustomizationPart(*gun);
+    // Every gun fits whichever body the showroom shows.
+    part->CustomizationGenderType = female ? CutomizaionGender::Female : CutomizaionGender::Male;
+    guns.push_back(part);
+  }
+  ShowViews(false, false, true);
+  FillItems(guns);
+}
+
+void ShopData::BackButtonFromCustomizationParts() {
+  ShowViews(true, false, false);
+  // The health and damage figures of the selection screen (ResetHealth, ResetDamage)
+  // come with the customization screen.
+}
 
 const std::vector<item_records::PartRef>* ShopData::PartsOf(CustomizationPartType type) const {
   switch (type) {

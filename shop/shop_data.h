@@ -32,6 +32,16 @@ class ShopData : public SingleInstance<ShopData> {
   // unknown ids.
   item_records::PartRef GetCustomizationPartWithID(const std::string& _itemId,
                                                    CustomizationPartType _type) const;
+  // The customization screen's list of entries, made from one of the lists above.
+  void FillItems(const std::vector<item_records::PartRef>& _customizationParts);
+  void FlushItems();
+  void UnloadItems(CustomizationPartType _Index);
+  void ConvertGunsToCustomizationItem();
+  void BackButtonFromCustomizationParts();
+
+  // The icon resource of an entry: guns by id, parts by body; none for a part of no body.
+  static std::string IconPathOf(const CustomizationPart& part);
+
   // The list of one clothing slot; null for Guns.
   const std::vector<item_records::PartRef>* PartsOf(CustomizationPartType type) const;
   std::vector<item_records::PartRef>* PartsOf(CustomizationPartType type);

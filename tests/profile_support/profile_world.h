@@ -93,6 +93,7 @@ class ProfilePhone {
     scenes::RegisterScenes(world_, settings);
     for (const char* id : {"character_mustachebrown", "character_blackhat", "character_outlaw", "character_sheriff"}) {
       const std::string name = id;
+      if (world_.resources().Has("characters/" + name)) continue;
       world_.resources().Register("characters/" + name,
                                   [name](engine::World& w) -> engine::GameObject& { return w.CreateGameObject(name); });
     }
