@@ -1,4 +1,5 @@
 #include "backend/play_fab_manager.h"
+#include "matchmaking/photon_manager.h"
 
 #include "backend/play_fab_manager_support.h"
 #include "backend/text_values.h"
@@ -108,7 +109,7 @@ void PlayFabManager::AuthenticateWithPhoton(const platform::GetRealtimeAuthentic
     values.Parameters = {{"username", PlayfabPlayerID}, {"token", _result.AuthenticationToken}};
     realtime->SetAuthValues(values);
   }
-  // ConnectToPhotonMasterUsingSettings of the realtime connection comes with the relay.
+  if (PhotonManager* photon = PhotonManager::instance()) photon->ConnectToPhotonMasterUsingSettings();
   GetCatalogItems("guns");
 }
 

@@ -1,5 +1,6 @@
 #include "backend/computer_opponent_profile.h"
 #include "backend/play_fab_manager.h"
+#include "matchmaking/photon_manager.h"
 #include "backend/play_fab_manager_support.h"
 #include "backend/statistics_encoding.h"
 #include "backend/text_values.h"
@@ -77,8 +78,7 @@ void PlayFabManager::GetPlayerStatsSuccess(const platform::GetPlayerStatisticsRe
     else if (s.StatisticName == "FastestKill") local.fastestKill = statistics_encoding::DecodeFastestKill(s.Value);
   }
   participants->UpdateLocalPlayerVSData();
-  // The matchmaking dispatch (tutorial, friend challenge, custom room or random room)
-  // comes with the matchmaking.
+  if (PhotonManager* photon = PhotonManager::instance()) photon->MatchMakingDispatch();
 }
 
 void PlayFabManager::GetPlayerStatsFailed(const platform::BackendError& _error) {

@@ -35,6 +35,7 @@ const engine::MethodTable* NetworkGameManager::Methods() const {
       {"DelayedMatchResultDisplay", &NetworkGameManager::DelayedMatchResultDisplay},
       {"delayedTextDisplay", &NetworkGameManager::delayedTextDisplay},
       {"delayedContinueButtonDisplay", &NetworkGameManager::delayedContinueButtonDisplay},
+      {"RoundsChecker", &NetworkGameManager::RoundsChecker},
   });
   return &table;
 }
@@ -59,6 +60,10 @@ std::vector<PlayersValuesSync*> NetworkGameManager::OpponentAvatars() const {
 }
 
 // ----- Scene start -----
+
+void NetworkGameManager::AwakeInstance() { subscription_.Start(world(), *this); }
+
+void NetworkGameManager::OnDestroyInstance() { subscription_.Stop(); }
 
 void NetworkGameManager::Start() {
   TakeParticipants();
@@ -284,14 +289,7 @@ void NetworkGameManager::InitNetworkAI() {
   auto* localSync = localAvatar ? localAvatar->GetComponent<PlayersValuesSync>() : nullptr;
   if (localSync) localSync->WeaponAttachment();
   world().log().Log("mid3 of Init Network AI");
-  if (localSync) {
-    ReadyButton = localSync->ReadyButton;
-    Show(ReadyButton, false);
-    if (auto* transition = GameTransitionManager::instance()) {
-      transition->WeaponHolster = localSync->LocalWeaponHolster;
-      transition->FPSWeapon = localSync->FPSWeapon;
-    }
-  }
+  if (localAvatar) TakeLocalAvatar(*localAvatar);
   if (!local.name.empty()) SetLabel(P1NameText, world().Shape(local.name));
   if (!IsTutorial()) {
     SetLabel(P2NameText, opponent.name);
@@ -308,17 +306,83 @@ void NetworkGameManager::InitNetworkAI() {
   if (UIManager* ui = UIManager::instance()) Show(ui->Loading, false);
 }
 
+void NetworkGameManager::TakeLocalAvatar(engine::GameObject& avatar) {
+  auto* sync = avatar.GetComponent<PlayersValuesSync>();
+  if (!sync) return;
+  ReadyButton = sync->ReadyButton;
+  Show(ReadyButton, false);
+  if (auto* transition = GameTransitionManager::instance()) {
+    transition->WeaponHolster = sync->LocalWeaponHolster;
+    transition->FPSWeapon = sync->FPSWeapon;
+  }
+}
+
 void NetworkGameManager::InitNetworkPlayer() {
-  // The networked creation of the local avatar comes with the relay; without a room of
-  // two there is nothing to create and only the loading screen goes.
+  platform::RealtimeClient* realtime = world().Service<platform::RealtimeClient>();
+  if (!IsComputerMatch() && realtime && realtime->InRoom() && realtime->PlayerCount() > 1) {
+    const ParticipantsData* participants = ParticipantsData::instance();
+    const Participant empty;
+    const Participant& local = participants ? participants->LocalPlayer : empty;
+    const Participant& opponent = participants ? participants->OpponentPlayer : empty;
+    const std::string path = local.Gender == "Female" ? "NetworkCharacters/NetworkPlayer_FemaleCharacter"
+                                                      : "NetworkCharacters/NetworkPlayer_MaleCharacter";
+    engine::Vector3 position{0.0f};
+    engine::Quaternion rotation = engine::math::Identity();
+    if (LocalPlayerPos) {
+      position = LocalPlayerPos->transform().Position();
+      rotation = LocalPlayerPos->transform().Rotation();
+    }
+    // The other phone builds its copy from the service's notice; this phone builds its own.
+    if (realtime->Instantiate(path, position, rotation, 0, nlohmann::json::array())) {
+      if (engine::GameObject* avatar = world().Instantiate(path, position, rotation)) {
+        LocalPlayer = avatar->ref();
+        if (auto* sync = avatar->GetComponent<PlayersValuesSync>()) sync->WeaponAttachment();
+        TakeLocalAvatar(*avatar);
+      }
+    }
+    engine::GameObject* draw = world().FindWithTag("Draw");
+    DrawCollider = draw ? draw->ref() : Object();
+    if (!local.name.empty()) SetLabel(P1NameText, world().Shape(local.name));
+    if (!opponent.name.empty()) SetLabel(P2NameText, world().Shape(opponent.name));
+  }
   if (UIManager* ui = UIManager::instance()) Show(ui->Loading, false);
+}
+
+void NetworkGameManager::OnNetworkObjectCreated(const platform::NetworkObject& object, const platform::MessageInfo&) {
+  if (object.Resource != "NetworkCharacters/NetworkPlayer_FemaleCharacter" &&
+      object.Resource != "NetworkCharacters/NetworkPlayer_MaleCharacter") {
+    world().log().Log("OnNetworkObjectCreated: unknown resource \"" + object.Resource + "\"");
+    return;
+  }
+  engine::World::Build build(world());
+  engine::GameObject* avatar = world().Instantiate(object.Resource, object.Position, object.Rotation);
+  if (!avatar) return;
+  // Set before the avatar's first frame, when it decides which side of itself to show.
+  if (auto* sync = avatar->GetComponent<PlayersValuesSync>()) sync->SetMine(false);
 }
 
 // ----- Peer messages -----
 
 void NetworkGameManager::SendToOthers(const std::string& message) {
-  // The relay's remote call to the others (buffered) goes out here with the wire protocol.
   SentToOthers.push_back(message);
+  if (auto* realtime = world().Service<platform::RealtimeClient>()) {
+    realtime->RPC(network_views::kReferee, message, nlohmann::json::array(), platform::RpcTarget::OthersBuffered);
+  }
+}
+
+void NetworkGameManager::OnRemoteCall(const platform::RemoteCall& call, const platform::MessageInfo& info) {
+  if (call.ViewId != network_views::kReferee) return;
+  if (call.Method == "OpponentIsReady") {
+    OpponentIsReady(info);
+  } else if (call.Method == "OpponentWeaponDraw") {
+    OpponentWeaponDraw();
+  } else if (call.Method == "OpponentSingleSuccessfulShot") {
+    OpponentSingleSuccessfulShot(info);
+  } else if (call.Method == "OpponentFailedShot") {
+    OpponentFailedShot();
+  } else {
+    world().log().Log("NetworkGameManager: unknown remote call \"" + call.Method + "\"");
+  }
 }
 
 }  // namespace dustup

@@ -5,15 +5,17 @@
 #include "common/scheduled_methods.h"
 #include "common/single_instance.h"
 #include "duel_net/players_values_sync.h"
+#include "duel_net/realtime_subscription.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/ui.h"
 #include "platform/realtime/message_info.h"
+#include "platform/realtime/realtime_listener.h"
 
 namespace dustup {
 
 // The referee of one duel: both fighters' health and damage, readiness, whether play is
 // on, the round counters and banner, and the end of the match. Lives in the game scene.
-class NetworkGameManager : public SingleInstance<NetworkGameManager> {
+class NetworkGameManager : public SingleInstance<NetworkGameManager>, public platform::RealtimeListener {
  public:
   using Starfing = PlayersValuesSync::Starfing;
   using Object = engine::Ref<engine::GameObject>;
@@ -75,8 +77,8 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager> {
   Object TakenHitObject;
   float AIAccuracyTimeout = 0.0f, AIDrawDelay = 0.0f;
 
-  // What this phone has told the other one in this duel, by message name, in order.
-  // The relay carries each one to the other phone once the wire protocol is in.
+  // What this phone has told the other one in this duel, by message name, in order;
+  // each went out as a buffered remote call to the other phone.
   std::vector<std::string> SentToOthers;
 
   // Readiness and the start of play.
@@ -108,6 +110,11 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager> {
   // The avatars.
   void InitNetworkAI();
   void InitNetworkPlayer();
+  // The round counters: the master publishes them, the other phone adopts them.
+  void UpdateMatchRounds(bool _isFirstPlayer, bool _isDraw);
+  void SetRoundsForPlayer(int _localPlayer, int _opponentPlayer);
+  void delayedRoundsChecker();
+  void RoundsChecker();
   // The end of the match.
   void FinishGame(bool _isP1Player);
   void YouWonMatchCallback();
@@ -126,10 +133,16 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager> {
   // The avatars that stand for the opponent on this phone.
   std::vector<PlayersValuesSync*> OpponentAvatars() const;
 
+  // The other phone's messages to the referee, and its avatar.
+  void OnRemoteCall(const platform::RemoteCall& call, const platform::MessageInfo& info) override;
+  void OnNetworkObjectCreated(const platform::NetworkObject& object, const platform::MessageInfo& info) override;
+
   const engine::MethodTable* Methods() const override;
   std::string_view ClassName() const override { return "NetworkGameManager"; }
 
  protected:
+  void AwakeInstance() override;
+  void OnDestroyInstance() override;
   void Start() override;
   void Update() override;
 
@@ -150,6 +163,9 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager> {
   void PayCustomRoomPrize(const Object& silverIcon, const Object& goldIcon, const Label& label);
   engine::GameObject* CreateAvatar(const std::string& gender, const Object& place);
   bool CountDownFinished() const;
+  void WriteRoundCounters();
+  void TakeLocalAvatar(engine::GameObject& avatar);
+  RealtimeSubscription subscription_;
 };
 
 }  // namespace dustup

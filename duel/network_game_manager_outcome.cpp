@@ -179,15 +179,17 @@ void NetworkGameManager::delayedContinueButtonDisplay() { Show(ContinueButtonUI,
 void NetworkGameManager::ContinueButton() { FinishSessionAndLoadMainMenu(); }
 
 void NetworkGameManager::FinishSessionAndLoadMainMenu() {
+  platform::RealtimeClient* realtime = world().Service<platform::RealtimeClient>();
   if (AIManager* ai = AIManager::instance(); ai && ai->AIIsActive) {
     ai->AIIsActive = false;
+  } else if (realtime && realtime->InRoom()) {
+    realtime->LeaveRoom();
   }
-  // Outside a computer match, leaving the room comes with the relay.
   world().LoadScene(0);
 }
 
 void NetworkGameManager::MainMenuButton() {
-  // Disconnecting from the realtime service comes with the relay.
+  if (auto* realtime = world().Service<platform::RealtimeClient>()) realtime->Disconnect();
   world().LoadScene(0);
 }
 

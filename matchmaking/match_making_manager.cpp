@@ -1,7 +1,18 @@
 #include "matchmaking/match_making_manager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "backend/play_fab_manager.h"
 #include "duel/ai_manager.h"
+#include "duel_net/participants_data.h"
+#include "matchmaking/custom_rooms_manager.h"
+#include "matchmaking/photon_manager.h"
+#include "menu/scene_objects_holder.h"
 #include "menu/ui_manager.h"
+#include "platform/engine/animator.h"
+#include "platform/realtime/realtime_client.h"
 
 namespace dustup {
 
@@ -29,9 +40,130 @@ void ShowCurrency(const std::string& currency, const MatchMakingManager::Object&
 
 }  // namespace
 
+// The camera's way towards its target stops at this fraction: each step starts from the
+// current pose, so the camera eases out and stops short.
+constexpr float kMoveEnd = 0.7f;
+constexpr int kGameScene = 1;
+
 void MatchMakingManager::LoadScene() {
   const AIManager* ai = AIManager::instance();
-  if (ai && ai->AIIsActive) world().LoadScene(1);
+  if (ai && ai->AIIsActive) {
+    world().LoadScene(kGameScene);
+  } else if (PhotonManager* photon = PhotonManager::instance()) {
+    photon->LoadGameSceneForRoom();
+  }
+}
+
+// ----- The search -----
+
+void MatchMakingManager::BeginMatchMaking(MatchMode _matchMode) {
+  if (!isTranslateToMatchMaking) {
+    if (PlayFabManager* backend = PlayFabManager::instance()) backend->FillLocalParticipantData();
+    // Hiding the shop's gun comes with the shop showroom.
+    if (ParticipantsData* participants = ParticipantsData::instance()) participants->ToggleOpponentLoading(true);
+    StartCameraMove(MatchMakingCameraPos);
+    isTranslateToMatchMaking = true;
+    isTranslateToMainCharacterPos = false;
+    if (UIManager* ui = UIManager::instance()) {
+      ui->isVSTransition = true;
+      SetActive(ui->CancelMatchButton, false);
+      if (ui->LowerMenu) {
+        if (auto* animator = ui->LowerMenu->GetComponent<engine::Animator>()) animator->SetTrigger("Hide");
+      }
+    }
+  }
+  CurrentMatchMode = _matchMode;
+}
+
+void MatchMakingManager::StartCameraMove(const Object& target) {
+  startTime = static_cast<float>(world().Time());
+  const engine::Camera* camera = engine::Camera::Main(world());
+  journeyLength = camera && target ? glm::distance(camera->transform().Position(), target->transform().Position()) : 0.0f;
+}
+
+void MatchMakingManager::ReturnToMainCharacterPos() {
+  if (!isTranslateToMainCharacterPos) {
+    if (UIManager* ui = UIManager::instance()) ui->isVSTransition = false;
+    // Showing the shop's gun again comes with the shop showroom.
+    const SceneObjectsHolder* holder = SceneObjectsHolder::instance();
+    StartCameraMove(holder ? holder->CameraCharacterPos : Object());
+    isTranslateToMatchMaking = false;
+    isTranslateToMainCharacterPos = true;
+    if (VSScreen) {
+      if (auto* animator = VSScreen->GetComponent<engine::Animator>()) animator->SetTrigger("RollOut");
+    }
+  }
+  CurrentMatchMode = MatchMode::None;
+  BeginFriendlyMatchTimeout = false;
+}
+
+void MatchMakingManager::CancelMatchMaking() {
+  ReturnToMainCharacterPos();
+  if (CustomRoomsManager* rooms = CustomRoomsManager::instance()) {
+    rooms->CurrentPhase = CustomRoomsManager::CustomRoomPhase::None;
+  }
+  BeginFriendlyMatchTimeout = false;
+  platform::RealtimeClient* realtime = world().Service<platform::RealtimeClient>();
+  if (realtime && realtime->InRoom()) {
+    realtime->LeaveRoom();
+    if (PhotonManager* photon = PhotonManager::instance()) {
+      photon->startTimer = false;
+      photon->matchMakingTimer = 0.0f;
+    }
+  }
+}
+
+void MatchMakingManager::FriendlyMatchTimedout() {
+  CancelMatchMaking();
+  if (const UIManager* ui = UIManager::instance()) SetActive(ui->FriendlyTimeoutPopup, true);
+}
+
+// ----- Every frame -----
+
+void MatchMakingManager::Update() {
+  if (isTranslateToMatchMaking) StepCameraMove(isTranslateToMatchMaking, MatchMakingCameraPos);
+  if (isTranslateToMainCharacterPos) {
+    const SceneObjectsHolder* holder = SceneObjectsHolder::instance();
+    StepCameraMove(isTranslateToMainCharacterPos, holder ? holder->CameraCharacterPos : Object());
+  }
+  if (BeginFriendlyMatchTimeout) StepFriendlyCountdown();
+}
+
+void MatchMakingManager::StepCameraMove(bool& moving, const Object& target) {
+  engine::Camera* camera = engine::Camera::Main(world());
+  // A zero-length way is already over; so is one without a camera or a target.
+  const float covered = (static_cast<float>(world().Time()) - startTime) * LerpingSpeed;
+  const float fraction = journeyLength > 0.0f ? covered / journeyLength : 1.0f;
+  if (fraction >= kMoveEnd) moving = false;
+  if (!camera || !target) return;
+  const float t = std::clamp(fraction, 0.0f, 1.0f);
+  engine::Transform& pose = camera->transform();
+  pose.SetPosition(glm::mix(pose.Position(), target->transform().Position(), t));
+  engine::Quaternion to = target->transform().Rotation();
+  const engine::Quaternion from = pose.Rotation();
+  if (glm::dot(from, to) < 0.0f) to = -to;  // the short way round
+  pose.SetRotation(glm::normalize(from * (1.0f - t) + to * t));
+}
+
+void MatchMakingManager::StepFriendlyCountdown() {
+  FriendlyMatchTimer -= world().DeltaTime();
+  const bool expired = FriendlyMatchTimer <= 0.0f;
+  if (expired) {
+    BeginFriendlyMatchTimeout = false;
+    FriendlyMatchTimer = 0.0f;
+    FriendlyMatchTimedout();
+  }
+  if (const UIManager* ui = UIManager::instance(); ui && ui->MatchSpecsText) {
+    ui->MatchSpecsText->text = CountdownText(FriendlyMatchTimer);
+  }
+}
+
+std::string MatchMakingManager::CountdownText(float seconds) {
+  const int minutes = static_cast<int>(std::floor(seconds / 60.0f));
+  const int rest = static_cast<int>(std::lround(std::fmod(seconds, 60.0f)));
+  char text[32];
+  std::snprintf(text, sizeof(text), "%02d:%02d", minutes, rest);
+  return text;
 }
 
 void MatchMakingManager::FillMatchAttributes(

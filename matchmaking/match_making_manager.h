@@ -7,9 +7,9 @@
 
 namespace dustup {
 
-// The per-mode fees, rewards and rounds, the selected match mode, the friendly-challenge
-// countdown and the loading of the game scene. Long-lived. The search itself and the
-// camera move come with the matchmaking.
+// The per-mode fees, rewards and rounds, the selected match mode, the start of a search
+// with the camera's move to the matchmaking view, the friendly-challenge countdown and
+// the loading of the game scene. Long-lived.
 class MatchMakingManager : public SingleInstance<MatchMakingManager> {
  public:
   enum class MatchMode { Rockey = 0, Pro = 1, Newbie = 2, CustomRoom = 3, None = 4 };
@@ -36,8 +36,20 @@ class MatchMakingManager : public SingleInstance<MatchMakingManager> {
   Label ProRoundsText, RookieRoundsText, NewbieRoundsText;
 
   // A computer match loads the game scene here; a two-phone match asks the realtime
-  // service for the room's synchronised load (that path comes with the relay).
+  // service for the room's synchronised load.
   void LoadScene();
+
+  // Starts a search of `_matchMode`: the local fighter and its statistics (whose arrival
+  // runs the matchmaking dispatch) and the camera's move. A second call while the camera
+  // still moves only changes the mode.
+  void BeginMatchMaking(MatchMode _matchMode);
+  void ReturnToMainCharacterPos();
+  void FriendlyMatchTimedout();
+  // The menu's cancel of a search: the camera home, no mode, no custom-room phase, no
+  // friendly countdown, and out of the room with the time-out stopped.
+  void CancelMatchMaking();
+  // "mm:ss" of the friendly countdown, each part at least two digits.
+  static std::string CountdownText(float seconds);
 
   // The title's fees, rewards and their currencies ("ch" silver, "gd" gold): stored, then
   // shown on the mode buttons with their rounds.
@@ -51,6 +63,14 @@ class MatchMakingManager : public SingleInstance<MatchMakingManager> {
   void UpdateRoundsText();
 
   std::string_view ClassName() const override { return "MatchMakingManager"; }
+
+ protected:
+  void Update() override;
+
+ private:
+  void StepCameraMove(bool& moving, const Object& target);
+  void StepFriendlyCountdown();
+  void StartCameraMove(const Object& target);
 };
 
 }  // namespace dustup

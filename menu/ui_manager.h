@@ -38,6 +38,7 @@ class UIManager : public SingleInstance<UIManager> {
   Object SemiFullLoading, NoCrosshairTextObject, UITutorial, MissionSideBannerObject, ChooseCharacterPopup;
   Object NotEnoughSilverPopup, NotEnoughGoldPopup, CancelMatchButton;
   Label MatchSpecsText, OnlinePlayersText;
+  Object FriendlyTimeoutPopup, RoomIsFullPopup;
   std::string unFixedText;
   // The currency icons of the mode buttons' fees and rewards.
   Object RockeyFeesSilverIcon, RockeyFeesGoldIcon, RockeyRewardSilverIcon, RockeyRewardGoldIcon,

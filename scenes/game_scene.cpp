@@ -4,6 +4,7 @@
 #include "duel/mouse_camera.h"
 #include "duel/network_game_manager.h"
 #include "duel/shooting_manager.h"
+#include "duel_net/quick_chat_manager.h"
 #include "menu/set_arabic_text_example.h"
 #include "menu/ui_manager.h"
 #include "scenes/scene_builder.h"
@@ -153,6 +154,19 @@ void BuildMatchResult(SceneBuilder& b, NetworkGameManager& r, engine::GameObject
 
 }  // namespace
 
+// The emoji reactions: four emojis and a bubble over each fighter, hidden until used.
+void BuildQuickChat(SceneBuilder& b, engine::GameObject& hud) {
+  auto& chat = b.Object("QuickChatManager").AddComponent<QuickChatManager>();
+  engine::GameObject& emojis = b.Object("Emojis", &hud, false);
+  for (int i = 0; i < 4; ++i) {
+    engine::Image& emoji = b.Picture("Emoji" + std::to_string(i), &emojis);
+    emoji.sprite = "emoji_" + std::to_string(i);
+    chat.Emojis.push_back(RefOf(emoji));
+  }
+  chat.EmojiHolderMe = RefOf(b.Picture("EmojiHolderMe", &hud, false));
+  chat.EmojiHolderOpponent = RefOf(b.Picture("EmojiHolderOpponent", &hud, false));
+}
+
 void BuildGameScene(engine::World& world, const SceneSettings& settings) {
   SceneBuilder b(world);
   auto& ui = b.Object("UIManager").AddComponent<UIManager>();
@@ -169,6 +183,7 @@ void BuildGameScene(engine::World& world, const SceneSettings& settings) {
   shooting.UncensoredEffect = resources.Load(kBloodHitEffect);
   shooting.CensoredEffect = resources.Load(kCensoredHitEffect);
   shooting.SandHitEffect = resources.Load(kSandHitEffect);
+  BuildQuickChat(b, hud);
 }
 
 }  // namespace dustup::scenes

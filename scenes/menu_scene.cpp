@@ -7,6 +7,8 @@
 #include "matchmaking/custom_room_creation.h"
 #include "matchmaking/custom_rooms_manager.h"
 #include "matchmaking/match_making_manager.h"
+#include "matchmaking/photon_manager.h"
+#include "matchmaking/playfab_content_reciever.h"
 #include "menu/scene_objects_holder.h"
 #include "menu/ui_manager.h"
 #include "scenes/scene_builder.h"
@@ -67,6 +69,28 @@ void BuildShowroomPlaces(SceneBuilder& b, SceneObjectsHolder& holder) {
   holder.CameraGunPos = b.At("CameraGunPos", {0.6f, 1.3f, 1.2f}).ref();
   holder.CameraCharacterPos = b.At("CameraCharacterPos", {0.0f, 1.4f, 0.5f}).ref();
   holder.MatchMakingCameraPos = b.At("MatchMakingCameraPos", {0.8f, 1.5f, 1.0f}, {0.0f, 20.0f, 0.0f}).ref();
+}
+
+// The menu's camera, which moves to the matchmaking view during a search, and what the
+// search shows: the lower menu that slides away, the cancel button, the search's caption
+// and the popups of a failed search.
+void BuildSearchControls(SceneBuilder& b, UIManager& ui, engine::GameObject& canvas) {
+  engine::GameObject& camera = b.At("Main Camera", {0.0f, 1.4f, 0.5f});
+  camera.SetTag("MainCamera");
+  camera.AddComponent<engine::Camera>();
+  engine::GameObject& lower = b.Object("LowerMenu", &canvas);
+  lower.AddComponent<engine::Animator>();
+  ui.LowerMenu = lower.ref();
+  engine::Button& cancel = b.Button("CancelMatchButton", &canvas, false);
+  cancel.AddListener([&world = b.world()]() {
+    engine::World::Scope scope(world);
+    if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->CancelMatchMaking();
+  });
+  ui.CancelMatchButton = cancel.gameObject().ref();
+  ui.MatchSpecsText = RefOf(b.Label("MatchSpecsText", "", &canvas));
+  ui.OnlinePlayersText = RefOf(b.Label("OnlinePlayersText", "0", &canvas));
+  ui.FriendlyTimeoutPopup = b.Object("FriendlyTimeoutPopup", &canvas, false).ref();
+  ui.RoomIsFullPopup = b.Object("RoomIsFullPopup", &canvas, false).ref();
 }
 
 // The mode buttons' fee, reward and rounds labels and their currency icons.
@@ -197,6 +221,8 @@ void BuildMenuScene(engine::World& world) {
   LongLived<ShopManager>(b, "ShopManager");
   LongLived<LocalPlayerInventory>(b, "LocalPlayerInventory");
   auto& mm = LongLived<MatchMakingManager>(b, "MatchMakingManager");
+  LongLived<PhotonManager>(b, "PhotonManager");
+  LongLived<PlayfabContentReciever>(b, "PlayfabContentReciever");
 
   // The shell first, so that its start comes before the holder's.
   auto& ui = b.Object("UIManager").AddComponent<UIManager>();
@@ -217,6 +243,7 @@ void BuildMenuScene(engine::World& world) {
   // live ones get this scene's objects from the holder when the scene starts.
   BuildVersusScreen(b, ui, participants, mm, holder, canvas);
   BuildShowroomPlaces(b, holder);
+  BuildSearchControls(b, ui, canvas);
   BuildModeButtons(b, ui, holder, canvas);
   BuildBalances(b, ui, holder, canvas);
   BuildCustomizationLists(b, ui, holder, canvas);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "duel/gun_effects_and_sounds.h"
 #include "duel/self_destruct.h"
 #include "duel/weapon_firing_attributes.h"
@@ -115,8 +117,11 @@ engine::GameObject& BuildAvatar(engine::World& world, const std::string& name) {
   sync.OpponentWeaponHolster = points->WeaponHolster;
   sync.OpponentWeaponHand = points->WeaponHand;
   sync.RagdollTransformReference = b.Object("RagdollTransformReference", &root).ref();
-  sync.StrafingLeftEndPoint = b.At("StrafingLeftEndPoint", {-3.0f, 0.0f, 0.0f}, Vector3(0.0f), &root).ref();
-  sync.StrafingRightEndPoint = b.At("StrafingRightEndPoint", {3.0f, 0.0f, 0.0f}, Vector3(0.0f), &root).ref();
+  // Left and right as the fighter facing this avatar sees them: an opponent's avatar
+  // stands turned towards the viewer, and its strafing step, applied in the character's
+  // own axes, walks a Left strafe towards the viewer's right.
+  sync.StrafingLeftEndPoint = b.At("StrafingLeftEndPoint", {3.0f, 0.0f, 0.0f}, Vector3(0.0f), &root).ref();
+  sync.StrafingRightEndPoint = b.At("StrafingRightEndPoint", {-3.0f, 0.0f, 0.0f}, Vector3(0.0f), &root).ref();
   sync.StrafSpeed = 1.5f;
   return root;
 }
@@ -164,8 +169,20 @@ void RegisterResources(engine::World& world, const SceneSettings& settings) {
       return BuildCharacter(b, g + "Character", nullptr);
     });
   }
-  for (const std::string& id : settings.gunIds) {
+  // The models of the shipped title's catalog items; the scene's own guns may add more.
+  std::vector<std::string> gunIds = settings.gunIds;
+  for (const char* id : {"gun_rsilver", "gun_navy", "gun_peacemaker", "gun_schofield", "gun_goldeagle"}) {
+    if (std::find(gunIds.begin(), gunIds.end(), id) == gunIds.end()) gunIds.emplace_back(id);
+  }
+  for (const std::string& id : gunIds) {
     r.Register(item_records::GunResourcePath(id), [id](engine::World& w) -> engine::GameObject& { return BuildGun(w, id); });
+  }
+  for (const char* id : {"character_mustachebrown", "character_blackhat", "character_outlaw", "character_sheriff"}) {
+    const std::string name = id;
+    r.Register(item_records::CharacterResourcePath(name), [name](engine::World& w) -> engine::GameObject& {
+      SceneBuilder b(w);
+      return BuildCharacter(b, name, nullptr);
+    });
   }
 }
 

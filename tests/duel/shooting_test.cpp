@@ -162,6 +162,7 @@ class ShotReports : public ::testing::TestWithParam<ReportCase> {};
 // crate, the ground and the sky.
 TEST_P(ShotReports, EachShotTellsTheOtherPhoneExactlyOnce) {
   DuelWorld d;
+  d.realtime().inRoom = true;
   NetworkGameManager& r = d.StartDuel(Mode::Newbie, false);
   {
     engine::World::Build build(d.world());
@@ -176,10 +177,13 @@ TEST_P(ShotReports, EachShotTellsTheOtherPhoneExactlyOnce) {
   d.Seconds(0.3f);
   ShootingManager::instance()->ToggleShootingAvailability(true);  // as the draw does
   r.SentToOthers.clear();
+  d.realtime().sent.clear();
   d.LookAt(GetParam().lookAt);
   d.Tap();
   ASSERT_EQ(r.SentToOthers.size(), 1u);
   EXPECT_EQ(r.SentToOthers[0], GetParam().report);
+  // ...as one remote call to the room.
+  EXPECT_EQ(d.realtime().sent, std::vector<std::string>{GetParam().report});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShotReports, AComputerMatchSendsNothing) {
   DuelWorld d;
+  d.realtime().inRoom = true;  // even a room left open would hear nothing
   NetworkGameManager& r = DrawnAgainstAHarmlessComputer(d);
   d.ShootAt("Chest");
   d.Seconds(0.5f);
@@ -200,6 +205,7 @@ TEST(ShotReports, AComputerMatchSendsNothing) {
   EXPECT_EQ(Shots(d), 2u);
   EXPECT_EQ(d.world().log().Count("LocalPlayerSingleSuccessfulShot"), 1u);
   EXPECT_TRUE(r.SentToOthers.empty());
+  EXPECT_TRUE(d.realtime().sent.empty());
 }
 
 // ----- Effects -----

@@ -29,10 +29,26 @@ class FakeRealtime : public platform::RealtimeClient {
   bool master = true;
   int players = 2;
   Properties properties;
+  // What the phone sent to the room, by remote-call method or "event <code>", in order.
+  std::vector<std::string> sent;
+  std::vector<nlohmann::json> sentArgs;
+
   bool InRoom() const override { return inRoom; }
   bool IsMasterClient() const override { return master; }
   int PlayerCount() const override { return players; }
   const Properties& RoomCustomProperties() const override { return properties; }
+  bool RPC(int, const std::string& method, const nlohmann::json& args, platform::RpcTarget) override {
+    if (!inRoom) return false;
+    sent.push_back(method);
+    sentArgs.push_back(args);
+    return true;
+  }
+  bool RaiseEvent(std::uint8_t code, const nlohmann::json& content) override {
+    if (!inRoom) return false;
+    sent.push_back("event " + std::to_string(code));
+    sentArgs.push_back(content);
+    return true;
+  }
 };
 
 // One phone with the menu loaded, ready to load a duel. Frames are 1/60 s.

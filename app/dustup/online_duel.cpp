@@ -1,0 +1,145 @@
+#include "app/dustup/online_duel.h"
+
+#include <chrono>
+#include <memory>
+#include <random>
+
+#include "platform/backend/in_process_backend_client.h"
+#include "platform/engine/frame_clock.h"
+#include "platform/realtime/enet_relay_transport.h"
+#include "platform/realtime/in_process_relay_transport.h"
+#include "platform/realtime/relay_realtime_client.h"
+#include "services/backend/backend_core.h"
+#include "services/relay/relay_core.h"
+
+namespace dustup::app {
+
+namespace {
+
+using Mode = MatchMakingManager::MatchMode;
+
+std::unique_ptr<services::backend::BackendCore> OpenBackend(const std::string& database, std::ostream& out) {
+  services::backend::BackendOptions options;
+  options.database_path = database.empty() ? ":memory:" : database;
+  options.content_dir = services::backend::BackendOptions::DefaultContentDirectory();
+  options.log = [](const std::string&) {};
+  auto opened = services::backend::BackendCore::Open(std::move(options));
+  if (!opened.ok()) {
+    out << "The backend store cannot be opened: " << opened.error().message << "\n";
+    return nullptr;
+  }
+  return std::move(opened).value();
+}
+
+engine::WorldOptions PhoneOptions(const std::string& device, std::uint64_t seed) {
+  engine::WorldOptions options;
+  options.deviceId = device;
+  options.seed = seed;
+  return options;
+}
+
+void Report(const bot::OnlinePhoneResult& r, const std::string& name, std::ostream& out) {
+  out << name << " (" << r.device << ", player " << r.playerId << "): ";
+  if (!r.decided) {
+    out << "no result\n";
+    return;
+  }
+  out << (r.won ? "won" : "lost") << (r.vsComputer ? " against the computer" : " against the other phone")
+      << (r.backAtMenu ? ", back at the menu" : "") << "\n";
+}
+
+bool Finished(const bot::OnlinePhone& phone) { return phone.stage() == bot::OnlinePhone::Stage::Done; }
+
+// Both phones in this process, on one relay core whose clock follows the frames.
+std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& options, std::ostream& out) {
+  auto backend = OpenBackend(options.database, out);
+  if (!backend) return {};
+  auto clock = std::make_shared<services::relay::ManualTimeSource>();
+  services::backend::BackendCore* tokens = backend.get();
+  services::relay::RelayCore relay(
+      services::relay::RelayOptions{},
+      [tokens](const std::string& user, const std::string& token) { return tokens->VerifyRealtimeToken(user, token); },
+      clock);
+  const int count = options.oneBot ? 1 : 2;
+  std::vector<std::unique_ptr<engine::World>> worlds;
+  std::vector<std::unique_ptr<bot::OnlinePhone>> phones;
+  for (int i = 0; i < count; ++i) {
+    const std::string device = "bot-phone-" + std::to_string(options.seed) + "-" + std::to_string(i + 1);
+    worlds.push_back(std::make_unique<engine::World>(PhoneOptions(device, options.seed + static_cast<std::uint64_t>(i))));
+    engine::World& world = *worlds.back();
+    world.SetService<platform::BackendClient>(
+        std::make_shared<platform::InProcessBackendClient>(*backend, world.inbox(), "dustup"));
+    world.SetService<platform::RealtimeClient>(platform::MakeInProcessRealtimeClient(relay, world));
+    phones.push_back(std::make_unique<bot::OnlinePhone>(world, "phone " + std::to_string(i + 1), Mode::Newbie,
+                                                        options.skill, options.seed * 31 + static_cast<std::uint64_t>(i),
+                                                        options.printLog ? &out : nullptr, 1.5 * i));
+  }
+  constexpr float kFrame = 1.0f / 60.0f;
+  const int frames = static_cast<int>(options.maxSeconds / kFrame);
+  for (int f = 0; f < frames; ++f) {
+    bool all = true;
+    for (auto& phone : phones) all = all && Finished(*phone);
+    if (all) break;
+    clock->Advance(std::chrono::microseconds(16667));
+    for (std::size_t i = 0; i < phones.size(); ++i) {
+      phones[i]->BeforeFrame();
+      worlds[i]->Tick(kFrame);
+    }
+  }
+  std::vector<bot::OnlinePhoneResult> results;
+  for (auto& phone : phones) {
+    results.push_back(phone->result());
+    Report(phone->result(), phone->name(), out);
+  }
+  return results;
+}
+
+bool SplitServer(const std::string& server, std::string& host, std::uint16_t& port) {
+  const auto colon = server.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  host = server.substr(0, colon);
+  try {
+    const int value = std::stoi(server.substr(colon + 1));
+    if (value < 1 || value > 65535) return false;
+    port = static_cast<std::uint16_t>(value);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+// This process's one phone, on a relay over the network, at wall-clock speed.
+std::vector<bot::OnlinePhoneResult> PlayOnServer(const OnlineDuelOptions& options, std::ostream& out) {
+  std::string host;
+  std::uint16_t port = 0;
+  if (!SplitServer(options.server, host, port)) {
+    out << "--server wants HOST:PORT, not \"" << options.server << "\"\n";
+    return {};
+  }
+  auto backend = OpenBackend(options.database, out);
+  if (!backend) return {};
+  std::string device = options.device;
+  if (device.empty()) device = "bot-phone-" + std::to_string(std::random_device{}());
+  engine::World world(PhoneOptions(device, options.seed));
+  world.SetService<platform::BackendClient>(
+      std::make_shared<platform::InProcessBackendClient>(*backend, world.inbox(), "dustup"));
+  world.SetService<platform::RealtimeClient>(std::make_shared<platform::RelayRealtimeClient>(
+      world.inbox(), world.log(), std::make_unique<platform::EnetRelayTransport>(host, port)));
+  bot::OnlinePhone phone(world, "phone", Mode::Newbie, options.skill, options.seed * 31,
+                         options.printLog ? &out : nullptr, options.searchAfter);
+  engine::RealTimeClock clock(60.0f);
+  while (!Finished(phone) && world.Time() < static_cast<double>(options.maxSeconds)) {
+    phone.BeforeFrame();
+    world.Tick(clock.NextDelta());
+  }
+  Report(phone.result(), phone.name(), out);
+  return {phone.result()};
+}
+
+}  // namespace
+
+std::vector<bot::OnlinePhoneResult> PlayOnlineDuel(const OnlineDuelOptions& options, std::ostream& out) {
+  return options.server.empty() ? PlayEmbedded(options, out) : PlayOnServer(options, out);
+}
+
+}  // namespace dustup::app

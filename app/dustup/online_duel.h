@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bot/online_phone.h"
+
+namespace dustup::app {
+
+struct OnlineDuelOptions {
+  std::uint64_t seed = 1;
+  bool oneBot = false;       // one phone only: the matchmaking time-out brings the computer
+  std::string server;        // HOST:PORT of a dustup-server; empty: embedded services
+  std::string database;      // the backend store; empty: in memory (embedded) or the default
+  std::string device;        // this phone's device id (server mode); empty: one of its own
+  double searchAfter = 0.0;  // seconds in the lobby before the search (server mode)
+  bool printLog = true;
+  bot::BotSkill skill;
+  float maxSeconds = 180.0f;  // World seconds after which a phone that is not done gives up
+};
+
+// Plays one online Newbie match: two bot phones in this process on the embedded backend
+// and relay, or (with a server) this process's one phone against whoever searches on
+// the same server. Returns each phone's result.
+std::vector<bot::OnlinePhoneResult> PlayOnlineDuel(const OnlineDuelOptions& options, std::ostream& out);
+
+}  // namespace dustup::app

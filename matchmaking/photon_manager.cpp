@@ -1,0 +1,319 @@
+#include "matchmaking/photon_manager.h"
+
+#include "backend/play_fab_manager.h"
+#include "duel/ai_manager.h"
+#include "duel/network_game_manager.h"
+#include "duel/training_manager.h"
+#include "matchmaking/playfab_content_reciever.h"
+#include "matchmaking/custom_rooms_manager.h"
+#include "matchmaking/match_making_manager.h"
+#include "menu/ui_manager.h"
+#include "social/friends_manager.h"
+
+namespace dustup {
+
+namespace {
+
+using Mode = MatchMakingManager::MatchMode;
+
+// The game scene's build index: the only scene a room loads.
+constexpr int kGameScene = 1;
+
+Mode CurrentMode() {
+  const MatchMakingManager* mm = MatchMakingManager::instance();
+  return mm ? mm->CurrentMatchMode : Mode::None;
+}
+
+bool FriendChallengeActive() {
+  const FriendsManager* friends = FriendsManager::instance();
+  return friends && friends->isFriendChallengeActive;
+}
+
+void SetMatchSpecs(const std::string& text) {
+  const UIManager* ui = UIManager::instance();
+  if (ui && ui->MatchSpecsText) ui->MatchSpecsText->text = text;
+}
+
+// A round counter from the room: a broken value counts as none rather than stopping the duel.
+bool ParseCount(const std::string& text, int& out) {
+  try {
+    std::size_t used = 0;
+    out = std::stoi(text, &used);
+    return used == text.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+// ----- Lifetime -----
+
+void PhotonManager::AwakeInstance() { subscription_.Start(world(), *this); }
+
+void PhotonManager::OnDestroyInstance() { subscription_.Stop(); }
+
+platform::RealtimeClient* PhotonManager::Realtime() const { return world().Service<platform::RealtimeClient>(); }
+
+bool PhotonManager::InRoom() const {
+  const platform::RealtimeClient* realtime = Realtime();
+  return realtime && realtime->InRoom();
+}
+
+// ----- Connection and lobby -----
+
+void PhotonManager::ConnectToPhotonMasterUsingSettings() {
+  if (platform::RealtimeClient* realtime = Realtime()) realtime->ConnectUsingSettings(PhotonGameVersion);
+}
+
+void PhotonManager::JoinLobby() {
+  if (platform::RealtimeClient* realtime = Realtime()) realtime->JoinLobby();
+}
+
+void PhotonManager::CheckForPhotonConnection() {
+  platform::RealtimeClient* realtime = Realtime();
+  if (realtime && !realtime->IsConnectedAndReady() && !realtime->InRoom()) ConnectToPhotonMasterUsingSettings();
+}
+
+void PhotonManager::OnConnectedToMaster() {
+  world().log().Log("OnConnectedToMaster Success");
+  JoinLobby();
+}
+
+void PhotonManager::OnJoinedLobby() {
+  const platform::RealtimeClient* realtime = Realtime();
+  world().log().Log("OnJoinedLobby Success");
+  world().log().Log(std::to_string(realtime ? realtime->CountOfPlayers() : 0));
+  IsCheckingForChallenges = true;
+  challengesTimerChecker = 0.0f;
+  // The menu's online-player count is refreshed by the menu shell once it has one.
+  const UIManager* ui = UIManager::instance();
+  if (ui && ui->OnlinePlayersText && realtime) ui->OnlinePlayersText->text = std::to_string(realtime->CountOfPlayers());
+}
+
+// ----- Every frame -----
+
+void PhotonManager::Update() {
+  StepMatchMakingTimer();
+  StepChallengesChecker();
+}
+
+void PhotonManager::StepMatchMakingTimer() {
+  if (!startTimer) return;
+  matchMakingTimer += world().DeltaTime();
+  if (matchMakingTimer < MatchMakingTimeout) return;
+  matchMakingTimer = 0.0f;
+  startTimer = false;
+  CheckAndLoad(true);
+}
+
+void PhotonManager::StepChallengesChecker() {
+  if (!IsCheckingForChallenges) return;
+  challengesTimerChecker += world().DeltaTime();
+  if (challengesTimerChecker < ChallengesCheckerLoopTimeout) return;
+  CheckForPhotonConnection();
+  CheckForCustomChallenges();
+  challengesTimerChecker = 0.0f;
+}
+
+// ----- The dispatch -----
+
+void PhotonManager::MatchMakingDispatch() {
+  const TrainingManager* training = TrainingManager::instance();
+  if (training && training->IsTrainingActive) {
+    AIMatchMaking();
+    return;
+  }
+  if (InRoom()) return;
+  if (FriendChallengeActive()) {
+    // Creating and joining challenge rooms comes with the friend challenges.
+    return;
+  }
+  if (CurrentMode() == Mode::CustomRoom) {
+    // Creating and joining custom rooms comes with the custom rooms.
+    return;
+  }
+  JoinRandomRoom();
+}
+
+// ----- Random rooms -----
+
+std::string PhotonManager::ModeKey(int mode) {
+  switch (static_cast<Mode>(mode)) {
+    case Mode::Rockey: return "r";
+    case Mode::Pro: return "p";
+    case Mode::Newbie: return "n";
+    default: return "";
+  }
+}
+
+platform::RoomOptions PhotonManager::RandomRoomOptions(int maxPlayers, int mode) {
+  platform::RoomOptions options;
+  options.MaxPlayers = maxPlayers;
+  options.IsOpen = true;
+  options.IsVisible = true;
+  const std::string key = ModeKey(mode);
+  if (!key.empty()) options.CustomRoomProperties = {{key, key}};
+  options.CustomRoomPropertiesForLobby = {key, key};
+  return options;
+}
+
+bool PhotonManager::JoinRandomRoom() {
+  platform::RealtimeClient* realtime = Realtime();
+  if (!realtime) return false;
+  const std::string key = ModeKey(static_cast<int>(CurrentMode()));
+  Properties expected;
+  if (!key.empty()) expected[key] = key;
+  return realtime->JoinRandomRoom(expected, 2);
+}
+
+void PhotonManager::OnJoinRandomFailed(platform::RealtimeErrorCode, const std::string&) {
+  world().log().Log("OnPhotonRandomJoinFailed");
+  CreateRoom(2);
+}
+
+bool PhotonManager::CreateRoom(int _maxPlayers) {
+  platform::RealtimeClient* realtime = Realtime();
+  if (!realtime) return false;
+  const int mode = static_cast<int>(CurrentMode());
+  world().log().Log(ModeKey(mode));
+  return realtime->CreateRoom("", RandomRoomOptions(_maxPlayers, mode));
+}
+
+void PhotonManager::OnCreatedRoom() {
+  const platform::RealtimeClient* realtime = Realtime();
+  world().log().Log("OnCreatedRoom: " + (realtime ? realtime->RoomName() : std::string()));
+}
+
+void PhotonManager::OnCreateRoomFailed(platform::RealtimeErrorCode code, const std::string& message) {
+  world().log().Log("OnPhotonCreateRoomFailed: " + std::to_string(static_cast<int>(code)) + " " + message);
+  ShowCancelButton(true);
+}
+
+void PhotonManager::OnJoinRoomFailed(platform::RealtimeErrorCode, const std::string&) {
+  world().log().Log("OnPhotonJoinRoomFailed");
+  if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->CancelMatchMaking();
+  const UIManager* ui = UIManager::instance();
+  if (ui && ui->RoomIsFullPopup) ui->RoomIsFullPopup->SetActive(true);
+  // Refreshing the custom room list comes with the custom rooms.
+}
+
+// ----- In a room -----
+
+void PhotonManager::ShowCancelButton(bool visible) {
+  const UIManager* ui = UIManager::instance();
+  if (ui && ui->CancelMatchButton) ui->CancelMatchButton->SetActive(visible);
+}
+
+void PhotonManager::OnJoinedRoom() {
+  const platform::RealtimeClient* realtime = Realtime();
+  const int players = realtime ? realtime->PlayerCount() : 0;
+  if (players <= 1) ShowCancelButton(true);
+  if (players > 1 || FriendChallengeActive() || CurrentMode() == Mode::CustomRoom) {
+    CheckAndLoad(false);
+  } else {
+    startTimer = true;
+    matchMakingTimer = 0.0f;
+  }
+  ShowRoomSpecs();
+}
+
+void PhotonManager::ShowRoomSpecs() {
+  if (FriendChallengeActive()) SetMatchSpecs("Friendly Challenge");
+  if (CurrentMode() != Mode::CustomRoom) return;
+  const PlayFabManager* backend = PlayFabManager::instance();
+  const std::string name = backend ? backend->PlayerDisplayName : std::string();
+  SetMatchSpecs(world().IsArabic() ? world().Shape(" غرفة " + name) : world().Shape(name) + " Room");
+}
+
+void PhotonManager::OnPlayerEnteredRoom(const platform::RealtimePlayer&) {
+  world().log().Log("OnPhotonPlayerConnected");
+  CheckAndLoad(false);
+}
+
+void PhotonManager::CheckAndLoad(bool isAI) {
+  if (AIManager* ai = AIManager::instance()) ai->AIIsActive = isAI;
+  platform::RealtimeClient* realtime = Realtime();
+  if (isAI) {
+    if (!realtime || !realtime->InRoom()) return;
+    ShowCancelButton(false);
+    realtime->LeaveRoom();
+    AIMatchMaking();
+    return;
+  }
+  if (!realtime || realtime->PlayerCount() < 2) return;
+  if (realtime->IsMasterClient()) {
+    realtime->SetRoomOpen(false);
+    realtime->SetRoomVisible(CurrentMode() == Mode::CustomRoom);
+  }
+  if (PlayfabContentReciever* reciever = PlayfabContentReciever::instance()) reciever->SendMyAttsOfLocalPlayer();
+  matchMakingTimer = 0.0f;
+  startTimer = false;
+}
+
+void PhotonManager::AIMatchMaking() {
+  world().log().Log("AIMatchMaking");
+  const AIManager* ai = AIManager::instance();
+  if (!ai) return;
+  const auto& ids = CurrentMode() == Mode::Pro ? ai->HardAiIdsList : ai->NormalAiIdsList;
+  if (ids.empty()) {
+    // The title gave no computer account for this mode: the search waits for the cancel.
+    world().log().Log("AIMatchMaking: no computer opponent listed for this mode");
+    ShowCancelButton(true);
+    return;
+  }
+  const int index = world().random().Range(0, static_cast<int>(ids.size()));
+  if (PlayFabManager* backend = PlayFabManager::instance()) backend->GetAIPlayerData(ids[static_cast<std::size_t>(index)]);
+}
+
+// ----- Room properties and players -----
+
+void PhotonManager::UpdateRoomCustomProperties(const Properties& _dataProp) {
+  platform::RealtimeClient* realtime = Realtime();
+  if (!realtime || !realtime->InRoom() || !realtime->IsMasterClient()) return;
+  realtime->SetRoomCustomProperties(_dataProp);
+}
+
+void PhotonManager::OnRoomPropertiesUpdate(const std::map<std::string, std::string>& changed) {
+  NetworkGameManager* referee = NetworkGameManager::instance();
+  if (!referee) return;
+  const platform::RealtimeClient* realtime = Realtime();
+  if (realtime && realtime->IsMasterClient()) {
+    if (!referee->isCorrection) referee->delayedRoundsChecker();
+    return;
+  }
+  auto p1 = changed.find("P1");
+  auto p2 = changed.find("P2");
+  if (p1 == changed.end() || p2 == changed.end()) return;
+  int master = 0;
+  int other = 0;
+  if (!ParseCount(p1->second, master) || !ParseCount(p2->second, other)) {
+    world().log().Log("OnRoomPropertiesUpdate: bad round counters \"" + p1->second + "\", \"" + p2->second + "\"");
+    return;
+  }
+  referee->SetRoundsForPlayer(other, master);
+}
+
+bool PhotonManager::LoadGameSceneForRoom() {
+  platform::RealtimeClient* realtime = Realtime();
+  if (!realtime || !realtime->InRoom() || realtime->PlayerCount() < 2) return false;
+  // The relay takes the load only from the master; the other phone loads when it is told.
+  if (!realtime->IsMasterClient()) return true;
+  return realtime->LoadLevel(kGameScene);
+}
+
+void PhotonManager::OnLoadScene(int scene_index) {
+  if (scene_index != kGameScene) {
+    world().log().Log("OnLoadScene: no scene " + std::to_string(scene_index) + " to load for a room");
+    return;
+  }
+  world().LoadScene(scene_index);
+}
+
+void PhotonManager::OnPlayerLeftRoom(const platform::RealtimePlayer&) {
+  world().log().Log("OnPhotonPlayerDisconnected");
+  NetworkGameManager* referee = NetworkGameManager::instance();
+  if (referee && !referee->GameIsFinished) referee->OpponentLeftCallback();
+}
+
+}  // namespace dustup

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "common/single_instance.h"
+#include "duel_net/realtime_subscription.h"
+#include "platform/engine/game_object.h"
+#include "platform/realtime/realtime_client.h"
+#include "platform/realtime/realtime_listener.h"
+
+namespace dustup {
+
+// The connection to the realtime service, the lobby, room creation and joining for the
+// random modes, the matchmaking time-out that brings in the computer opponent, and the
+// service's notifications about rooms and players. Long-lived.
+class PhotonManager : public SingleInstance<PhotonManager>, public platform::RealtimeListener {
+ public:
+  using Properties = platform::RealtimeClient::Properties;
+
+  std::string PhotonGameVersion = "1.0";
+  float MatchMakingTimeout = 10.0f;
+  bool startTimer = false;
+  float matchMakingTimer = 0.0f;
+  bool IsCheckingForChallenges = false;
+  float ChallengesCheckerLoopTimeout = 5.0f;
+  float challengesTimerChecker = 0.0f;
+  engine::Ref<engine::GameObject> ScenesSyncManagerObject;
+  bool NoCustomRooms = true;
+
+  void ConnectToPhotonMasterUsingSettings();
+  void JoinLobby();
+  bool JoinRandomRoom();
+  bool CreateRoom(int _maxPlayers);
+  void UpdateRoomCustomProperties(const Properties& _dataProp);
+  void CheckAndLoad(bool isAI);
+  void AIMatchMaking();
+  void CheckForPhotonConnection();
+  // The friend challenges' periodic look at the lobby comes with the challenges.
+  void CheckForCustomChallenges() {}
+  // The tail of the statistics handler: the tutorial, a custom room, or a random room.
+  void MatchMakingDispatch();
+
+  // The room options of a random room of the current mode, as the lobby must see them.
+  static platform::RoomOptions RandomRoomOptions(int maxPlayers, int mode);
+  // The lobby-visible key of a public mode ("n", "p", "r"); empty for any other mode.
+  static std::string ModeKey(int mode);
+
+  // --- The realtime service's notifications ---
+  void OnConnectedToMaster() override;
+  void OnJoinedLobby() override;
+  void OnCreatedRoom() override;
+  void OnJoinedRoom() override;
+  void OnCreateRoomFailed(platform::RealtimeErrorCode code, const std::string& message) override;
+  void OnJoinRoomFailed(platform::RealtimeErrorCode code, const std::string& message) override;
+  void OnJoinRandomFailed(platform::RealtimeErrorCode code, const std::string& message) override;
+  void OnPlayerEnteredRoom(const platform::RealtimePlayer& player) override;
+  void OnPlayerLeftRoom(const platform::RealtimePlayer& player) override;
+  void OnRoomPropertiesUpdate(const std::map<std::string, std::string>& changed) override;
+  void OnLoadScene(int scene_index) override;
+
+  // The master client's request that both phones of a full room load the game scene;
+  // false when this phone is not in such a room or is not its master.
+  bool LoadGameSceneForRoom();
+
+  std::string_view ClassName() const override { return "PhotonManager"; }
+
+ protected:
+  void AwakeInstance() override;
+  void OnDestroyInstance() override;
+  void Update() override;
+
+ private:
+  platform::RealtimeClient* Realtime() const;
+  bool InRoom() const;
+  void StepMatchMakingTimer();
+  void StepChallengesChecker();
+  void ShowCancelButton(bool visible);
+  void ShowRoomSpecs();
+  RealtimeSubscription subscription_;
+};
+
+}  // namespace dustup

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "bot/default_clothes.h"
+#include "duel_net/participants_data.h"
+#include "tests/support/online_phones.h"
+
+namespace dustup::testing {
+namespace {
+
+using Mode = MatchMakingManager::MatchMode;
+
+class RandomMatchmaking : public OnlinePhones {};
+
+std::size_t CountStarting(OnlinePhone& phone, const std::string& prefix) {
+  std::size_t n = 0;
+  for (const auto& line : phone.world.log().Lines()) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  return n;
+}
+
+bool Listed(const std::vector<std::string>& ids, const std::string& id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+bool Mentioned(OnlinePhone& phone, const std::string& id) {
+  const AIManager* ai = phone.With([] { return AIManager::instance(); });
+  if (ai->AIParticipantInstance.PlayfabID == id) return true;
+  for (const auto& line : phone.world.log().Lines()) {
+    if (line.find("GetAIPlayer") != std::string::npos && line.find(id) != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct TimeoutCase {
+  Mode mode;
+  bool hard;
+};
+
+class MatchmakingTimeout : public OnlinePhones, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(MatchmakingTimeout, AloneForTenSecondsBringsTheComputerOfTheModesList) {
+  OnlinePhone& phone = LobbyPhone("solo");
+  Search(phone, GetParam().mode);
+  ASSERT_TRUE(StepUntil([&] { return phone.realtime->InRoom(); }));
+  PhotonManager& photon = Photon(phone);
+  ASSERT_TRUE(photon.startTimer);
+  Step(59 * 10);  // 9.83 s alone
+  EXPECT_TRUE(phone.realtime->InRoom());
+  EXPECT_EQ(phone.LogCount("AIMatchMaking"), 0u);
+  Step(12);  // past 10 s
+  EXPECT_FALSE(photon.startTimer);
+  EXPECT_FLOAT_EQ(photon.matchMakingTimer, 0.0f);
+  EXPECT_EQ(phone.LogCount("AIMatchMaking"), 1u);
+  ASSERT_TRUE(StepUntil([&] { return !phone.realtime->InRoom(); }, 1.0f));
+  AIManager& ai = *phone.With([] { return AIManager::instance(); });
+  EXPECT_TRUE(ai.AIIsActive);
+  ASSERT_FALSE(ai.HardAiIdsList.empty());
+  ASSERT_FALSE(ai.NormalAiIdsList.empty());
+  // The computer account's profile was asked for: its answer names the account.
+  std::string chosen;
+  ASSERT_TRUE(StepUntil([&] {
+    for (const auto& id : ai.HardAiIdsList) if (Mentioned(phone, id)) chosen = id;
+    for (const auto& id : ai.NormalAiIdsList) if (Mentioned(phone, id)) chosen = id;
+    return !chosen.empty();
+  }, 5.0f)) << Dump(phone);
+  EXPECT_EQ(Listed(ai.HardAiIdsList, chosen), GetParam().hard) << chosen;
+  EXPECT_EQ(Listed(ai.NormalAiIdsList, chosen), !GetParam().hard) << chosen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MatchmakingTimeout,
+                         ::testing::Values(TimeoutCase{Mode::Pro, true}, TimeoutCase{Mode::Newbie, false},
+                                           TimeoutCase{Mode::Rockey, false}));
+
+TEST_F(RandomMatchmaking, ASecondPlayerStopsBothTimersAndTheMasterClosesAndHidesTheRoom) {
+  OnlinePhone& first = LobbyPhone("first");
+  OnlinePhone& second = LobbyPhone("second");
+  for (OnlinePhone* phone : {&first, &second}) phone->With([] { bot::WearDefaultClothesWhenUndressed(); });
+  Search(first, Mode::Newbie);
+  ASSERT_TRUE(StepUntil([&] { return first.realtime->InRoom(); }));
+  Step(60 * 5);
+  Search(second, Mode::Newbie);
+  ASSERT_TRUE(StepUntil([&] { return first.realtime->PlayerCount() == 2 && second.realtime->PlayerCount() == 2; }));
+  EXPECT_EQ(first.realtime->RoomName(), second.realtime->RoomName());
+  EXPECT_EQ(first.realtime->RoomCustomProperties().at("n"), "n");
+  Step(30);
+  EXPECT_TRUE(first.realtime->IsMasterClient());
+  EXPECT_FALSE(first.realtime->RoomIsOpen());
+  EXPECT_FALSE(first.realtime->RoomIsVisible());
+  EXPECT_FALSE(Photon(first).startTimer);
+  EXPECT_FALSE(Photon(second).startTimer);
+  // Each sent its attributes once and got the other's; nobody gets the computer even
+  // after the time-out.
+  EXPECT_EQ(CountStarting(first, "gun Network ID: "), 1u);
+  EXPECT_EQ(CountStarting(second, "gun Network ID: "), 1u);
+  const std::string firstId = first.With([] { return ParticipantsData::instance()->LocalPlayer.playfabID; });
+  const std::string secondId = second.With([] { return ParticipantsData::instance()->LocalPlayer.playfabID; });
+  EXPECT_FALSE(firstId.empty());
+  EXPECT_NE(firstId, secondId);
+  EXPECT_EQ(first.With([] { return ParticipantsData::instance()->OpponentPlayer.playfabID; }), secondId);
+  EXPECT_EQ(second.With([] { return ParticipantsData::instance()->OpponentPlayer.playfabID; }), firstId);
+  // Both paid the Newbie entry fee.
+  EXPECT_EQ(first.LogCount("SubtractCurrencySuccess"), 1u);
+  EXPECT_EQ(second.LogCount("SubtractCurrencySuccess"), 1u);
+  Step(60 * 8);
+  EXPECT_EQ(first.LogCount("AIMatchMaking") + second.LogCount("AIMatchMaking"), 0u);
+  EXPECT_FALSE(first.With([] { return AIManager::instance()->AIIsActive; }));
+  EXPECT_FALSE(second.With([] { return AIManager::instance()->AIIsActive; }));
+}
+
+TEST_F(RandomMatchmaking, ASearchForAnotherModeJoinsAnyTwoPlayerRoomOrCreatesOneWithoutProperties) {
+  OnlinePhone& newbie = LobbyPhone("newbie");
+  OnlinePhone& other = LobbyPhone("other");
+  OnlinePhone& third = LobbyPhone("third");
+  Search(other, Mode::None);
+  ASSERT_TRUE(StepUntil([&] { return other.realtime->InRoom(); }));
+  EXPECT_TRUE(other.realtime->RoomCustomProperties().empty());
+  // A Newbie search does not take the room without its key...
+  Search(newbie, Mode::Newbie);
+  ASSERT_TRUE(StepUntil([&] { return newbie.realtime->InRoom(); }));
+  EXPECT_NE(newbie.realtime->RoomName(), other.realtime->RoomName());
+  EXPECT_EQ(other.realtime->PlayerCount(), 1);
+  // ...while a search of no public mode joins whichever two-player room is open.
+  Search(third, Mode::None);
+  ASSERT_TRUE(StepUntil([&] { return third.realtime->InRoom(); }));
+  EXPECT_EQ(third.realtime->PlayerCount(), 2);
+}
+
+TEST_F(RandomMatchmaking, TwoSearchesDuringTheCameraMoveMakeOneStatisticsRequestAndKeepTheLastMode) {
+  OnlinePhone& phone = LobbyPhone("twice");
+  phone.With([] {
+    MatchMakingManager& mm = *MatchMakingManager::instance();
+    mm.BeginMatchMaking(Mode::Pro);
+    EXPECT_TRUE(mm.isTranslateToMatchMaking);
+    mm.BeginMatchMaking(Mode::Newbie);
+    EXPECT_EQ(mm.CurrentMatchMode, Mode::Newbie);
+  });
+  ASSERT_TRUE(StepUntil([&] { return phone.realtime->InRoom(); }));
+  Step(60);
+  EXPECT_EQ(phone.LogCount("GetPlayerStatsSuccess"), 1u);
+  EXPECT_EQ(phone.realtime->RoomCustomProperties(), (platform::RealtimeClient::Properties{{"n", "n"}}));
+  EXPECT_FALSE(phone.With([] { return MatchMakingManager::instance()->isTranslateToMatchMaking; }));
+}
+
+}  // namespace
+}  // namespace dustup::testing

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "duel/game_transition_manager.h"
+#include "duel_net/participants_data.h"
+#include "bot/default_clothes.h"
+#include "duel_net/players_values_sync.h"
+#include "tests/support/online_phones.h"
+
+namespace dustup::testing {
+namespace {
+
+using Mode = MatchMakingManager::MatchMode;
+using Starfing = PlayersValuesSync::Starfing;
+
+// Two phones matched by a real Newbie search: attributes, fees, the room's synchronised
+// load and both avatars, all through the relay and the backend.
+class TwoPhoneDuel : public OnlinePhones {
+ protected:
+  void SetUp() override {
+    OnlinePhones::SetUp();
+    master_ = &LobbyPhone("master");
+    other_ = &LobbyPhone("other");
+    for (OnlinePhone* phone : {master_, other_}) phone->With([] { bot::WearDefaultClothesWhenUndressed(); });
+    Search(*master_, Mode::Newbie);
+    ASSERT_TRUE(StepUntil([&] { return master_->realtime->InRoom(); }));
+    Search(*other_, Mode::Newbie);
+    ASSERT_TRUE(StepUntil([&] { return Avatars(*master_).size() == 2 && Avatars(*other_).size() == 2; }, 10.0f))
+        << Dump(*master_);
+    Step(2);
+  }
+
+  static std::string Name(OnlinePhone& phone, bool local) {
+    return phone.With([&] {
+      const ParticipantsData& p = *ParticipantsData::instance();
+      return (local ? p.LocalPlayer : p.OpponentPlayer).name;
+    });
+  }
+
+  static std::vector<PlayersValuesSync*> Avatars(OnlinePhone& phone) {
+    return phone.With([&] { return phone.world.FindObjectsOfType<PlayersValuesSync>(); });
+  }
+  static PlayersValuesSync* Avatar(OnlinePhone& phone, bool mine) {
+    for (PlayersValuesSync* a : Avatars(phone)) {
+      if (a->IsMine() == mine) return a;
+    }
+    return nullptr;
+  }
+  static NetworkGameManager& Referee(OnlinePhone& phone) {
+    return *phone.With([] { return NetworkGameManager::instance(); });
+  }
+  static engine::Vector3 Place(OnlinePhone& phone, bool local) {
+    return phone.With([&] {
+      const GameTransitionManager& t = *GameTransitionManager::instance();
+      return (local ? t.LocalPlayerPos : t.OpponentPlayerPos)->transform().Position();
+    });
+  }
+  std::int32_t Silver(OnlinePhone& phone) {
+    std::int32_t silver = -1;
+    auto* client = phone.world.Service<platform::BackendClient>();
+    client->GetUserInventory({}, [&](const platform::GetUserInventoryResult& r) { auto it = r.VirtualCurrency.find("CH"); silver = it == r.VirtualCurrency.end() ? 0 : it->second; },
+                             [](const auto&) {});
+    StepUntil([&] { return silver >= 0; }, 1.0f);
+    return silver;
+  }
+
+  OnlinePhone* master_ = nullptr;
+  OnlinePhone* other_ = nullptr;
+};
+
+TEST_F(TwoPhoneDuel, EachPhoneStandsTheMastersAvatarAtTheLocalPlaceAndFlipsOnlyOnTheOtherPhone) {
+  struct Case {
+    OnlinePhone* phone;
+    bool ownAtLocalPlace;
+    bool opponentFlipped;
+  };
+  for (const Case& c : {Case{master_, true, false}, Case{other_, false, true}}) {
+    PlayersValuesSync* own = Avatar(*c.phone, true);
+    PlayersValuesSync* theirs = Avatar(*c.phone, false);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(own->transform().Position(), Place(*c.phone, c.ownAtLocalPlace));
+    EXPECT_EQ(theirs->transform().Position(), Place(*c.phone, !c.ownAtLocalPlace));
+    EXPECT_EQ(theirs->IsStrafingFlipped, c.opponentFlipped);
+    EXPECT_TRUE(own->LocalPlayer->activeSelf());
+    EXPECT_FALSE(theirs->LocalPlayer->activeSelf());
+    EXPECT_TRUE(theirs->OpponentPlayer->activeSelf());
+  }
+  // Both in the game scene that the master loaded for the room, with each other's names.
+  for (OnlinePhone* phone : {master_, other_}) {
+    EXPECT_EQ(phone->world.ActiveSceneIndex(), scenes::kGameSceneIndex);
+    EXPECT_FALSE(phone->With([] { return AIManager::instance()->AIIsActive; }));
+  }
+  EXPECT_EQ(Name(*master_, false), Name(*other_, true));
+  EXPECT_EQ(Name(*other_, false), Name(*master_, true));
+  if (!Name(*master_, false).empty()) {
+    EXPECT_EQ(Referee(*master_).P2NameText->text, master_->world.Shape(Name(*master_, false)));
+  }
+}
+
+TEST_F(TwoPhoneDuel, ReadinessStartsTheOpponentsStrafingFlippedOnTheOtherPhone) {
+  master_->With([&] { Referee(*master_).LocalPlayerIsReady(); });
+  other_->With([&] { Referee(*other_).LocalPlayerIsReady(); });
+  Step(3);
+  EXPECT_TRUE(Referee(*master_).IsOpponentPlayerReady);
+  EXPECT_TRUE(Referee(*other_).IsOpponentPlayerReady);
+  PlayersValuesSync* onOther = Avatar(*other_, false);
+  PlayersValuesSync* onMaster = Avatar(*master_, false);
+  EXPECT_EQ(onMaster->CurrentStrafing, Starfing::Left);
+  EXPECT_EQ(onOther->CurrentStrafing, Starfing::Right);
+  // Flipped, the walk to the right plays the left animation.
+  EXPECT_TRUE(onOther->OpponentAnimator->GetBool("StrafLeft"));
+  EXPECT_FALSE(onOther->OpponentAnimator->GetBool("StrafRight"));
+}
+
+TEST_F(TwoPhoneDuel, TheOpponentTurnsInTheFirstFrameWithinOneUnitOfTheEndAndStopsWhenTheMatchIsOver) {
+  master_->With([&] { Referee(*master_).LocalPlayerIsReady(); });
+  other_->With([&] { Referee(*other_).LocalPlayerIsReady(); });
+  Step(3);
+  // Both phones' opponents walk at once; each must turn in the first frame that brings it
+  // within one unit of the end it walks to.
+  struct Walk {
+    PlayersValuesSync* avatar;
+    Starfing first;
+    float before = 0.0f;
+    bool turned = false;
+    float Distance() const {
+      const auto& end = first == Starfing::Left ? avatar->StrafingRightEndPoint : avatar->StrafingLeftEndPoint;
+      return glm::distance(avatar->OpponentPlayer->transform().Position(), end->transform().Position());
+    }
+  };
+  std::vector<Walk> walks{{Avatar(*master_, false), Starfing::Left}, {Avatar(*other_, false), Starfing::Right}};
+  for (const Walk& w : walks) ASSERT_EQ(w.avatar->CurrentStrafing, w.first);
+  for (int frame = 0; frame < 60 * 10; ++frame) {
+    for (Walk& w : walks) {
+      if (!w.turned) w.before = w.Distance();
+    }
+    Step();
+    for (Walk& w : walks) {
+      if (w.turned || w.avatar->CurrentStrafing == w.first) continue;
+      w.turned = true;
+      EXPECT_GT(w.before, 1.0f);
+      EXPECT_LE(w.Distance(), 1.0f);
+    }
+  }
+  for (const Walk& w : walks) EXPECT_TRUE(w.turned) << "still " << w.Distance() << " from the end";
+  // The end of the match stops every avatar and clears both animation flags.
+  master_->With([&] { Referee(*master_).FinishGame(true); });
+  Step(2);
+  for (PlayersValuesSync* avatar : Avatars(*master_)) {
+    EXPECT_EQ(avatar->CurrentStrafing, Starfing::None);
+    if (avatar->OpponentAnimator) {
+      EXPECT_FALSE(avatar->OpponentAnimator->GetBool("StrafLeft"));
+      EXPECT_FALSE(avatar->OpponentAnimator->GetBool("StrafRight"));
+    }
+  }
+}
+
+TEST_F(TwoPhoneDuel, ABodyHitHurtsTheOtherPhoneAndAMissDoesNot) {
+  NetworkGameManager& shooter = Referee(*master_);
+  NetworkGameManager& target = Referee(*other_);
+  const float full = target.LocalPlayerHealth;
+  master_->With([&] { shooter.ReportLocalPlayerFailedShot(); });
+  Step(3);
+  EXPECT_FLOAT_EQ(target.LocalPlayerHealth, full);
+  master_->With([&] { shooter.LocalPlayerSingleSuccessfulShot(); });
+  Step(3);
+  EXPECT_FLOAT_EQ(target.LocalPlayerHealth, full - static_cast<float>(shooter.LocalPlayerDamage));
+  EXPECT_GT(shooter.LocalPlayerDamage, 0);
+  EXPECT_EQ(shooter.SentToOthers, (std::vector<std::string>{"OpponentFailedShot", "OpponentSingleSuccessfulShot"}));
+}
+
+TEST_F(TwoPhoneDuel, OnlyTheMasterWritesTheRoundCountersAndTheOtherPhoneSwapsThem) {
+  master_->With([&] { Referee(*master_).UpdateMatchRounds(true, false); });
+  Step(3);
+  EXPECT_EQ(master_->realtime->RoomCustomProperties().at("P1"), "1");
+  EXPECT_EQ(master_->realtime->RoomCustomProperties().at("P2"), "0");
+  EXPECT_EQ(Referee(*other_).MatchRoundsCounterP1, 0);
+  EXPECT_EQ(Referee(*other_).MatchRoundsCounterP2, 1);
+  other_->With([&] { Referee(*other_).UpdateMatchRounds(true, false); });
+  Step(3);
+  EXPECT_EQ(other_->realtime->RoomCustomProperties().at("P1"), "1");
+  EXPECT_EQ(other_->realtime->RoomCustomProperties().at("P2"), "0");
+  EXPECT_EQ(Referee(*master_).MatchRoundsCounterP1, 1);
+  EXPECT_EQ(Referee(*master_).MatchRoundsCounterP2, 0);
+}
+
+TEST_F(TwoPhoneDuel, TheOpponentLeavingMidDuelPaysTheRemainingPlayer) {
+  const std::int32_t before = Silver(*master_);
+  other_->realtime->LeaveRoom();
+  Step(3);
+  EXPECT_TRUE(Referee(*master_).OpponentLeft->activeSelf());
+  const int prize = master_->With([] { return MatchMakingManager::instance()->NewbieReward; });
+  ASSERT_GT(prize, 0);
+  EXPECT_EQ(Referee(*master_).OpponentLeftPrizeText->text, "+" + std::to_string(prize));
+  Step(3);
+  EXPECT_EQ(Silver(*master_), before + prize);
+}
+
+}  // namespace
+}  // namespace dustup::testing

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/play_fab_manager.h"
+#include "duel/ai_manager.h"
+#include "duel/network_game_manager.h"
+#include "matchmaking/match_making_manager.h"
+#include "matchmaking/photon_manager.h"
+#include "platform/backend/in_process_backend_client.h"
+#include "platform/engine/world.h"
+#include "platform/realtime/in_process_relay_transport.h"
+#include "platform/realtime/relay_realtime_client.h"
+#include "platform/text/arabic_text_shaper.h"
+#include "scenes/duel_setup.h"
+#include "scenes/scenes.h"
+#include "services/backend/backend_core.h"
+#include "services/relay/relay_core.h"
+
+namespace dustup::testing {
+
+// One phone of an online test: the whole game in a World, logged in to the shared
+// embedded backend and on the shared in-process relay.
+struct OnlinePhone {
+  OnlinePhone(services::backend::BackendCore& backend, services::relay::RelayCore& relay, const std::string& device,
+              std::uint64_t seed)
+      : world(Options(device, seed)) {
+    world.SetShaper(std::make_shared<platform::ArabicTextShaper>());
+    world.SetService<platform::BackendClient>(
+        std::make_shared<platform::InProcessBackendClient>(backend, world.inbox(), "dustup"));
+    realtime = platform::MakeInProcessRealtimeClient(relay, world);
+    world.SetService<platform::RealtimeClient>(realtime);
+    scenes::RegisterScenes(world);
+    scenes::StartAtMenu(world);
+  }
+
+  static engine::WorldOptions Options(const std::string& device, std::uint64_t seed) {
+    engine::WorldOptions options;
+    options.deviceId = device;
+    options.seed = seed;
+    return options;
+  }
+
+  std::size_t LogCount(const std::string& line) {
+    const auto& lines = world.log().Lines();
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+  }
+
+  // Runs `work` with this phone's instances in reach.
+  template <class F>
+  auto With(F&& work) {
+    engine::World::Scope scope(world);
+    return work();
+  }
+
+  engine::World world;
+  std::shared_ptr<platform::RelayRealtimeClient> realtime;
+};
+
+// Phones on one embedded backend and one in-process relay, stepped together in 1/60 s
+// frames on a virtual clock that the relay shares.
+class OnlinePhones : public ::testing::Test {
+ protected:
+  static constexpr float kFrame = 1.0f / 60.0f;
+
+  void SetUp() override {
+    services::backend::BackendOptions options;
+    options.content_dir = services::backend::BackendOptions::DefaultContentDirectory();
+    options.log = [](const std::string&) {};
+    auto opened = services::backend::BackendCore::Open(std::move(options));
+    ASSERT_TRUE(opened.ok());
+    backend_ = std::move(opened).value();
+    services::backend::BackendCore* tokens = backend_.get();
+    relay_ = std::make_unique<services::relay::RelayCore>(
+        services::relay::RelayOptions{},
+        [tokens](const std::string& user, const std::string& token) { return tokens->VerifyRealtimeToken(user, token); },
+        clock_);
+  }
+  void TearDown() override { phones_.clear(); }
+
+  OnlinePhone& NewPhone(const std::string& device) {
+    phones_.push_back(std::make_unique<OnlinePhone>(*backend_, *relay_, device, 11 + phones_.size()));
+    return *phones_.back();
+  }
+
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) {
+      clock_->Advance(std::chrono::microseconds(16667));
+      for (auto& phone : phones_) phone->world.Tick(kFrame);
+    }
+  }
+
+  template <class Condition>
+  bool StepUntil(Condition done, float seconds = 20.0f) {
+    for (int i = 0; i < static_cast<int>(seconds * 60.0f); ++i) {
+      if (done()) return true;
+      Step();
+    }
+    return done();
+  }
+
+  // A phone whose start-up chain has run and that waits in the relay's lobby.
+  OnlinePhone& LobbyPhone(const std::string& device) {
+    OnlinePhone& phone = NewPhone(device);
+    // The whole start-up chain: logged in, the realtime token handed to the client, the
+    // catalogs, the title data (with the computer accounts), the loading screen gone.
+    EXPECT_TRUE(StepUntil([&] { return phone.world.Find("Loading") == nullptr; })) << Dump(phone);
+    EXPECT_TRUE(StepUntil([&] { return phone.realtime->InLobby(); }));
+    return phone;
+  }
+
+  static std::string Dump(OnlinePhone& phone) {
+    std::string out;
+    for (const auto& line : phone.world.log().Lines()) out += line + "\n";
+    return out;
+  }
+
+  // A mode button's search: the local fighter, its statistics and, when they arrive,
+  // the matchmaking dispatch.
+  void Search(OnlinePhone& phone, MatchMakingManager::MatchMode mode) {
+    phone.With([&] { MatchMakingManager::instance()->BeginMatchMaking(mode); });
+  }
+
+  PhotonManager& Photon(OnlinePhone& phone) {
+    return *phone.With([] { return PhotonManager::instance(); });
+  }
+
+  std::shared_ptr<services::relay::ManualTimeSource> clock_ = std::make_shared<services::relay::ManualTimeSource>();
+  std::unique_ptr<services::backend::BackendCore> backend_;
+  std::unique_ptr<services::relay::RelayCore> relay_;
+  std::vector<std::unique_ptr<OnlinePhone>> phones_;
+};
+
+}  // namespace dustup::testing
