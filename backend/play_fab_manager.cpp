@@ -1,7 +1,7 @@
+#include "common/scene_objects.h"
 #include "backend/play_fab_manager.h"
 #include "matchmaking/photon_manager.h"
 
-#include "backend/play_fab_manager_support.h"
 #include "backend/text_values.h"
 #include "backend/title_configuration.h"
 #include "duel_net/participants_data.h"
@@ -11,7 +11,8 @@
 
 namespace dustup {
 
-using namespace play_fab_support;
+using scene_objects::SetLabel;
+using scene_objects::Show;
 
 void PlayFabManager::AwakeInstance() { world().DontDestroyOnLoad(gameObject()); }
 
@@ -35,12 +36,12 @@ void PlayFabManager::LogFailure(const char* prefix, const platform::BackendError
   world().log().Log(std::string(prefix) + error.GenerateErrorReport());
 }
 
-void PlayFabManager::ShowNoInternet() { SetActive(NoInternetPopup, true); }
+void PlayFabManager::ShowNoInternet() { Show(NoInternetPopup, true); }
 
-void PlayFabManager::ShowSomethingWentWrong() { SetActive(SomethingWentWrongPopup, true); }
+void PlayFabManager::ShowSomethingWentWrong() { Show(SomethingWentWrongPopup, true); }
 
 void PlayFabManager::HideSemiFullLoading() {
-  if (UIManager* ui = UIManager::instance()) SetActive(ui->SemiFullLoading, false);
+  if (UIManager* ui = UIManager::instance()) Show(ui->SemiFullLoading, false);
 }
 
 void PlayFabManager::StandardErrorReaction(const platform::BackendError& _error) {
@@ -76,7 +77,7 @@ void PlayFabManager::OnLoginSuccess(const platform::LoginResult& _result) {
   if (_result.NewlyCreated) {
     isNew = true;
     UpdateUserData({{"CGID", DefaultGunItemID}, {"CCID", DefaultCharacterItemID}, {"noads", "false"}});
-    if (UIManager* ui = UIManager::instance()) SetActive(ui->DisplayNamePopup, true);
+    if (UIManager* ui = UIManager::instance()) Show(ui->DisplayNamePopup, true);
   }
   PlayfabPlayerID = _result.PlayFabId;
   if (ParticipantsData* participants = ParticipantsData::instance()) {
@@ -92,7 +93,7 @@ void PlayFabManager::OnLoginFailure(const platform::BackendError& _error) {
   LogFailure("OnLoginFailure: ", _error);
   switch (_error.Error) {
     case platform::BackendErrorCode::ServiceUnavailable: ShowNoInternet(); break;
-    case platform::BackendErrorCode::AccountBanned: SetActive(BanPopup, true); break;
+    case platform::BackendErrorCode::AccountBanned: Show(BanPopup, true); break;
     default:
       ShowSomethingWentWrong();
       HideSemiFullLoading();
@@ -132,7 +133,7 @@ void PlayFabManager::GetLocalUserAccountInfo() {
 void PlayFabManager::GetLocalUserAccountInfoSuccess(const platform::GetAccountInfoResult& _result) {
   const std::string& name = _result.AccountInfo.TitleInfo.DisplayName;
   if (text_values::ShorterThanUtf16Units(name, 3)) {
-    if (UIManager* ui = UIManager::instance()) SetActive(ui->DisplayNamePopup, true);
+    if (UIManager* ui = UIManager::instance()) Show(ui->DisplayNamePopup, true);
   } else {
     PlayerDisplayName = name;
     if (ParticipantsData* participants = ParticipantsData::instance()) participants->LocalPlayer.name = name;
@@ -150,7 +151,7 @@ void PlayFabManager::GetLocalUserAccountInfoFailed(const platform::BackendError&
 void PlayFabManager::ValidateVersion() {
   if (IsVersionLocked) {
     if (PlayfabLiveVersion.find(world().ApplicationVersion()) == std::string::npos) {
-      SetActive(UpdateGamePopup, true);
+      Show(UpdateGamePopup, true);
       world().log().Log("Incorrect Version Display Update Game Popup");
       return;
     }
@@ -175,7 +176,7 @@ void PlayFabManager::CheckTitleNewsSuccess(const platform::GetTitleNewsResult& _
   log.Log("CheckTitleNewsSuccess");
   if (_result.News.empty()) {
     log.Log("No News");
-    SetActive(TitleNewsPopup, false);
+    Show(TitleNewsPopup, false);
   } else {
     log.Log("There is a news");
   }
@@ -186,7 +187,7 @@ void PlayFabManager::CheckTitleNewsSuccess(const platform::GetTitleNewsResult& _
     if (world().settings().GetInt("Tut") == 1) {
       if (TitleNewsTitleText) TitleNewsTitleText->text = world().Shape(item.Title);
       if (TitleNewsBodyText) TitleNewsBodyText->text = world().Shape(item.Body);
-      SetActive(TitleNewsPopup, true);
+      Show(TitleNewsPopup, true);
     }
   }
   GetFriendList();
@@ -201,7 +202,7 @@ void PlayFabManager::CheckTitleNewsFailed(const platform::BackendError& _error) 
 // --- Step 12: the end of loading ---
 
 void PlayFabManager::LoadingOff() {
-  if (UIManager* ui = UIManager::instance()) SetActive(ui->Loading, false);
+  if (UIManager* ui = UIManager::instance()) Show(ui->Loading, false);
   // The public chat panel and its connection (InitChatConnection) come with the chat;
   // IsGlobalChat decides between showing and hiding it then.
   GetMissionsData();
@@ -249,8 +250,8 @@ void PlayFabManager::UpdateDisplayNameSuccess(const platform::UpdateUserTitleDis
     participants->LocalPlayer.name = _result.DisplayName;
   }
   if (UIManager* ui = UIManager::instance()) {
-    SetActive(ui->DisplayNamePopup, false);
-    SetActive(ui->ChooseCharacterPopup, true);
+    Show(ui->DisplayNamePopup, false);
+    Show(ui->ChooseCharacterPopup, true);
   }
 }
 

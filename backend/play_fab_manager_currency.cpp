@@ -1,11 +1,11 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "common/scene_objects.h"
 #include "backend/catalog_item_reader.h"
 #include "backend/currency_animations.h"
 #include "backend/currency_codes.h"
 #include "backend/play_fab_manager.h"
-#include "backend/play_fab_manager_support.h"
 #include "duel_net/participants_data.h"
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
@@ -13,7 +13,8 @@
 
 namespace dustup {
 
-using namespace play_fab_support;
+using scene_objects::SetLabel;
+using scene_objects::Show;
 using Currency = ShopData::CurrencyType;
 
 namespace {

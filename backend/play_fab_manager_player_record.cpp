@@ -1,9 +1,9 @@
 #include <cstdlib>
 
+#include "common/scene_objects.h"
 #include "backend/catalog_item_reader.h"
 #include "backend/currency_codes.h"
 #include "backend/play_fab_manager.h"
-#include "backend/play_fab_manager_support.h"
 #include "backend/statistics_encoding.h"
 #include "backend/text_values.h"
 #include "duel/training_manager.h"
@@ -14,7 +14,8 @@
 
 namespace dustup {
 
-using namespace play_fab_support;
+using scene_objects::SetLabel;
+using scene_objects::Show;
 using PartType = ShopData::CustomizationPartType;
 
 namespace {
@@ -196,7 +197,7 @@ void PlayFabManager::GetUserDataSuccess(const platform::GetUserDataResult& _resu
   for (const auto& [key, record] : _result.Data) world().log().Log(key + " " + record.Value);
   for (const auto& [key, record] : _result.Data) ApplyUserDataEntry(key, record.Value);
   if (!_result.Data.count("Gender")) {
-    if (UIManager* ui = UIManager::instance()) SetActive(ui->ChooseCharacterPopup, true);
+    if (UIManager* ui = UIManager::instance()) Show(ui->ChooseCharacterPopup, true);
   }
   if (!_result.Data.count("Health") && !_result.Data.count("Damage")) InitializeHealthAndDamage();
   if (LocalPlayerInventory* inventory = LocalPlayerInventory::instance()) inventory->InitSelectedCharacterGunOnLaunch();
@@ -302,8 +303,8 @@ void PlayFabManager::InitializeHealthAndDamage() {
 
 void PlayFabManager::CharacterChoice(int _index) {
   if (UIManager* ui = UIManager::instance()) {
-    SetActive(ui->SemiFullLoading, true);
-    SetActive(ui->ChooseCharacterPopup, false);
+    Show(ui->SemiFullLoading, true);
+    Show(ui->ChooseCharacterPopup, false);
   }
   std::map<std::string, std::string> write;
   if (_index == 0 || _index == 1) {
@@ -323,8 +324,8 @@ void PlayFabManager::CharacterChoice(int _index) {
   UpdateUserData(write);
   if (TrainingManager* training = TrainingManager::instance()) {
     const bool tutorialDone = world().settings().GetInt("Tut") != 0;
-    SetActive(training->MainCanvas, tutorialDone);
-    SetActive(training->WelcomeCanvas, !tutorialDone);
+    Show(training->MainCanvas, tutorialDone);
+    Show(training->WelcomeCanvas, !tutorialDone);
   }
 }
 

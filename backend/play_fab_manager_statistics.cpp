@@ -1,7 +1,7 @@
+#include "common/scene_objects.h"
 #include "backend/computer_opponent_profile.h"
 #include "backend/play_fab_manager.h"
 #include "matchmaking/photon_manager.h"
-#include "backend/play_fab_manager_support.h"
 #include "backend/statistics_encoding.h"
 #include "backend/text_values.h"
 #include "duel/ai_manager.h"
@@ -11,7 +11,8 @@
 
 namespace dustup {
 
-using namespace play_fab_support;
+using scene_objects::SetLabel;
+using scene_objects::Show;
 
 namespace {
 
@@ -160,7 +161,7 @@ void PlayFabManager::GetPlayerLeaderboardFailed(const platform::BackendError& _e
 // --- Other players ---
 
 void PlayFabManager::GetOtherPlayerStats(const std::string& _playfabID) {
-  SetActive(PlayerInfoPopupObject, true);
+  Show(PlayerInfoPopupObject, true);
   platform::BackendClient* client = Client();
   if (!client) return;
   platform::GetPlayerCombinedInfoRequest request;

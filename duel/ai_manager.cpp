@@ -8,7 +8,6 @@ namespace dustup {
 
 namespace {
 
-using PartType = ShopData::CustomizationPartType;
 
 // The id of a looked-up item, or the id asked for when the catalog lacks it, so the
 // participants can name what is missing.
@@ -39,14 +38,13 @@ void AIManager::FillActiveAIData(const std::string& _playfabID, const std::strin
   p.silverCount = _silverCount;
   p.goldCount = _goldCount;
   const ShopData* catalog = ShopData::instance();
-  auto part = [catalog](const std::string& id, PartType type) {
-    return catalog ? catalog->GetCustomizationPartWithID(id, type) : nullptr;
-  };
-  p.Hat = part(_hatID, PartType::Hats);
-  p.Head = part(_headID, PartType::Heads);
-  p.Shirt = part(_shirtID, PartType::Shirts);
-  p.Pants = part(_pantsID, PartType::Pants);
-  p.Boots = part(_bootsID, PartType::Boots);
+  const ShopData::Outfit outfit =
+      catalog ? catalog->GetOutfitWithIDs(_hatID, _headID, _shirtID, _pantsID, _bootsID) : ShopData::Outfit{};
+  p.Hat = outfit.Hat;
+  p.Head = outfit.Head;
+  p.Shirt = outfit.Shirt;
+  p.Pants = outfit.Pants;
+  p.Boots = outfit.Boots;
   p.TotalHealth = _totalHealth;
   p.TotalDamage = _totalDamage;
   p.Gender = _Gender;

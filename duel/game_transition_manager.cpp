@@ -1,3 +1,4 @@
+#include "common/scene_objects.h"
 #include "duel/game_transition_manager.h"
 
 #include <limits>
@@ -15,9 +16,7 @@ namespace dustup {
 
 namespace {
 
-void Show(const engine::Ref<engine::GameObject>& object, bool visible) {
-  if (object) object->SetActive(visible);
-}
+using scene_objects::Show;
 
 void SetShooting(bool on) {
   if (auto* shooting = ShootingManager::instance()) shooting->ToggleShootingAvailability(on);

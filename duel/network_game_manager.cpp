@@ -2,7 +2,7 @@
 
 #include "duel/ai_manager.h"
 #include "duel/count_down.h"
-#include "duel/duel_display.h"
+#include "common/scene_objects.h"
 #include "duel/game_transition_manager.h"
 #include "duel/shooting_manager.h"
 #include "duel/training_manager.h"
@@ -20,9 +20,9 @@ namespace {
 
 using Mode = MatchMakingManager::MatchMode;
 
-using duel_display::Decimal;
-using duel_display::SetLabel;
-using duel_display::Show;
+using scene_objects::Decimal;
+using scene_objects::SetLabel;
+using scene_objects::Show;
 
 }  // namespace
 

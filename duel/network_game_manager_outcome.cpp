@@ -3,7 +3,7 @@
 
 #include "backend/play_fab_manager.h"
 #include "duel/ai_manager.h"
-#include "duel/duel_display.h"
+#include "common/scene_objects.h"
 #include "duel/network_game_manager.h"
 #include "duel/training_manager.h"
 #include "duel_net/participants_data.h"
@@ -16,8 +16,8 @@ namespace dustup {
 namespace {
 
 using Mode = MatchMakingManager::MatchMode;
-using duel_display::SetLabel;
-using duel_display::Show;
+using scene_objects::SetLabel;
+using scene_objects::Show;
 
 void HideLabelObject(const engine::Ref<engine::Text>& label) {
   if (label) label->gameObject().SetActive(false);

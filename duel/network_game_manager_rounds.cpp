@@ -2,7 +2,7 @@
 // counted here and published to the room; the other phone takes the master's counters,
 // seen from its own side.
 
-#include "duel/duel_display.h"
+#include "common/scene_objects.h"
 #include "duel/network_game_manager.h"
 #include "matchmaking/photon_manager.h"
 #include "platform/engine/animator.h"
@@ -11,7 +11,7 @@ namespace dustup {
 
 namespace {
 
-using duel_display::SetLabel;
+using scene_objects::SetLabel;
 
 void ScaleUp(const NetworkGameManager::Label& label) {
   if (!label) return;

@@ -3,7 +3,7 @@
 
 #include "duel/ai_manager.h"
 #include "duel/camera_rig.h"
-#include "duel/duel_display.h"
+#include "common/scene_objects.h"
 #include "duel/gun_effects_and_sounds.h"
 #include "duel/gyro_camera.h"
 #include "duel/mouse_camera.h"
@@ -18,8 +18,8 @@ namespace dustup {
 
 namespace {
 
-using duel_display::Decimal;
-using duel_display::Show;
+using scene_objects::Decimal;
+using scene_objects::Show;
 
 constexpr float kDeadCameraRoll = 25.0f;
 

@@ -1,3 +1,4 @@
+#include "common/scene_objects.h"
 #include "duel_net/participants_data.h"
 
 #include <sstream>
@@ -17,22 +18,15 @@ namespace dustup {
 namespace {
 
 using Mode = MatchMakingManager::MatchMode;
+using scene_objects::SetLabel;
+using scene_objects::Show;
 using Currency = ShopData::CurrencyType;
-using PartType = ShopData::CustomizationPartType;
-
-void SetLabel(const engine::Ref<engine::Text>& label, const std::string& text) {
-  if (label) label->text = text;
-}
-
-void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
-  if (object) object->SetActive(active);
-}
 
 // The lookups the attributes need, done before anything is changed.
 struct OpponentItems {
   item_records::CharacterRef character;
   item_records::GunRef gun;
-  item_records::PartRef hat, head, shirt, pants, boots;
+  ShopData::Outfit outfit;
 };
 
 }  // namespace
@@ -87,23 +81,17 @@ void ParticipantsData::FillOpponentRecord(
     items.character = shop->GetCharacterWithItemID(_characterID);
     items.gun = shop->GetGunWithItemID(_gunID);
   }
-  if (catalog) {
-    items.hat = catalog->GetCustomizationPartWithID(_hatID, PartType::Hats);
-    items.head = catalog->GetCustomizationPartWithID(_headID, PartType::Heads);
-    items.shirt = catalog->GetCustomizationPartWithID(_shirtID, PartType::Shirts);
-    items.pants = catalog->GetCustomizationPartWithID(_pantsID, PartType::Pants);
-    items.boots = catalog->GetCustomizationPartWithID(_bootsID, PartType::Boots);
-  }
+  if (catalog) items.outfit = catalog->GetOutfitWithIDs(_hatID, _headID, _shirtID, _pantsID, _bootsID);
   missing_items_.clear();
   auto need = [this](bool found, const std::string& id) {
     if (!found) missing_items_.push_back("\"" + id + "\"");
   };
   need(items.gun != nullptr, _gunID);
-  need(items.hat != nullptr, _hatID);
-  need(items.head != nullptr, _headID);
-  need(items.shirt != nullptr, _shirtID);
-  need(items.pants != nullptr, _pantsID);
-  need(items.boots != nullptr, _bootsID);
+  need(items.outfit.Hat != nullptr, _hatID);
+  need(items.outfit.Head != nullptr, _headID);
+  need(items.outfit.Shirt != nullptr, _shirtID);
+  need(items.outfit.Pants != nullptr, _pantsID);
+  need(items.outfit.Boots != nullptr, _bootsID);
   if (!missing_items_.empty()) return;  // the previous opponent stays whole
 
   Participant& p = OpponentPlayer;
@@ -116,11 +104,11 @@ void ParticipantsData::FillOpponentRecord(
   p.goldCount = _goldCount;
   p.selectedCharacter = items.character;
   p.selectedGun = items.gun;
-  p.Hat = items.hat;
-  p.Head = items.head;
-  p.Shirt = items.shirt;
-  p.Pants = items.pants;
-  p.Boots = items.boots;
+  p.Hat = items.outfit.Hat;
+  p.Head = items.outfit.Head;
+  p.Shirt = items.outfit.Shirt;
+  p.Pants = items.outfit.Pants;
+  p.Boots = items.outfit.Boots;
   p.TotalHealth = _totalHealth;
   p.TotalDamage = _totalDamage;
   p.Gender = _gender;
@@ -157,8 +145,8 @@ void ParticipantsData::AttachGunToOpponentCharacter() {
   };
   tempHolster = copyAt(*rig->WeaponHolster);
   tempHand = copyAt(*rig->WeaponHand);
-  SetActive(tempHolster, false);
-  SetActive(tempHand, true);
+  Show(tempHolster, false);
+  Show(tempHand, true);
 }
 
 void ParticipantsData::WriteOpponentVersusData() {
@@ -236,8 +224,8 @@ void ParticipantsData::DelayedSceneLoad() {
 }
 
 void ParticipantsData::ToggleOpponentLoading(bool _toggle) {
-  for (const auto& loading : Loadings) SetActive(loading, _toggle);
-  SetActive(OpponentAttsBox, !_toggle);
+  for (const auto& loading : Loadings) Show(loading, _toggle);
+  Show(OpponentAttsBox, !_toggle);
 }
 
 void ParticipantsData::UpdateLocalPlayerVSData() {

@@ -1,3 +1,4 @@
+#include "common/scene_objects.h"
 #include "duel_net/players_values_sync.h"
 
 #include "backend/play_fab_manager.h"
@@ -24,12 +25,10 @@ void PlayersValuesSync::CharacterStrafing(Starfing _strafing) {
 
 namespace {
 
+using scene_objects::Show;
+
 constexpr float kGunFlipForce = 200.0f;
 constexpr float kGunFlipRadius = 100.0f;
-
-void Show(const engine::Ref<engine::GameObject>& object, bool visible) {
-  if (object) object->SetActive(visible);
-}
 
 // A copy of the gun's model where `slot` is, under the same parent; the old object goes.
 void ReplaceWithGun(engine::Ref<engine::GameObject>& slot, const item_records::GunRef& gun) {

@@ -1,3 +1,4 @@
+#include "common/scene_objects.h"
 #include "matchmaking/match_making_manager.h"
 
 #include <algorithm>
@@ -18,23 +19,21 @@ namespace dustup {
 
 namespace {
 
-void SetLabel(const MatchMakingManager::Label& label, int value) {
-  if (label) label->text = std::to_string(value);
-}
+using scene_objects::Show;
 
-void SetActive(const MatchMakingManager::Object& object, bool active) {
-  if (object) object->SetActive(active);
+void SetLabel(const MatchMakingManager::Label& label, int value) {
+  scene_objects::SetLabel(label, std::to_string(value));
 }
 
 // "ch" shows the silver icon, "gd" the gold one; any other text leaves both as they are.
 void ShowCurrency(const std::string& currency, const MatchMakingManager::Object& silver,
                   const MatchMakingManager::Object& gold) {
   if (currency == "ch") {
-    SetActive(silver, true);
-    SetActive(gold, false);
+    Show(silver, true);
+    Show(gold, false);
   } else if (currency == "gd") {
-    SetActive(silver, false);
-    SetActive(gold, true);
+    Show(silver, false);
+    Show(gold, true);
   }
 }
 
@@ -66,7 +65,7 @@ void MatchMakingManager::BeginMatchMaking(MatchMode _matchMode) {
     isTranslateToMainCharacterPos = false;
     if (UIManager* ui = UIManager::instance()) {
       ui->isVSTransition = true;
-      SetActive(ui->CancelMatchButton, false);
+      Show(ui->CancelMatchButton, false);
       if (ui->LowerMenu) {
         if (auto* animator = ui->LowerMenu->GetComponent<engine::Animator>()) animator->SetTrigger("Hide");
       }
@@ -115,7 +114,7 @@ void MatchMakingManager::CancelMatchMaking() {
 
 void MatchMakingManager::FriendlyMatchTimedout() {
   CancelMatchMaking();
-  if (const UIManager* ui = UIManager::instance()) SetActive(ui->FriendlyTimeoutPopup, true);
+  if (const UIManager* ui = UIManager::instance()) Show(ui->FriendlyTimeoutPopup, true);
 }
 
 // ----- Every frame -----

@@ -1,3 +1,4 @@
+#include "common/scene_objects.h"
 #include "shop/shop_data.h"
 
 #include "backend/play_fab_manager.h"
@@ -7,16 +8,14 @@ namespace dustup {
 
 namespace {
 
-void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
-  if (object) object->SetActive(active);
-}
+using scene_objects::Show;
 
 void ShowViews(bool types, bool parts, bool guns) {
   UIManager* ui = UIManager::instance();
   if (!ui) return;
-  SetActive(ui->CustomizationTypesScrollView, types);
-  SetActive(ui->CustomizationPartsScrollView, parts);
-  SetActive(ui->CustomizationGunsTypesScrollView, guns);
+  Show(ui->CustomizationTypesScrollView, types);
+  Show(ui->CustomizationPartsScrollView, parts);
+  Show(ui->CustomizationGunsTypesScrollView, guns);
 }
 
 }  // namespace
@@ -100,6 +99,16 @@ const std::vector<item_records::PartRef>* ShopData::PartsOf(CustomizationPartTyp
 
 std::vector<item_records::PartRef>* ShopData::PartsOf(CustomizationPartType type) {
   return const_cast<std::vector<item_records::PartRef>*>(std::as_const(*this).PartsOf(type));
+}
+
+ShopData::Outfit ShopData::GetOutfitWithIDs(const std::string& _hatID, const std::string& _headID,
+                                            const std::string& _shirtID, const std::string& _pantsID,
+                                            const std::string& _bootsID) const {
+  return {GetCustomizationPartWithID(_hatID, CustomizationPartType::Hats),
+          GetCustomizationPartWithID(_headID, CustomizationPartType::Heads),
+          GetCustomizationPartWithID(_shirtID, CustomizationPartType::Shirts),
+          GetCustomizationPartWithID(_pantsID, CustomizationPartType::Pants),
+          GetCustomizationPartWithID(_bootsID, CustomizationPartType::Boots)};
 }
 
 item_records::PartRef ShopData::GetCustomizationPartWithID(const std::string& _itemId,

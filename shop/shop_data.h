@@ -32,6 +32,15 @@ class ShopData : public SingleInstance<ShopData> {
   // unknown ids.
   item_records::PartRef GetCustomizationPartWithID(const std::string& _itemId,
                                                    CustomizationPartType _type) const;
+
+  // The five clothing parts a fighter wears, each looked up in its own slot; a part the
+  // catalog lacks is none.
+  struct Outfit {
+    item_records::PartRef Hat, Head, Shirt, Pants, Boots;
+  };
+  Outfit GetOutfitWithIDs(const std::string& _hatID, const std::string& _headID,
+                          const std::string& _shirtID, const std::string& _pantsID,
+                          const std::string& _bootsID) const;
   // The customization screen's list of entries, made from one of the lists above.
   void FillItems(const std::vector<item_records::PartRef>& _customizationParts);
   void FlushItems();

@@ -2,7 +2,7 @@
 
 #include "duel/acceleration_readings.h"
 #include "duel/count_down.h"
-#include "duel/duel_display.h"
+#include "common/scene_objects.h"
 #include "duel/mouse_camera.h"
 #include "duel/raise_and_aim.h"
 #include "duel/self_destruct.h"
@@ -56,7 +56,7 @@ TEST(ReadyButton, DeclaresReadyAndShowsTheDrawPrompt) {
   EXPECT_FALSE(d.Find("ReadyButton"));
   EXPECT_TRUE(d.Find("DrawYourWeaponText"));
   d.Seconds(8.0f);
-  EXPECT_EQ(d.world().log().Count("AIDrawDelay: " + duel_display::Decimal(static_cast<double>(r.AIAccuracyTimeout))),
+  EXPECT_EQ(d.world().log().Count("AIDrawDelay: " + scene_objects::Decimal(static_cast<double>(r.AIAccuracyTimeout))),
             1u)
       << "no second ready from the time-out, one start";
 }

@@ -6,9 +6,12 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui.h"
 
-namespace dustup::duel_display {
+namespace dustup::scene_objects {
 
-// Shows or hides a scene object the scene may have left unset.
+// Small steps every screen-driving component takes on scene references the scene may
+// have left unset.
+
+// Shows or hides a scene object.
 inline void Show(const engine::Ref<engine::GameObject>& object, bool visible) {
   if (object) object->SetActive(visible);
 }
@@ -17,11 +20,11 @@ inline void SetLabel(const engine::Ref<engine::Text>& label, const std::string& 
   if (label) label->text = text;
 }
 
-// A number as the duel's log lines and labels write it: the shortest form that reads back.
+// A number as the log lines and labels write it: the shortest form that reads back.
 inline std::string Decimal(double value) {
   std::ostringstream out;
   out << value;
   return out.str();
 }
 
-}  // namespace dustup::duel_display
+}  // namespace dustup::scene_objects
