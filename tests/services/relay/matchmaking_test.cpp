@@ -9,21 +9,6 @@
 namespace dustup::services::relay::testing {
 namespace {
 
-// A readable test name from a case's description.
-std::string CaseName(const std::string& what) {
-  std::string name;
-  bool upper = true;
-  for (char c : what) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-      upper = false;
-    } else {
-      upper = true;
-    }
-  }
-  return name;
-}
-
 // A lobby holding one room of every kind a random join must tell apart, oldest first.
 class RandomJoinTest : public RelayFixture {
  protected:

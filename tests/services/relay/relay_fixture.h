@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -17,6 +18,21 @@
 namespace dustup::services::relay::testing {
 
 using nlohmann::json;
+
+// A readable test name from a case's description.
+inline std::string CaseName(const std::string& what) {
+  std::string name;
+  bool upper = true;
+  for (char c : what) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+      upper = false;
+    } else {
+      upper = true;
+    }
+  }
+  return name;
+}
 
 // One client of the relay as the core sees it: what it was sent, and whether the relay
 // hung up on it.
