@@ -320,6 +320,12 @@ void PlayFabManager::CharacterChoice(int _index) {
     write["CBID"] = male ? DefaultBootsMaleItemID : DefaultBootsFemaleItemID;
     write["CGID"] = DefaultGunItemID;
   }
+  // The phone wears what it just stored, as the next start's read would make it: without
+  // this a new player fights its first duels with no clothes selected, and the other
+  // phone cannot look its outfit up.
+  for (const auto& [key, value] : write) {
+    if (key != "Gender") ApplyUserDataEntry(key, value);
+  }
   if (LocalPlayerInventory* inventory = LocalPlayerInventory::instance()) inventory->InitSelectedCharacterGunOnLaunch();
   UpdateUserData(write);
   if (TrainingManager* training = TrainingManager::instance()) {

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "backend/play_fab_manager.h"
-#include "bot/default_clothes.h"
 #include "bot/duel_bot.h"
 #include "duel/ai_manager.h"
 #include "duel/network_game_manager.h"
 #include "matchmaking/match_making_manager.h"
 #include "matchmaking/photon_manager.h"
+#include "menu/ui_manager.h"
 #include "platform/backend/backend_client.h"
 #include "platform/engine/world.h"
 #include "platform/realtime/realtime_client.h"
@@ -73,8 +73,18 @@ class OnlinePhone {
  private:
   platform::RealtimeClient* Realtime() const { return world_.Service<platform::RealtimeClient>(); }
 
+  bool ChoosingCharacter() const {
+    const UIManager* ui = UIManager::instance();
+    return ui && ui->ChooseCharacterPopup && ui->ChooseCharacterPopup->activeInHierarchy();
+  }
+
   // The start-up chain is over once the loading screen is gone.
   void Boot() {
+    // A new player picks a body first, as a person at the popup would.
+    if (ChoosingCharacter()) {
+      engine::PressButton(world_, "MaleCharacterButton");
+      return;
+    }
     if (world_.Find("Loading") != nullptr) return;
     if (const PlayFabManager* backend = PlayFabManager::instance()) result_.playerId = backend->PlayfabPlayerID;
     stage_ = Stage::Connecting;
@@ -95,7 +105,6 @@ class OnlinePhone {
     }
     if (!lobby_since_) lobby_since_ = world_.Time();
     if (world_.Time() - *lobby_since_ < search_after_) return;
-    WearDefaultClothesWhenUndressed();
     // The mode button: its balance check passes for a fresh player's silver.
     if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->BeginMatchMaking(mode_);
     result_.searched = true;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "bot/default_clothes.h"
 #include "duel_net/participants_data.h"
 #include "tests/support/online_phones.h"
 
@@ -75,7 +74,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, MatchmakingTimeout,
 TEST_F(RandomMatchmaking, ASecondPlayerStopsBothTimersAndTheMasterClosesAndHidesTheRoom) {
   OnlinePhone& first = LobbyPhone("first");
   OnlinePhone& second = LobbyPhone("second");
-  for (OnlinePhone* phone : {&first, &second}) phone->With([] { bot::WearDefaultClothesWhenUndressed(); });
   Search(first, Mode::Newbie);
   ASSERT_TRUE(StepUntil([&] { return first.realtime->InRoom(); }));
   Step(60 * 5);

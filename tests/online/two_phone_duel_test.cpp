@@ -4,7 +4,6 @@
 
 #include "duel/game_transition_manager.h"
 #include "duel_net/participants_data.h"
-#include "bot/default_clothes.h"
 #include "duel_net/players_values_sync.h"
 #include "tests/support/online_phones.h"
 
@@ -22,7 +21,6 @@ class TwoPhoneDuel : public OnlinePhones {
     OnlinePhones::SetUp();
     master_ = &LobbyPhone("master");
     other_ = &LobbyPhone("other");
-    for (OnlinePhone* phone : {master_, other_}) phone->With([] { bot::WearDefaultClothesWhenUndressed(); });
     Search(*master_, Mode::Newbie);
     ASSERT_TRUE(StepUntil([&] { return master_->realtime->InRoom(); }));
     Search(*other_, Mode::Newbie);

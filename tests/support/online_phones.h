@@ -111,6 +111,11 @@ class OnlinePhones : public ::testing::Test {
     // The whole start-up chain: logged in, the realtime token handed to the client, the
     // catalogs, the title data (with the computer accounts), the loading screen gone.
     EXPECT_TRUE(StepUntil([&] { return phone.world.Find("Loading") == nullptr; })) << Dump(phone);
+    // A new account picks its body at the popup, as a player does before any search.
+    if (phone.world.Find("MaleCharacterButton")) {
+      phone.With([&] { engine::PressButton(phone.world, "MaleCharacterButton"); });
+      EXPECT_TRUE(StepUntil([&] { return phone.world.Find("MaleCharacterButton") == nullptr; })) << Dump(phone);
+    }
     EXPECT_TRUE(StepUntil([&] { return phone.realtime->InLobby(); }));
     return phone;
   }
