@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/backend/backend_models.h"
+#include "platform/backend_client/backend_models.h"
 #include "platform/engine/resources.h"
-#include "shop/item_records.h"
+#include "common/item_records.h"
 
 namespace dustup::catalog_item_reader {
 

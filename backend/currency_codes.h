@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shop/item_records.h"
+#include "common/item_records.h"
 
 namespace dustup::currency_codes {
 

@@ -6,7 +6,7 @@
 #include "backend/title_configuration.h"
 #include "duel_net/participants_data.h"
 #include "menu/ui_manager.h"
-#include "platform/backend/backend_json.h"
+#include "platform/backend_client/backend_json.h"
 #include "platform/realtime/realtime_client.h"
 
 namespace dustup {

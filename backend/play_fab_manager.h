@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "backend/leaderboard_read_state.h"
+#include "progression/leaderboard_read_state.h"
 #include "backend/statistics_encoding.h"
 #include "common/scheduled_methods.h"
 #include "common/single_instance.h"
-#include "platform/backend/backend_client.h"
+#include "platform/backend_client/backend_client.h"
 #include "platform/engine/ui.h"
 #include "shop/shop_data.h"
 

@@ -3,7 +3,7 @@
 
 #include "common/scene_objects.h"
 #include "backend/catalog_item_reader.h"
-#include "backend/currency_animations.h"
+#include "shop/currency_animations.h"
 #include "backend/currency_codes.h"
 #include "backend/play_fab_manager.h"
 #include "duel_net/participants_data.h"

@@ -8,7 +8,7 @@
 #include "backend/text_values.h"
 #include "duel/training_manager.h"
 #include "menu/ui_manager.h"
-#include "platform/backend/backend_json.h"
+#include "platform/backend_client/backend_json.h"
 #include "shop/inventory_records.h"
 #include "shop/local_player_inventory.h"
 

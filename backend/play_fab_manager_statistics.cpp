@@ -1,5 +1,5 @@
 #include "common/scene_objects.h"
-#include "backend/computer_opponent_profile.h"
+#include "duel/computer_opponent_profile.h"
 #include "backend/play_fab_manager.h"
 #include "matchmaking/photon_manager.h"
 #include "backend/statistics_encoding.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/backend_models.h"
+#include "platform/backend_client/backend_models.h"
 
 namespace dustup::statistics_encoding {
 

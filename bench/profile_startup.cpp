@@ -10,7 +10,7 @@
 #include "backend/play_fab_manager.h"
 #include "backend/title_configuration.h"
 #include "menu/ui_manager.h"
-#include "platform/backend/in_process_backend_client.h"
+#include "wiring/in_process_backend_client.h"
 #include "scenes/scenes.h"
 #include "services/backend/backend_core.h"
 #include "services/backend/title_content.h"
@@ -59,7 +59,7 @@ void BM_NewDeviceStartupChain(benchmark::State& state) {
     dustup::engine::World::Scope scope(world);
     world.log().SetKeepLines(false);
     world.SetService<dustup::platform::BackendClient>(
-        std::make_shared<dustup::platform::InProcessBackendClient>(*title.backend, world.inbox()));
+        std::make_shared<dustup::wiring::InProcessBackendClient>(*title.backend, world.inbox()));
     dustup::scenes::RegisterScenes(world, settings);
     for (const auto& item : title.content.catalog_items) {
       if (item.catalog_version != "characters") continue;

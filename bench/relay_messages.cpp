@@ -7,15 +7,16 @@
 #include <string>
 
 #include "platform/engine/world.h"
-#include "platform/realtime/in_process_relay_transport.h"
+#include "wiring/in_process_relay_transport.h"
 #include "platform/realtime/relay_realtime_client.h"
 #include "services/relay/relay_core.h"
-#include "services/relay/wire.h"
+#include "protocol/relay/wire.h"
 
 namespace {
 
 namespace relay = dustup::services::relay;
 namespace platform = dustup::platform;
+namespace wiring = dustup::wiring;
 using nlohmann::json;
 
 // The attribute message of a duel: the largest call the game sends.
@@ -63,8 +64,8 @@ void BM_InProcessClientToClient(benchmark::State& state) {
   auto clock = std::make_shared<relay::ManualTimeSource>();
   auto core = AcceptingRelay(clock);
   dustup::engine::World world_a, world_b;
-  auto a = platform::MakeInProcessRealtimeClient(*core, world_a);
-  auto b = platform::MakeInProcessRealtimeClient(*core, world_b);
+  auto a = wiring::MakeInProcessRealtimeClient(*core, world_a);
+  auto b = wiring::MakeInProcessRealtimeClient(*core, world_b);
   Counter counter;
   b->AddListener(&counter);
   a->SetAuthValues({0, {{"username", "A"}, {"token", "t"}}});

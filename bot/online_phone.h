@@ -13,7 +13,7 @@
 #include "matchmaking/match_making_manager.h"
 #include "matchmaking/photon_manager.h"
 #include "menu/ui_manager.h"
-#include "platform/backend/backend_client.h"
+#include "platform/backend_client/backend_client.h"
 #include "platform/engine/world.h"
 #include "platform/realtime/realtime_client.h"
 #include "platform/text/arabic_text_shaper.h"

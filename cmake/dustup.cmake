@@ -1,4 +1,5 @@
-# Shared build rules: every target of ours compiles warning-free with the same flags.
+# Shared build rules: every target of ours compiles warning-free with the same flags, and
+# sees only the folders of the layers below it.
 
 set(DUSTUP_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
@@ -10,38 +11,62 @@ if(DUSTUP_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-function(dustup_target_defaults target)
-  target_compile_options(${target} PRIVATE ${DUSTUP_WARNINGS})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+# Code includes by the path from the repository root ("platform/engine/world.h"), but the
+# root itself is never an include folder: each top-level folder gets an include root of
+# its own in the build tree, holding one link to it. A target names the folders it may
+# see, so an include that crosses a layer the wrong way fails to compile.
+function(dustup_include_root folder out)
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${folder})
+  if(NOT EXISTS ${root}/${folder})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
-# A library made of every .cpp in the calling folder (and its subfolders).
-# Usage: dustup_folder_library(NAME dustup_duel DEPS dustup_platform ...)
+function(dustup_target_defaults target)
+  target_compile_options(${target} PRIVATE ${DUSTUP_WARNINGS})
+endfunction()
+
+# A library made of every .cpp in the calling folder (and its subfolders), whose headers
+# are reachable through the folder's include root.
+# Usage: dustup_folder_library(NAME dustup_duel FOLDER duel PUBLIC ... PRIVATE ...)
 function(dustup_folder_library)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;FOLDER" "PUBLIC;PRIVATE" ${ARGN})
+  dustup_include_root(${ARG_FOLDER} root)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${ARG_NAME} STATIC ${sources})
     dustup_target_defaults(${ARG_NAME})
-    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+    target_include_directories(${ARG_NAME} PUBLIC ${root})
+    target_link_libraries(${ARG_NAME} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()
     add_library(${ARG_NAME} INTERFACE)
-    target_include_directories(${ARG_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${ARG_NAME} INTERFACE ${ARG_DEPS})
+    target_include_directories(${ARG_NAME} INTERFACE ${root})
+    target_link_libraries(${ARG_NAME} INTERFACE ${ARG_PUBLIC})
   endif()
 endfunction()
 
-# One test executable per folder of tests/, every .cpp directly in it, registered with CTest.
+# One test executable per folder of tests/, every .cpp directly in it, registered with
+# CTest. The target is named after the folder: tests/platform/engine is
+# platform_engine_tests.
 function(dustup_folder_tests)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  add_executable(${ARG_NAME} ${sources})
-  dustup_target_defaults(${ARG_NAME})
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name "${rel}")
+  string(REPLACE "-" "_" name "${name}")
+  set(name "${name}_tests")
+  add_executable(${name} ${sources})
+  dustup_target_defaults(${name})
+  dustup_include_root(tests tests_root)
+  target_include_directories(${name} PRIVATE ${tests_root})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)
-  gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${ARG_NAME}."
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
                        PROPERTIES ENVIRONMENT "DUSTUP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  set(DUSTUP_TEST_TARGET ${name} PARENT_SCOPE)
 endfunction()

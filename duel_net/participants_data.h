@@ -5,7 +5,7 @@
 
 #include "common/scheduled_methods.h"
 #include "common/single_instance.h"
-#include "duel_net/participant.h"
+#include "common/participant.h"
 #include "shop/shop_data.h"
 
 namespace dustup {

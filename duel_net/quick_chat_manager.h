@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/single_instance.h"
-#include "duel_net/realtime_subscription.h"
+#include "common/realtime_subscription.h"
 #include "platform/engine/ui.h"
 #include "platform/realtime/realtime_listener.h"
 

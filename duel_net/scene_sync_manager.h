@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/single_instance.h"
-#include "duel_net/realtime_subscription.h"
+#include "common/realtime_subscription.h"
 #include "platform/realtime/realtime_listener.h"
 
 namespace dustup {

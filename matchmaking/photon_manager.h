@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/single_instance.h"
-#include "duel_net/realtime_subscription.h"
+#include "common/realtime_subscription.h"
 #include "platform/engine/game_object.h"
 #include "platform/realtime/realtime_client.h"
 #include "platform/realtime/realtime_listener.h"

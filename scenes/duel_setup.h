@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "duel_net/participant.h"
+#include "common/participant.h"
 #include "matchmaking/match_making_manager.h"
 #include "platform/engine/world.h"
 

@@ -9,7 +9,7 @@
 #include "platform/engine/rigidbody.h"
 #include "scenes/scene_builder.h"
 #include "scenes/scenes.h"
-#include "shop/item_records.h"
+#include "common/item_records.h"
 
 namespace dustup::scenes {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/single_instance.h"
-#include "shop/item_records.h"
+#include "common/item_records.h"
 
 namespace dustup {
 

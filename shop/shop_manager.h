@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/single_instance.h"
-#include "shop/item_records.h"
+#include "common/item_records.h"
 
 namespace dustup {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <random>
 
-#include "platform/backend/in_process_backend_client.h"
+#include "wiring/in_process_backend_client.h"
 #include "platform/engine/frame_clock.h"
 #include "platform/realtime/enet_relay_transport.h"
-#include "platform/realtime/in_process_relay_transport.h"
+#include "wiring/in_process_relay_transport.h"
 #include "platform/realtime/relay_realtime_client.h"
 #include "services/backend/backend_core.h"
 #include "services/relay/relay_core.h"
@@ -68,8 +68,8 @@ std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& option
     worlds.push_back(std::make_unique<engine::World>(PhoneOptions(device, options.seed + static_cast<std::uint64_t>(i))));
     engine::World& world = *worlds.back();
     world.SetService<platform::BackendClient>(
-        std::make_shared<platform::InProcessBackendClient>(*backend, world.inbox(), "dustup"));
-    world.SetService<platform::RealtimeClient>(platform::MakeInProcessRealtimeClient(relay, world));
+        std::make_shared<wiring::InProcessBackendClient>(*backend, world.inbox(), "dustup"));
+    world.SetService<platform::RealtimeClient>(wiring::MakeInProcessRealtimeClient(relay, world));
     phones.push_back(std::make_unique<bot::OnlinePhone>(world, "phone " + std::to_string(i + 1), Mode::Newbie,
                                                         options.skill, options.seed * 31 + static_cast<std::uint64_t>(i),
                                                         options.printLog ? &out : nullptr, 1.5 * i));
@@ -122,7 +122,7 @@ std::vector<bot::OnlinePhoneResult> PlayOnServer(const OnlineDuelOptions& option
   if (device.empty()) device = "bot-phone-" + std::to_string(std::random_device{}());
   engine::World world(PhoneOptions(device, options.seed));
   world.SetService<platform::BackendClient>(
-      std::make_shared<platform::InProcessBackendClient>(*backend, world.inbox(), "dustup"));
+      std::make_shared<wiring::InProcessBackendClient>(*backend, world.inbox(), "dustup"));
   world.SetService<platform::RealtimeClient>(std::make_shared<platform::RelayRealtimeClient>(
       world.inbox(), world.log(), std::make_unique<platform::EnetRelayTransport>(host, port)));
   bot::OnlinePhone phone(world, "phone", Mode::Newbie, options.skill, options.seed * 31,

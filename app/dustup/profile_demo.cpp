@@ -13,7 +13,7 @@
 #include "duel_net/participants_data.h"
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
-#include "platform/backend/in_process_backend_client.h"
+#include "wiring/in_process_backend_client.h"
 #include "platform/engine/settings_store.h"
 #include "platform/text/arabic_text_shaper.h"
 #include "scenes/duel_setup.h"
@@ -148,7 +148,7 @@ class Demo {
     world_->SetShaper(std::make_shared<platform::ArabicTextShaper>());
     if (options_.printLog) world_->log().SetSink([this](const std::string& line) { out_ << line << '\n'; });
     world_->log().SetKeepLines(false);
-    client_ = std::make_shared<platform::InProcessBackendClient>(*backend_, world_->inbox());
+    client_ = std::make_shared<wiring::InProcessBackendClient>(*backend_, world_->inbox());
     world_->SetService<platform::BackendClient>(client_);
     scenes::RegisterScenes(*world_, SettingsFor(title_));
     RegisterCatalogModels(*world_, title_);
@@ -275,7 +275,7 @@ class Demo {
   std::unique_ptr<core::BackendCore> backend_;
   core::TitleContent title_;
   std::unique_ptr<engine::World> world_;
-  std::shared_ptr<platform::InProcessBackendClient> client_;
+  std::shared_ptr<wiring::InProcessBackendClient> client_;
   std::unique_ptr<PopupAnswerer> answerer_;
   std::unique_ptr<bot::DuelBot> bot_;
 };

@@ -5,12 +5,12 @@
 #include <chrono>
 #include <limits>
 
-#include "services/relay/wire.h"
+#include "protocol/relay/wire.h"
 
 namespace dustup::platform {
 namespace {
 
-namespace relay = services::relay;
+namespace relay = protocol::relay;
 
 constexpr enet_uint8 kChannel = 0;
 constexpr enet_uint32 kClosedByRelay = 1;

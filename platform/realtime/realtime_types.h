@@ -8,34 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/math.h"
+#include "protocol/relay/error_code.h"
 
 namespace dustup::platform {
 
-// Why the realtime service refused a request. The numbers are the relay's own.
-enum class RealtimeErrorCode : int {
-  Ok = 0,
-  InvalidMessage = 1,
-  MessageTooLarge = 2,
-  NotConnected = 3,
-  AlreadyConnected = 4,
-  InvalidAuthentication = 10,
-  GameVersionMismatch = 11,
-  ServerFull = 12,
-  AlreadyInRoom = 20,
-  NotInRoom = 21,
-  GameDoesNotExist = 22,
-  GameFull = 23,
-  GameClosed = 24,
-  NoRandomMatchFound = 25,
-  GameIdAlreadyExists = 26,
-  InvalidRoomOptions = 27,
-  RoomLimitReached = 28,
-  PropertiesTooLarge = 29,
-  CacheFull = 30,
-  NotMasterClient = 31,
-  InvalidObjectId = 32,
-  InternalError = 99,
-};
+// Why the realtime service refused a request: the relay's own codes.
+using RealtimeErrorCode = protocol::relay::ErrorCode;
 
 enum class DisconnectCause {
   None,

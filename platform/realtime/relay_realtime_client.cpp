@@ -5,13 +5,13 @@
 #include <limits>
 #include <map>
 
-#include "services/relay/wire.h"
+#include "protocol/relay/wire.h"
 
 namespace dustup::platform {
 namespace {
 
-namespace relay = services::relay;
-namespace wire = services::relay::wire;
+namespace relay = protocol::relay;
+namespace wire = relay::wire;
 
 constexpr std::size_t kMaxText = 64 * 1024;
 constexpr std::int64_t kMaxInt = std::numeric_limits<std::int32_t>::max();

@@ -3,9 +3,15 @@
 #include <utility>
 #include <variant>
 
-#include "services/backend/error_code.h"
+#include "protocol/backend/error_code.h"
 
 namespace dustup::services::backend {
+
+// The core answers in the protocol module's codes, under its own namespace.
+using protocol::backend::DescribeError;
+using protocol::backend::Error;
+using protocol::backend::ErrorCode;
+using protocol::backend::ErrorCodeName;
 
 // Either a value or an Error; the core's operations return these instead of throwing.
 template <typename T>

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "services/relay/error_code.h"
+#include "services/relay/relay_protocol.h"
 #include "services/relay/relay_options.h"
 
 namespace dustup::services::relay {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "services/relay/room.h"
-#include "services/relay/wire.h"
+#include "services/relay/relay_protocol.h"
 
 namespace dustup::services::relay {
 

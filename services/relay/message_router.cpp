@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "services/relay/wire.h"
+#include "services/relay/relay_protocol.h"
 
 namespace dustup::services::relay {
 namespace {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/relay/relay_context.h"
-#include "services/relay/wire.h"
+#include "services/relay/relay_protocol.h"
 
 namespace dustup::services::relay {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/relay/connections.h"
-#include "services/relay/error_code.h"
+#include "services/relay/relay_protocol.h"
 #include "services/relay/lobby.h"
 #include "services/relay/relay_clock.h"
 #include "services/relay/relay_options.h"

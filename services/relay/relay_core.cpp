@@ -3,7 +3,7 @@
 #include <exception>
 #include <limits>
 
-#include "services/relay/wire.h"
+#include "services/relay/relay_protocol.h"
 
 namespace dustup::services::relay {
 

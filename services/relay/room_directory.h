@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "services/relay/error_code.h"
+#include "services/relay/relay_protocol.h"
 #include "services/relay/relay_options.h"
 #include "services/relay/room.h"
 

@@ -1,6 +1,6 @@
 #include "services/relay/room_operations.h"
 
-#include "services/relay/wire.h"
+#include "services/relay/relay_protocol.h"
 
 namespace dustup::services::relay {
 

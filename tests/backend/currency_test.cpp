@@ -4,7 +4,7 @@
 
 #include "duel/ai_manager.h"
 #include "duel_net/participants_data.h"
-#include "tests/profile_support/profile_world.h"
+#include "tests/support/profile_world.h"
 
 namespace dustup::testing {
 namespace {
@@ -171,17 +171,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AddUserVirtualCurrency", [](PlayFabManager& b) { b.AddCurrency(5, Currency::Gold, true, false); },
                     "AddCurrencyFailed: ", BackendErrorCode::ServiceUnavailable, true, false},
         FailureCase{"AddUserVirtualCurrency", [](PlayFabManager& b) { b.AddCurrency(5, Currency::Gold, true, false); },
-                    "AddCurrencyFailed: ", BackendErrorCode::InternalServerError, false, true},
+                    "AddCurrencyFailed: ", BackendErrorCode::InternalError, false, true},
         FailureCase{"SubtractUserVirtualCurrency",
                     [](PlayFabManager& b) { b.SubtractCurrency(5, Currency::Cash, true); }, "SubtractCurrencyFailed: ",
                     BackendErrorCode::ServiceUnavailable, true, false},
         FailureCase{"PurchaseItem", [](PlayFabManager& b) { b.PurchaseItem("guns", "gun_navy", 1500, Currency::Cash, nullptr); },
-                    "PurchaseItemFailed: ", BackendErrorCode::InternalServerError, false, true},
+                    "PurchaseItemFailed: ", BackendErrorCode::InternalError, false, true},
         // The gold step of a conversion shows the same popup for every code.
         FailureCase{"SubtractUserVirtualCurrency GD", [](PlayFabManager& b) { b.ConvertGoldToSilver(1, 100); },
                     "DeductGoldFailed: ", BackendErrorCode::ServiceUnavailable, false, true},
         FailureCase{"PurchaseItem SideItems", [](PlayFabManager& b) { b.PurchaseSideItem(""); },
-                    "PurchaseSideItemFailed: ", BackendErrorCode::InternalServerError, false, false}));
+                    "PurchaseSideItemFailed: ", BackendErrorCode::InternalError, false, false}));
 
 // --- A second request of a kind replaces the first one's context ---
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "backend/device_identity.h"
-#include "tests/profile_support/profile_world.h"
+#include "tests/support/profile_world.h"
 
 namespace dustup::testing {
 namespace {

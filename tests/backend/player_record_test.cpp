@@ -4,7 +4,7 @@
 
 #include "backend/catalog_item_reader.h"
 #include "duel/training_manager.h"
-#include "tests/profile_support/profile_world.h"
+#include "tests/support/profile_world.h"
 
 namespace dustup::testing {
 namespace {
@@ -255,12 +255,12 @@ TEST_F(PlayerRecord, ANewAccountWritesItsFiveStatisticsOnceWithTheFirstSuccessfu
 TEST(PlayerRecordWrite, AFailedFirstWriteKeepsTheAccountNewAndWritesNoStatistics) {
   EmbeddedBackend embedded;
   ProfilePhone phone(embedded);
-  phone.client->FailAlways("UpdateUserData", BackendErrorCode::InternalServerError);
+  phone.client->FailAlways("UpdateUserData", BackendErrorCode::InternalError);
   phone.StartAtMenu();
   phone.Run(3.0f);
   EXPECT_TRUE(phone.backend().isNew);
   for (const auto& r : phone.client->requests) EXPECT_NE(r.rfind("UpdatePlayerStatistics Deaths", 0), 0u) << r;
-  EXPECT_TRUE(phone.LoggedPrefix("UpdateUserDataFailed: InternalServerError (1500)"));
+  EXPECT_TRUE(phone.LoggedPrefix("UpdateUserDataFailed: InternalError (1500)"));
   EXPECT_TRUE(ProfilePhone::Shown(phone.backend().SomethingWentWrongPopup));
 }
 

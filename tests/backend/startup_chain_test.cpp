@@ -6,7 +6,7 @@
 #include "matchmaking/match_making_manager.h"
 #include "menu/scene_objects_holder.h"
 #include "platform/realtime/realtime_client.h"
-#include "tests/profile_support/profile_world.h"
+#include "tests/support/profile_world.h"
 
 namespace dustup::testing {
 namespace {
@@ -178,7 +178,7 @@ TEST_P(LoginFailure, ShowsThePopupOfItsCode) {
 INSTANTIATE_TEST_SUITE_P(Codes, LoginFailure,
                          ::testing::Values(LoginFailureCase{BackendErrorCode::ServiceUnavailable, true, false, false},
                                            LoginFailureCase{BackendErrorCode::AccountBanned, false, true, false},
-                                           LoginFailureCase{BackendErrorCode::InternalServerError, false, false, true}));
+                                           LoginFailureCase{BackendErrorCode::InternalError, false, false, true}));
 
 struct VersionCase {
   std::string lock, live, app;
@@ -285,22 +285,22 @@ INSTANTIATE_TEST_SUITE_P(
         StepFailure{"GetRealtimeAuthenticationToken", "Playfab Error: ", "GetCatalogItems guns",
                     BackendErrorCode::ServiceUnavailable, true},
         StepFailure{"GetCatalogItems Hats", "GetCatalogError: ", "GetCatalogItems Heads",
-                    BackendErrorCode::InternalServerError, true},
+                    BackendErrorCode::InternalError, true},
         StepFailure{"GetUserInventory", "GetUserInventoryFailed: ", "GetUserData CGID,CCID,CBID,CHDID,CHID,CPID,CSID,Health,HP,Damage,Gender,noads",
-                    BackendErrorCode::InternalServerError, true},
+                    BackendErrorCode::InternalError, true},
         StepFailure{"GetUserData CGID", "GetUserDataFailed: ", "GetAccountInfo id",
                     BackendErrorCode::ServiceUnavailable, true},
         StepFailure{"GetAccountInfo id", "GetLocalUserAccountInfoFailed: ", "GetTitleData 31 keys",
-                    BackendErrorCode::InternalServerError, true},
+                    BackendErrorCode::InternalError, true},
         StepFailure{"GetTitleData 31 keys", "GetTitleDataFailed: ", "GetLeaderboard Kills",
-                    BackendErrorCode::InternalServerError, true},
+                    BackendErrorCode::InternalError, true},
         StepFailure{"GetLeaderboard Kills", "GetGlobalLeaderboardFailed: ", "GetTitleNews 1",
-                    BackendErrorCode::InternalServerError, true},
-        StepFailure{"GetTitleNews", "CheckTitleNewsFailed: ", "GetFriendsList", BackendErrorCode::InternalServerError,
+                    BackendErrorCode::InternalError, true},
+        StepFailure{"GetTitleNews", "CheckTitleNewsFailed: ", "GetFriendsList", BackendErrorCode::InternalError,
                     true},
         // The end of loading is scheduled with the news, so a failed friends list still ends it.
         StepFailure{"GetFriendsList", "GetFriendListFailed: ", "GetTitleData spinnerrewards",
-                    BackendErrorCode::InternalServerError, false}));
+                    BackendErrorCode::InternalError, false}));
 
 TEST(StartupChain, ReturningToTheMenuRunsTheLeaderboardToMissionsPartOnly) {
   EmbeddedBackend embedded;

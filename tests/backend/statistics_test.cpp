@@ -2,12 +2,12 @@
 
 #include <ostream>
 
-#include "backend/computer_opponent_profile.h"
+#include "duel/computer_opponent_profile.h"
 #include "backend/statistics_encoding.h"
 #include "duel/ai_manager.h"
 #include "duel_net/participants_data.h"
 #include "menu/ui_manager.h"
-#include "tests/profile_support/profile_world.h"
+#include "tests/support/profile_world.h"
 
 namespace dustup::testing {
 namespace {
@@ -161,7 +161,7 @@ TEST_F(Statistics, APlayerInTheKillsTopButNotTheSilverTopAsksForTheSilverRowOnce
 }
 
 TEST_F(Statistics, AnEmptySilverBoardIsReadOnceAPass) {
-  phone_.client->FailAlways("UpdatePlayerStatistics", BackendErrorCode::InternalServerError);
+  phone_.client->FailAlways("UpdatePlayerStatistics", BackendErrorCode::InternalError);
   backend().GetGlobalLeaderboard("Kills");
   phone_.client->requests.clear();
   const std::string me = backend().PlayfabPlayerID;

@@ -6,7 +6,7 @@
 #include "backend/title_configuration.h"
 #include "duel/ai_manager.h"
 #include "matchmaking/match_making_manager.h"
-#include "tests/profile_support/profile_world.h"
+#include "tests/support/profile_world.h"
 
 namespace dustup::testing {
 namespace {
@@ -213,7 +213,7 @@ TEST(RoomPresets, AFailedReloadLeavesTheNextTitleResultAPresetsReload) {
   phone.StartAtMenu();
   phone.Run(3.0f);
   PlayFabManager& backend = phone.backend();
-  phone.client->FailNext("GetTitleData roomfeespresets", platform::BackendErrorCode::InternalServerError);
+  phone.client->FailNext("GetTitleData roomfeespresets", platform::BackendErrorCode::InternalError);
   backend.GetCustomRoomPresetsAfterSceneDestroyed();
   phone.Run(0.1f);
   EXPECT_TRUE(phone.LoggedPrefix("GetTitleDataFailed: "));

@@ -11,7 +11,7 @@
 #include "duel/game_transition_manager.h"
 #include "duel/gyro_camera.h"
 #include "duel/network_game_manager.h"
-#include "platform/backend/in_process_backend_client.h"
+#include "wiring/in_process_backend_client.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/world.h"
 #include "platform/realtime/realtime_client.h"
@@ -177,7 +177,7 @@ class DuelBackend {
     options.log = [](const std::string&) {};
     auto opened = services::backend::BackendCore::Open(std::move(options));
     core_ = std::move(opened).value();
-    client_ = std::make_shared<platform::InProcessBackendClient>(*core_, world_.inbox(), "dustup");
+    client_ = std::make_shared<wiring::InProcessBackendClient>(*core_, world_.inbox(), "dustup");
     world_.SetService<platform::BackendClient>(client_);
     client_->LoginWithDeviceId({"", world_.options().deviceId, true}, [this](const auto&) { loggedIn_ = true; },
                                [](const auto&) {});
@@ -214,7 +214,7 @@ class DuelBackend {
  private:
   engine::World& world_;
   std::unique_ptr<services::backend::BackendCore> core_;
-  std::shared_ptr<platform::InProcessBackendClient> client_;
+  std::shared_ptr<wiring::InProcessBackendClient> client_;
   bool loggedIn_ = false;
 };
 

@@ -13,9 +13,9 @@
 #include "duel/network_game_manager.h"
 #include "matchmaking/match_making_manager.h"
 #include "matchmaking/photon_manager.h"
-#include "platform/backend/in_process_backend_client.h"
+#include "wiring/in_process_backend_client.h"
 #include "platform/engine/world.h"
-#include "platform/realtime/in_process_relay_transport.h"
+#include "wiring/in_process_relay_transport.h"
 #include "platform/realtime/relay_realtime_client.h"
 #include "platform/text/arabic_text_shaper.h"
 #include "scenes/duel_setup.h"
@@ -33,8 +33,8 @@ struct OnlinePhone {
       : world(Options(device, seed)) {
     world.SetShaper(std::make_shared<platform::ArabicTextShaper>());
     world.SetService<platform::BackendClient>(
-        std::make_shared<platform::InProcessBackendClient>(backend, world.inbox(), "dustup"));
-    realtime = platform::MakeInProcessRealtimeClient(relay, world);
+        std::make_shared<wiring::InProcessBackendClient>(backend, world.inbox(), "dustup"));
+    realtime = wiring::MakeInProcessRealtimeClient(relay, world);
     world.SetService<platform::RealtimeClient>(realtime);
     scenes::RegisterScenes(world);
     scenes::StartAtMenu(world);

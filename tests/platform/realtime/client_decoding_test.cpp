@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/platform/realtime/phone.h"
+#include "tests/wiring/phone.h"
 
 namespace dustup::platform::testing {
 namespace {

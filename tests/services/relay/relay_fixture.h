@@ -13,7 +13,7 @@
 
 #include "services/backend/backend_core.h"
 #include "services/relay/relay_core.h"
-#include "services/relay/wire.h"
+#include "protocol/relay/wire.h"
 
 namespace dustup::services::relay::testing {
 
