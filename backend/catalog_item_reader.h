@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "common/item_records.h"
 #include "platform/backend_client/backend_models.h"
 #include "platform/engine/resources.h"
-#include "common/item_records.h"
 
 namespace dustup::catalog_item_reader {
 

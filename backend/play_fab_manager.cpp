@@ -1,5 +1,6 @@
-#include "common/scene_objects.h"
 #include "backend/play_fab_manager.h"
+
+#include "common/scene_objects.h"
 #include "matchmaking/photon_manager.h"
 
 #include "backend/text_values.h"
@@ -67,8 +68,8 @@ void PlayFabManager::Login() {
   platform::LoginWithDeviceIdRequest request;
   request.DeviceId = world().options().deviceId;
   request.CreateAccount = true;
-  client->LoginWithDeviceId(request, Bind(&PlayFabManager::OnLoginSuccess),
-                            BindError(&PlayFabManager::OnLoginFailure));
+  Send(&platform::BackendClient::LoginWithDeviceId, request,
+       &PlayFabManager::OnLoginSuccess, &PlayFabManager::OnLoginFailure);
 }
 
 void PlayFabManager::OnLoginSuccess(const platform::LoginResult& _result) {
@@ -83,10 +84,8 @@ void PlayFabManager::OnLoginSuccess(const platform::LoginResult& _result) {
   if (ParticipantsData* participants = ParticipantsData::instance()) {
     participants->LocalPlayer.playfabID = _result.PlayFabId;
   }
-  platform::BackendClient* client = Client();
-  if (!client) return;
-  client->GetRealtimeAuthenticationToken({RealtimeApplicationId}, Bind(&PlayFabManager::AuthenticateWithPhoton),
-                                         BindError(&PlayFabManager::OnPlayfabError));
+  Send(&platform::BackendClient::GetRealtimeAuthenticationToken, {RealtimeApplicationId},
+       &PlayFabManager::AuthenticateWithPhoton, &PlayFabManager::OnPlayfabError);
 }
 
 void PlayFabManager::OnLoginFailure(const platform::BackendError& _error) {
@@ -122,12 +121,10 @@ void PlayFabManager::OnPlayfabError(const platform::BackendError& _error) {
 // --- Step 6: the account's display name ---
 
 void PlayFabManager::GetLocalUserAccountInfo() {
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::GetAccountInfoRequest request;
   request.PlayFabId = PlayfabPlayerID;
-  client->GetAccountInfo(request, Bind(&PlayFabManager::GetLocalUserAccountInfoSuccess),
-                         BindError(&PlayFabManager::GetLocalUserAccountInfoFailed));
+  Send(&platform::BackendClient::GetAccountInfo, request,
+       &PlayFabManager::GetLocalUserAccountInfoSuccess, &PlayFabManager::GetLocalUserAccountInfoFailed);
 }
 
 void PlayFabManager::GetLocalUserAccountInfoSuccess(const platform::GetAccountInfoResult& _result) {
@@ -163,12 +160,10 @@ void PlayFabManager::ValidateVersion() {
 // --- Step 10: the title news ---
 
 void PlayFabManager::CheckForTitleNews() {
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::GetTitleNewsRequest request;
   request.Count = 1;
-  client->GetTitleNews(request, Bind(&PlayFabManager::CheckTitleNewsSuccess),
-                       BindError(&PlayFabManager::CheckTitleNewsFailed));
+  Send(&platform::BackendClient::GetTitleNews, request,
+       &PlayFabManager::CheckTitleNewsSuccess, &PlayFabManager::CheckTitleNewsFailed);
 }
 
 void PlayFabManager::CheckTitleNewsSuccess(const platform::GetTitleNewsResult& _result) {
@@ -203,26 +198,20 @@ void PlayFabManager::CheckTitleNewsFailed(const platform::BackendError& _error) 
 
 void PlayFabManager::LoadingOff() {
   if (UIManager* ui = UIManager::instance()) Show(ui->Loading, false);
-  // The public chat panel and its connection (InitChatConnection) come with the chat;
-  // IsGlobalChat decides between showing and hiding it then.
   GetMissionsData();
 }
 
 // --- Step 11: the friends list ---
 
 void PlayFabManager::GetFriendList() {
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::GetFriendsListRequest request;
   request.IncludeExternalFriends = false;
-  client->GetFriendsList(request, Bind(&PlayFabManager::GetFriendListSuccess),
-                         BindError(&PlayFabManager::GetFriendListFailed));
+  Send(&platform::BackendClient::GetFriendsList, request,
+       &PlayFabManager::GetFriendListSuccess, &PlayFabManager::GetFriendListFailed);
 }
 
 void PlayFabManager::GetFriendListSuccess(const platform::GetFriendsListResult& _result) {
   world().log().Log("GetFriendListSuccess");
-  // Clearing and filling the friends screen (ClearFriendsList, CreateFriend, the
-  // no-friends object) comes with the friends screen.
   for (const auto& friendInfo : _result.Friends) {
     world().log().Log("Display Name: " + friendInfo.TitleDisplayName + " PlayfabId: " + friendInfo.FriendPlayFabId);
   }
@@ -237,10 +226,8 @@ void PlayFabManager::GetFriendListFailed(const platform::BackendError& _error) {
 // --- The display name ---
 
 void PlayFabManager::UpdateDisplayName(const std::string& _name) {
-  platform::BackendClient* client = Client();
-  if (!client) return;
-  client->UpdateUserTitleDisplayName({_name}, Bind(&PlayFabManager::UpdateDisplayNameSuccess),
-                                     BindError(&PlayFabManager::UpdateDisplayNameFailed));
+  Send(&platform::BackendClient::UpdateUserTitleDisplayName, {_name},
+       &PlayFabManager::UpdateDisplayNameSuccess, &PlayFabManager::UpdateDisplayNameFailed);
 }
 
 void PlayFabManager::UpdateDisplayNameSuccess(const platform::UpdateUserTitleDisplayNameResult& _result) {
@@ -259,7 +246,6 @@ void PlayFabManager::UpdateDisplayNameFailed(const platform::BackendError& _erro
   LogFailure("UpdateDisplayNameFailed: ", _error);
   switch (_error.Error) {
     case platform::BackendErrorCode::NameNotAvailable:
-      // The popup's name-taken error comes with the display-name popup's validation.
       break;
     case platform::BackendErrorCode::ServiceUnavailable: ShowNoInternet(); break;
     default:

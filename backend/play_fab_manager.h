@@ -7,12 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "progression/leaderboard_read_state.h"
 #include "backend/statistics_encoding.h"
 #include "common/scheduled_methods.h"
 #include "common/single_instance.h"
 #include "platform/backend_client/backend_client.h"
 #include "platform/engine/ui.h"
+#include "progression/leaderboard_read_state.h"
+#include "progression/other_player_profile.h"
+#include "progression/spinner_values.h"
 #include "shop/shop_data.h"
 
 namespace dustup {
@@ -69,16 +71,8 @@ class PlayFabManager : public SingleInstance<PlayFabManager> {
   std::string RealtimeApplicationId = "dustup-realtime";
   // Which leaderboard rows the pending reads stand for (the leaderboard screen's kinds).
   LeaderboardReadState Leaderboards;
-  // The spinner's lock, in seconds, as last handed to the spinner; kept here because the
-  // spinner screen is rebuilt with every menu load and reads it when it starts.
-  double SpinRemainingTime = 0.0;
-  // The spinner's values from the title ("spinlimit", "spinnerrewards" on the wheel's
-  // eight slices), kept for the spinner screen in the same way.
-  int SpinLimit = 3;
-  std::vector<int> SpinnerSlicePrizes = std::vector<int>(8, 0);
-  // The last profile read for the profile popup, as its FillData takes it.
-  std::string LastOtherPlayerID;
-  statistics_encoding::OtherPlayerStats LastOtherPlayerStats;
+  SpinnerValues Spinner;
+  OtherPlayerProfile LastOtherPlayer;
 
   // --- Login and the start-up chain ---
   bool IsPlayfabAndPhotonConnected() const;
@@ -220,6 +214,16 @@ class PlayFabManager : public SingleInstance<PlayFabManager> {
   template <class Result>
   platform::BackendClient::ResultHandler<Result> Bind(void (PlayFabManager::*method)(const Result&));
   platform::BackendClient::ErrorHandler BindError(void (PlayFabManager::*method)(const platform::BackendError&));
+
+  // Sends one request through the backend client; exactly one of `success` and `failure`
+  // runs later. A phone with no backend client logs it and sends nothing.
+  template <class Request, class Result>
+  void Send(void (platform::BackendClient::*operation)(const Request&, platform::BackendClient::ResultHandler<Result>,
+                                                      platform::BackendClient::ErrorHandler),
+            const Request& request, void (PlayFabManager::*success)(const Result&),
+            void (PlayFabManager::*failure)(const platform::BackendError&)) {
+    if (platform::BackendClient* client = Client()) (client->*operation)(request, Bind(success), BindError(failure));
+  }
 
   void ContinueCatalogChain();
   void FileCatalogItem(const platform::CatalogItem& item);

@@ -1,14 +1,14 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "common/scene_objects.h"
 #include "backend/catalog_item_reader.h"
-#include "shop/currency_animations.h"
 #include "backend/currency_codes.h"
 #include "backend/play_fab_manager.h"
+#include "common/scene_objects.h"
 #include "duel_net/participants_data.h"
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
+#include "shop/currency_animations.h"
 #include "shop/local_player_inventory.h"
 
 namespace dustup {
@@ -56,10 +56,8 @@ std::int64_t SecondsBetween(platform::BackendTime later, platform::BackendTime e
 void PlayFabManager::AddCurrency(int _amount, ShopData::CurrencyType _type, bool _isWinnings, bool _isMissionReward) {
   IsWinnings = _isWinnings;
   IsMissions = _isMissionReward;
-  platform::BackendClient* client = Client();
-  if (!client) return;
-  client->AddUserVirtualCurrency({currency_codes::BackendCode(_type), _amount},
-                                 Bind(&PlayFabManager::AddCurrencySuccess), BindError(&PlayFabManager::AddCurrencyFailed));
+  Send(&platform::BackendClient::AddUserVirtualCurrency, {currency_codes::BackendCode(_type), _amount},
+       &PlayFabManager::AddCurrencySuccess, &PlayFabManager::AddCurrencyFailed);
 }
 
 void PlayFabManager::AddCurrencySuccess(const platform::ModifyUserVirtualCurrencyResult& _result) {
@@ -91,11 +89,8 @@ void PlayFabManager::SubtractCurrency(int _amount, ShopData::CurrencyType _type,
     Invoke("DelayedSceneLoad", 2.0f);
     return;
   }
-  platform::BackendClient* client = Client();
-  if (!client) return;
-  client->SubtractUserVirtualCurrency({currency_codes::BackendCode(_type), _amount},
-                                      Bind(&PlayFabManager::SubtractCurrencySuccess),
-                                      BindError(&PlayFabManager::SubtractCurrencyFailed));
+  Send(&platform::BackendClient::SubtractUserVirtualCurrency, {currency_codes::BackendCode(_type), _amount},
+       &PlayFabManager::SubtractCurrencySuccess, &PlayFabManager::SubtractCurrencyFailed);
 }
 
 void PlayFabManager::SubtractCurrencySuccess(const platform::ModifyUserVirtualCurrencyResult& _result) {
@@ -131,14 +126,13 @@ void PlayFabManager::PurchaseItem(const std::string& _catalogeVersion, const std
     world().log().Log("PurchaseItem: the price of " + _itemID + " is negative; nothing is bought");
     return;
   }
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::PurchaseItemRequest request;
   request.CatalogVersion = _catalogeVersion;
   request.ItemId = _itemID;
   request.Price = static_cast<std::uint32_t>(_price);
   request.VirtualCurrency = currency_codes::BackendCode(_type);
-  client->PurchaseItem(request, Bind(&PlayFabManager::PurchaseItemSuccess), BindError(&PlayFabManager::PurchaseItemFailed));
+  Send(&platform::BackendClient::PurchaseItem, request,
+       &PlayFabManager::PurchaseItemSuccess, &PlayFabManager::PurchaseItemFailed);
 }
 
 void PlayFabManager::PurchaseItemSuccess(const platform::PurchaseItemResult& _result) {
@@ -160,8 +154,6 @@ void PlayFabManager::PurchaseItemSuccess(const platform::PurchaseItemResult& _re
       }
     }
     if (!shop || !inventory) continue;
-    // The missions' first-gun and first-character triggers and the customization entry's
-    // PurchaseSuccessCallback come with the missions and the customization screen.
     if (item.CatalogVersion == "guns") {
       MarkPurchased(shop->GunsObjects, inventory->PurchasedGuns, item.ItemId);
     } else if (item.CatalogVersion == "characters") {
@@ -170,7 +162,6 @@ void PlayFabManager::PurchaseItemSuccess(const platform::PurchaseItemResult& _re
       MarkPurchased(*shop->PartsOf(*type), *inventory->PurchasedPartsOf(*type), item.ItemId);
     }
   }
-  // The shop's UpdateCurrentSelection comes with the shop screens.
 }
 
 void PlayFabManager::PurchaseItemFailed(const platform::BackendError& _error) {
@@ -184,20 +175,16 @@ void PlayFabManager::PurchaseItemFailed(const platform::BackendError& _error) {
 void PlayFabManager::ConvertGoldToSilver(int _gold, int _silver) {
   c_silver = _silver;
   c_gold = _gold;
-  platform::BackendClient* client = Client();
-  if (!client) return;
-  client->SubtractUserVirtualCurrency({std::string(currency_codes::kGold), _gold},
-                                      Bind(&PlayFabManager::DeductGoldSuccess), BindError(&PlayFabManager::DeductGoldFailed));
+  Send(&platform::BackendClient::SubtractUserVirtualCurrency, {std::string(currency_codes::kGold), _gold},
+       &PlayFabManager::DeductGoldSuccess, &PlayFabManager::DeductGoldFailed);
 }
 
 void PlayFabManager::DeductGoldSuccess(const platform::ModifyUserVirtualCurrencyResult& _result) {
   world().log().Log("DeductGoldSuccess");
   TakeNewBalance(_result, true);
   currency_animations::CurrencyDropAnimation(UIManager::instance(), -_result.BalanceChange, Currency::Gold);
-  platform::BackendClient* client = Client();
-  if (!client) return;
-  client->AddUserVirtualCurrency({std::string(currency_codes::kSilver), c_silver},
-                                 Bind(&PlayFabManager::AddSilverSuccess), BindError(&PlayFabManager::AddSilverFailed));
+  Send(&platform::BackendClient::AddUserVirtualCurrency, {std::string(currency_codes::kSilver), c_silver},
+       &PlayFabManager::AddSilverSuccess, &PlayFabManager::AddSilverFailed);
 }
 
 void PlayFabManager::DeductGoldFailed(const platform::BackendError& _error) {
@@ -223,15 +210,13 @@ void PlayFabManager::AddSilverFailed(const platform::BackendError& _error) {
 
 void PlayFabManager::PurchaseSideItem(const std::string& _itemID) {
   static_cast<void>(_itemID);
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::PurchaseItemRequest request;
   request.CatalogVersion = kSideItems;
   request.ItemId = kSpinnerItem;
   request.Price = 0;
   request.VirtualCurrency = std::string(currency_codes::kSilver);
-  client->PurchaseItem(request, Bind(&PlayFabManager::PurchaseSideItemSuccess),
-                       BindError(&PlayFabManager::PurchaseSideItemFailed));
+  Send(&platform::BackendClient::PurchaseItem, request,
+       &PlayFabManager::PurchaseSideItemSuccess, &PlayFabManager::PurchaseSideItemFailed);
 }
 
 void PlayFabManager::PurchaseSideItemSuccess(const platform::PurchaseItemResult& _result) {
@@ -244,8 +229,6 @@ void PlayFabManager::PurchaseSideItemSuccess(const platform::PurchaseItemResult&
     const platform::BackendTime expiration = *item.Expiration;
     WithServerTime([this, expiration](platform::BackendTime now) {
       const double t = static_cast<double>(std::llabs(SecondsBetween(expiration, now)));
-      // PushNotificationManager's ScheduleNotification (which has no effect on this
-      // system) comes with the push messages; its text is "Spins are available!!".
       SetSpinnerRemainingTime(t);
     });
   }
@@ -257,10 +240,8 @@ void PlayFabManager::PurchaseSideItemFailed(const platform::BackendError& _error
 }
 
 void PlayFabManager::GetSpinnerSideItem() {
-  platform::BackendClient* client = Client();
-  if (!client) return;
-  client->GetUserInventory({}, Bind(&PlayFabManager::GetSpinnerSideItemSuccess),
-                           BindError(&PlayFabManager::GetSpinnerSideItemFailed));
+  Send(&platform::BackendClient::GetUserInventory, {},
+       &PlayFabManager::GetSpinnerSideItemSuccess, &PlayFabManager::GetSpinnerSideItemFailed);
 }
 
 void PlayFabManager::GetSpinnerSideItemSuccess(const platform::GetUserInventoryResult& _result) {
@@ -297,8 +278,7 @@ void PlayFabManager::RestoreSpinnerLock(const std::optional<platform::ItemInstan
 }
 
 void PlayFabManager::SetSpinnerRemainingTime(double seconds) {
-  SpinRemainingTime = seconds;
-  // SpinnerManager's SetRemainingTime comes with the spinner, which reads this value.
+  Spinner.RemainingTime = seconds;
 }
 
 void PlayFabManager::WithServerTime(std::function<void(platform::BackendTime)> then) {

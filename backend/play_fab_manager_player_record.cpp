@@ -1,11 +1,11 @@
 #include <cstdlib>
 
-#include "common/scene_objects.h"
 #include "backend/catalog_item_reader.h"
 #include "backend/currency_codes.h"
 #include "backend/play_fab_manager.h"
 #include "backend/statistics_encoding.h"
 #include "backend/text_values.h"
+#include "common/scene_objects.h"
 #include "duel/training_manager.h"
 #include "menu/ui_manager.h"
 #include "platform/backend_client/backend_json.h"
@@ -55,11 +55,9 @@ std::shared_ptr<Record> SelectStored(const std::vector<std::shared_ptr<Record>>&
 // --- Catalogs ---
 
 void PlayFabManager::GetCatalogItems(const std::string& _catalogVersion) {
-  platform::BackendClient* client = Client();
-  if (!client) return;
   catalogs_requested_.push_back(_catalogVersion);
-  client->GetCatalogItems({_catalogVersion}, Bind(&PlayFabManager::GetCatalogSuccess),
-                          BindError(&PlayFabManager::GetCatalogError));
+  Send(&platform::BackendClient::GetCatalogItems, {_catalogVersion},
+       &PlayFabManager::GetCatalogSuccess, &PlayFabManager::GetCatalogError);
 }
 
 void PlayFabManager::GetCatalogSuccess(const platform::GetCatalogItemsResult& _result) {
@@ -123,10 +121,8 @@ void PlayFabManager::GetCatalogError(const platform::BackendError& _error) {
 // --- Inventory ---
 
 void PlayFabManager::GetUserInventory() {
-  platform::BackendClient* client = Client();
-  if (!client) return;
-  client->GetUserInventory({}, Bind(&PlayFabManager::GetUserInventorySuccess),
-                           BindError(&PlayFabManager::GetUserInventoryFailed));
+  Send(&platform::BackendClient::GetUserInventory, {},
+       &PlayFabManager::GetUserInventorySuccess, &PlayFabManager::GetUserInventoryFailed);
 }
 
 void PlayFabManager::GetUserInventorySuccess(const platform::GetUserInventoryResult& _result) {
@@ -185,11 +181,10 @@ void PlayFabManager::GetUserInventoryFailed(const platform::BackendError& _error
 // --- Player data ---
 
 void PlayFabManager::GetUserData(const std::vector<std::string>& _list) {
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::GetUserDataRequest request;
   request.Keys = _list;
-  client->GetUserData(request, Bind(&PlayFabManager::GetUserDataSuccess), BindError(&PlayFabManager::GetUserDataFailed));
+  Send(&platform::BackendClient::GetUserData, request,
+       &PlayFabManager::GetUserDataSuccess, &PlayFabManager::GetUserDataFailed);
 }
 
 void PlayFabManager::GetUserDataSuccess(const platform::GetUserDataResult& _result) {
@@ -259,14 +254,12 @@ void PlayFabManager::GetUserDataFailed(const platform::BackendError& _error) {
 void PlayFabManager::UpdateUserData(const std::map<std::string, std::string>& _listDict,
                                     const std::vector<std::string>& _keysToRemove,
                                     platform::UserDataPermission _permissions) {
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::UpdateUserDataRequest request;
   request.Data = _listDict;
   request.KeysToRemove = _keysToRemove;
   request.Permission = _permissions;
-  client->UpdateUserData(request, Bind(&PlayFabManager::UpdateUserDataSuccess),
-                         BindError(&PlayFabManager::UpdateUserDataFailed));
+  Send(&platform::BackendClient::UpdateUserData, request,
+       &PlayFabManager::UpdateUserDataSuccess, &PlayFabManager::UpdateUserDataFailed);
 }
 
 void PlayFabManager::UpdateUserDataSuccess(const platform::UpdateUserDataResult&) {
@@ -347,18 +340,14 @@ void PlayFabManager::InitialCustomizaionDataUpdate() {
 // --- Missions ---
 
 void PlayFabManager::GetMissionsData() {
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::GetUserDataRequest request;
   request.Keys = {"Missions"};
-  client->GetUserData(request, Bind(&PlayFabManager::GetMissionsDataSuccess),
-                      BindError(&PlayFabManager::GetMissionsDataFailed));
+  Send(&platform::BackendClient::GetUserData, request,
+       &PlayFabManager::GetMissionsDataSuccess, &PlayFabManager::GetMissionsDataFailed);
 }
 
 void PlayFabManager::GetMissionsDataSuccess(const platform::GetUserDataResult& _result) {
   world().log().Log("GetMissionsDataSuccess");
-  // MissionsProgress and MissionsManager (its list and UnloadData) come with the
-  // missions; until then the stored record is left as it is.
   if (!_result.Data.count("Missions")) {
     world().log().Log("Missions Key Not Found");
     UpdateMissions();
@@ -370,8 +359,8 @@ void PlayFabManager::GetMissionsDataFailed(const platform::BackendError& _error)
 }
 
 void PlayFabManager::UpdateMissions() {
-  // The record written is the JSON of MissionsProgress's list, which comes with the
-  // missions; writing an empty list now would replace the player's real progress later.
+  // Writing an empty list while this phone holds no missions would replace the player's
+  // real progress.
   world().log().Log("UpdateMissions: no missions list on this phone yet; nothing is written");
 }
 

@@ -1,11 +1,11 @@
-#include "common/scene_objects.h"
-#include "duel/computer_opponent_profile.h"
 #include "backend/play_fab_manager.h"
-#include "matchmaking/photon_manager.h"
 #include "backend/statistics_encoding.h"
 #include "backend/text_values.h"
+#include "common/scene_objects.h"
 #include "duel/ai_manager.h"
+#include "duel/computer_opponent_profile.h"
 #include "duel_net/participants_data.h"
+#include "matchmaking/photon_manager.h"
 #include "menu/ui_manager.h"
 #include "shop/local_player_inventory.h"
 
@@ -23,12 +23,10 @@ std::string StatisticName(LeaderboardType type) { return type == LeaderboardType
 // --- The local player's statistics ---
 
 void PlayFabManager::UpdatePlayerStats(const std::vector<std::pair<std::string, int>>& _list) {
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::UpdatePlayerStatisticsRequest request;
   for (const auto& [name, value] : _list) request.Statistics.push_back({name, value});
-  client->UpdatePlayerStatistics(request, Bind(&PlayFabManager::UpdatePlayerStatsSuccess),
-                                 BindError(&PlayFabManager::UpdatePlayerStatsFailed));
+  Send(&platform::BackendClient::UpdatePlayerStatistics, request,
+       &PlayFabManager::UpdatePlayerStatsSuccess, &PlayFabManager::UpdatePlayerStatsFailed);
 }
 
 void PlayFabManager::UpdatePlayerStatsSuccess(const platform::UpdatePlayerStatisticsResult&) {
@@ -62,10 +60,8 @@ void PlayFabManager::FillLocalParticipantData() {
 }
 
 void PlayFabManager::GetPlayerStats(const std::vector<std::string>& _list) {
-  platform::BackendClient* client = Client();
-  if (!client) return;
-  client->GetPlayerStatistics({_list}, Bind(&PlayFabManager::GetPlayerStatsSuccess),
-                              BindError(&PlayFabManager::GetPlayerStatsFailed));
+  Send(&platform::BackendClient::GetPlayerStatistics, {_list},
+       &PlayFabManager::GetPlayerStatsSuccess, &PlayFabManager::GetPlayerStatsFailed);
 }
 
 void PlayFabManager::GetPlayerStatsSuccess(const platform::GetPlayerStatisticsResult& _result) {
@@ -93,20 +89,17 @@ void PlayFabManager::GetGlobalLeaderboard(const std::string& _statsName) {
   const LeaderboardType type = LeaderboardReadState::TypeOf(_statsName);
   if (type != LeaderboardType::none) Leaderboards.CurrentLeaderboardType = type;
   if (type == LeaderboardType::Kills) Leaderboards.BeginPass();
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::GetLeaderboardRequest request;
   request.StatisticName = _statsName;
   request.StartPosition = 0;
   request.MaxResultsCount = LeaderboardRecordsLimit;
-  client->GetLeaderboard(request, Bind(&PlayFabManager::GetGlobalLeaderboardSuccess),
-                         BindError(&PlayFabManager::GetGlobalLeaderboardFailed));
+  Send(&platform::BackendClient::GetLeaderboard, request,
+       &PlayFabManager::GetGlobalLeaderboardSuccess, &PlayFabManager::GetGlobalLeaderboardFailed);
 }
 
 void PlayFabManager::GetGlobalLeaderboardSuccess(const platform::GetLeaderboardResult& _result) {
   world().log().Log("GetGlobalLeaderboardSuccess");
-  // The rows themselves (RefreshLeaderboard) come with the leaderboard screen; what it
-  // would show is followed here.
+  // The follow-up reads depend on which rows the screen would show.
   Leaderboards.TopRowsArrived(Leaderboards.CurrentLeaderboardType, _result.Leaderboard, PlayfabPlayerID);
   if (Leaderboards.ShouldReadSilverTop()) {
     GetGlobalLeaderboard("Silver");
@@ -129,20 +122,17 @@ void PlayFabManager::GetGlobalLeaderboardFailed(const platform::BackendError& _e
 }
 
 void PlayFabManager::GetPlayerLeaderboard(const std::string& _statName) {
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::GetLeaderboardAroundPlayerRequest request;
   request.StatisticName = _statName;
   request.PlayFabId = PlayfabPlayerID;
   request.MaxResultsCount = LeaderboardRecordsLimit;
-  client->GetLeaderboardAroundPlayer(request, Bind(&PlayFabManager::GetPlayerLeaderboardSuccess),
-                                     BindError(&PlayFabManager::GetPlayerLeaderboardFailed));
+  Send(&platform::BackendClient::GetLeaderboardAroundPlayer, request,
+       &PlayFabManager::GetPlayerLeaderboardSuccess, &PlayFabManager::GetPlayerLeaderboardFailed);
 }
 
 void PlayFabManager::GetPlayerLeaderboardSuccess(const platform::GetLeaderboardAroundPlayerResult& _result) {
   world().log().Log("GetPlayerLeaderboardSuccess " + std::to_string(_result.Leaderboard.size()));
   for (const auto& entry : _result.Leaderboard) {
-    // FillPlayerOut, the player's own row below the list, comes with the leaderboard screen.
     if (!PlayfabPlayerID.empty() && entry.PlayFabId.find(PlayfabPlayerID) != std::string::npos) {
       Leaderboards.PlayerRowShown(Leaderboards.CurrentLeaderboardTypePlayer);
     }
@@ -162,26 +152,22 @@ void PlayFabManager::GetPlayerLeaderboardFailed(const platform::BackendError& _e
 
 void PlayFabManager::GetOtherPlayerStats(const std::string& _playfabID) {
   Show(PlayerInfoPopupObject, true);
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::GetPlayerCombinedInfoRequest request;
   request.PlayFabId = _playfabID;
   request.InfoRequestParameters.GetPlayerProfile = true;
   request.InfoRequestParameters.GetPlayerStatistics = true;
   request.InfoRequestParameters.PlayerStatisticNames = {"Kills",  "Deaths",      "FastestKill",
                                                         "Silver", "TotalHealth", "TotalDamage"};
-  client->GetPlayerCombinedInfo(request, Bind(&PlayFabManager::GetOtherPlayerStatsSuccess),
-                                BindError(&PlayFabManager::GetOtherPlayerStatsFailed));
+  Send(&platform::BackendClient::GetPlayerCombinedInfo, request,
+       &PlayFabManager::GetOtherPlayerStatsSuccess, &PlayFabManager::GetOtherPlayerStatsFailed);
 }
 
 void PlayFabManager::GetOtherPlayerStatsSuccess(const platform::GetPlayerCombinedInfoResult& _result) {
   world().log().Log("GetOtherPlayerStatsSuccess");
   const auto& statistics = _result.InfoResultPayload.PlayerStatistics;
   for (const auto& s : statistics) world().log().Log("stats: " + std::to_string(s.Value));
-  LastOtherPlayerStats = statistics_encoding::ReadOtherPlayerStats(statistics);
-  LastOtherPlayerID = _result.PlayFabId;
-  // FillData of the popup's PlayerInfoPopup comes with the profile popup; it takes the
-  // id, the profile's display name and these figures.
+  LastOtherPlayer.Stats = statistics_encoding::ReadOtherPlayerStats(statistics);
+  LastOtherPlayer.PlayerID = _result.PlayFabId;
 }
 
 void PlayFabManager::GetOtherPlayerStatsFailed(const platform::BackendError& _error) {
@@ -190,12 +176,10 @@ void PlayFabManager::GetOtherPlayerStatsFailed(const platform::BackendError& _er
 }
 
 void PlayFabManager::GetPlayerInfoByDisplayName(const std::string& _playerDisplayName) {
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::GetAccountInfoRequest request;
   request.TitleDisplayName = _playerDisplayName;
-  client->GetAccountInfo(request, Bind(&PlayFabManager::GetPlayerInfoByDisplayNameSuccess),
-                         BindError(&PlayFabManager::GetPlayerInfoByDisplayNameFailed));
+  Send(&platform::BackendClient::GetAccountInfo, request,
+       &PlayFabManager::GetPlayerInfoByDisplayNameSuccess, &PlayFabManager::GetPlayerInfoByDisplayNameFailed);
 }
 
 void PlayFabManager::GetPlayerInfoByDisplayNameSuccess(const platform::GetAccountInfoResult& _result) {
@@ -209,25 +193,20 @@ void PlayFabManager::GetPlayerInfoByDisplayNameFailed(const platform::BackendErr
 
 void PlayFabManager::GetStrangerUserAccountInfo(const std::string& _displayName) {
   if (text_values::ShorterThanUtf16Units(_displayName, 4)) return;
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::GetAccountInfoRequest request;
   request.TitleDisplayName = _displayName;
-  client->GetAccountInfo(request, Bind(&PlayFabManager::GetStrangerUserAccountInfoSuccess),
-                         BindError(&PlayFabManager::GetStrangerUserAccountInfoFailed));
+  Send(&platform::BackendClient::GetAccountInfo, request,
+       &PlayFabManager::GetStrangerUserAccountInfoSuccess, &PlayFabManager::GetStrangerUserAccountInfoFailed);
 }
 
 void PlayFabManager::GetStrangerUserAccountInfoSuccess(const platform::GetAccountInfoResult& _result) {
   world().log().Log("GetStrangerUserAccountInfoSuccess display name: " + _result.AccountInfo.TitleInfo.DisplayName);
-  // ClearSearch, CreateStranger and the no-result object of the friends screen come
-  // with the friends screen.
 }
 
 void PlayFabManager::GetStrangerUserAccountInfoFailed(const platform::BackendError& _error) {
   LogFailure("GetStrangerUserAccountInfoFailed: ", _error);
   switch (_error.Error) {
     case platform::BackendErrorCode::AccountNotFound:
-      // The friends screen's loading and no-result objects come with the friends screen.
       break;
     case platform::BackendErrorCode::ServiceUnavailable: ShowNoInternet(); break;
     default:
@@ -240,8 +219,6 @@ void PlayFabManager::GetStrangerUserAccountInfoFailed(const platform::BackendErr
 // --- The computer opponent ---
 
 void PlayFabManager::GetAIPlayerData(const std::string& _AIPlayfabID) {
-  platform::BackendClient* client = Client();
-  if (!client) return;
   platform::GetPlayerCombinedInfoRequest request;
   request.PlayFabId = _AIPlayfabID;
   auto& params = request.InfoRequestParameters;
@@ -251,8 +228,8 @@ void PlayFabManager::GetAIPlayerData(const std::string& _AIPlayfabID) {
   params.GetUserAccountInfo = true;
   params.GetUserData = true;
   params.GetUserInventory = true;
-  client->GetPlayerCombinedInfo(request, Bind(&PlayFabManager::GetAIPlayerDataSuccess),
-                                BindError(&PlayFabManager::GetAIPlayerFailed));
+  Send(&platform::BackendClient::GetPlayerCombinedInfo, request,
+       &PlayFabManager::GetAIPlayerDataSuccess, &PlayFabManager::GetAIPlayerFailed);
 }
 
 void PlayFabManager::GetAIPlayerDataSuccess(const platform::GetPlayerCombinedInfoResult& _result) {

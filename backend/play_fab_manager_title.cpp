@@ -1,4 +1,3 @@
-#include "backend/component_bridges.h"
 #include "backend/play_fab_manager.h"
 #include "backend/title_configuration.h"
 #include "duel/ai_manager.h"
@@ -31,10 +30,8 @@ void FillMatchAttributes(const TitleConfiguration& c, MatchMakingManager& mm) {
 }  // namespace
 
 void PlayFabManager::GetTitleData(const std::vector<std::string>& _keys) {
-  platform::BackendClient* client = Client();
-  if (!client) return;
-  client->GetTitleData({_keys}, Bind(&PlayFabManager::GetTitleDataSuccess),
-                       BindError(&PlayFabManager::GetTitleDataFailed));
+  Send(&platform::BackendClient::GetTitleData, {_keys},
+       &PlayFabManager::GetTitleDataSuccess, &PlayFabManager::GetTitleDataFailed);
 }
 
 void PlayFabManager::GetCustomRoomPresetsAfterSceneDestroyed() {
@@ -48,7 +45,6 @@ void PlayFabManager::GetTitleDataSuccess(const platform::GetTitleDataResult& _re
     const RoomPresets presets = ReadRoomPresets(_result.Data);
     LogProblems(world().log(), presets.Problems);
     ApplyRoomPresets(presets.Fees, presets.Rewards, presets.Rounds);
-    if (CustomRoomCreation* popup = CustomRoomCreation::instance()) component_bridges::InitRoomCreationValues(*popup);
     isPresetsAfterDestroy = false;
     return;
   }
@@ -61,17 +57,17 @@ void PlayFabManager::ApplyRoomPresets(const std::optional<std::vector<int>>& fee
                                       const std::optional<std::vector<int>>& rounds) {
   CustomRoomCreation* popup = CustomRoomCreation::instance();
   if (!popup || !(fees || rewards || rounds)) return;
-  if (!component_bridges::AppendRoomPresets(*popup, fees ? &*fees : nullptr, rewards ? &*rewards : nullptr,
-                                            rounds ? &*rounds : nullptr)) {
-    world().log().Log("GetTitleDataSuccess: the room-creation popup has no preset lists yet");
-  }
+  const auto append = [](std::vector<int>& list, const std::optional<std::vector<int>>& values) {
+    if (values) list.insert(list.end(), values->begin(), values->end());
+  };
+  append(popup->FeesList, fees);
+  append(popup->RewardList, rewards);
+  append(popup->RoundsList, rounds);
 }
 
 void PlayFabManager::ApplySpinnerRewards(const std::optional<std::vector<int>>& prizes) {
   if (!prizes) return;
-  // The wheel's slices (SetReward of each SpinnerElement) come with the spinner, which
-  // takes these prizes when it starts.
-  const std::string overflow = ApplySpinnerPrizes(SpinnerSlicePrizes, *prizes);
+  const std::string overflow = ApplySpinnerPrizes(Spinner.SlicePrizes, *prizes);
   if (!overflow.empty()) world().log().Log(overflow);
 }
 
@@ -81,7 +77,7 @@ void PlayFabManager::ApplyTitleData(const platform::GetTitleDataResult& result) 
   if (c.GlobalChat) IsGlobalChat = *c.GlobalChat;
   ApplySpinnerRewards(c.SpinnerRewards);
   ApplyRoomPresets(c.RoomFeesPresets, c.RoomRewardPresets, c.RoomRoundsPresets);
-  SpinLimit = c.SpinLimit;
+  Spinner.Limit = c.SpinLimit;
   if (AIManager* ai = AIManager::instance()) {
     ai->NormalAiIdsList.insert(ai->NormalAiIdsList.end(), c.NormalAiIds.begin(), c.NormalAiIds.end());
     ai->HardAiIdsList.insert(ai->HardAiIdsList.end(), c.HardAiIds.begin(), c.HardAiIds.end());
@@ -94,7 +90,6 @@ void PlayFabManager::ApplyTitleData(const platform::GetTitleDataResult& result) 
   if (c.ProHasCursor) ProHasCursor = *c.ProHasCursor;
   ValidateVersion();
   if (mm) FillMatchAttributes(c, *mm);
-  if (CustomRoomCreation* popup = CustomRoomCreation::instance()) component_bridges::InitRoomCreationValues(*popup);
 }
 
 void PlayFabManager::GetTitleDataFailed(const platform::BackendError& _error) {
@@ -103,10 +98,8 @@ void PlayFabManager::GetTitleDataFailed(const platform::BackendError& _error) {
 }
 
 void PlayFabManager::GetSpinnerRewardsValues() {
-  platform::BackendClient* client = Client();
-  if (!client) return;
-  client->GetTitleData({{"spinnerrewards"}}, Bind(&PlayFabManager::GetSpinnerRewardValuesSuccess),
-                       BindError(&PlayFabManager::GetSpinnerRewardValuesFailed));
+  Send(&platform::BackendClient::GetTitleData, {{"spinnerrewards"}},
+       &PlayFabManager::GetSpinnerRewardValuesSuccess, &PlayFabManager::GetSpinnerRewardValuesFailed);
 }
 
 void PlayFabManager::GetSpinnerRewardValuesSuccess(const platform::GetTitleDataResult& _result) {

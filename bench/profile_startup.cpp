@@ -10,10 +10,10 @@
 #include "backend/play_fab_manager.h"
 #include "backend/title_configuration.h"
 #include "menu/ui_manager.h"
-#include "wiring/in_process_backend_client.h"
 #include "scenes/scenes.h"
 #include "services/backend/backend_core.h"
 #include "services/backend/title_content.h"
+#include "wiring/in_process_backend_client.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/engine/world.h"
-#include "wiring/in_process_relay_transport.h"
 #include "platform/realtime/relay_realtime_client.h"
-#include "services/relay/relay_core.h"
 #include "protocol/relay/wire.h"
+#include "services/relay/relay_core.h"
+#include "wiring/in_process_relay_transport.h"
 
 namespace {
 

@@ -25,8 +25,8 @@ struct VsComputerOptions {
   bool realtime = false;  // wall-clock frames instead of the virtual clock
   bool printLog = true;   // the duel's own log lines, as they are written
   BotSkill skill;
-  scenes::FighterSpec player{"Player", "local-player", "Male", "gun_rsilver", 25, 100};
-  scenes::FighterSpec computer{"Ghost Rider", "ai-normal-1", "Female", "gun_colt", 30, 100};
+  scenes::FighterSetup player{"Player", "local-player", "Male", "gun_rsilver", 25, 100};
+  scenes::FighterSetup computer{"Ghost Rider", "ai-normal-1", "Female", "gun_colt", 30, 100};
   // The computer account's tuning: the values it falls back to when it stores none.
   AIManager::AISupportValues tuning{0.6f, 1.5f, 0.5f, 0.6f};
   float maxSeconds = 300.0f;  // a duel still undecided after this long is abandoned

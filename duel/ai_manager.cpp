@@ -8,7 +8,6 @@ namespace dustup {
 
 namespace {
 
-
 // The id of a looked-up item, or the id asked for when the catalog lacks it, so the
 // participants can name what is missing.
 template <class ItemRef>

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "common/single_instance.h"
 #include "common/item_records.h"
+#include "common/single_instance.h"
 
 namespace dustup {
 

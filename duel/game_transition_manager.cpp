@@ -1,5 +1,6 @@
-#include "common/scene_objects.h"
 #include "duel/game_transition_manager.h"
+
+#include "common/scene_objects.h"
 
 #include <limits>
 
@@ -133,7 +134,6 @@ void GameTransitionManager::FinishGame() {
 }
 
 void GameTransitionManager::DelayedStepTwoTutorial() {
-  // The tutorial's second step (aim and shoot) comes with the tutorial duel.
 }
 
 }  // namespace dustup

@@ -1,8 +1,8 @@
 #include "duel/network_game_manager.h"
 
+#include "common/scene_objects.h"
 #include "duel/ai_manager.h"
 #include "duel/count_down.h"
-#include "common/scene_objects.h"
 #include "duel/game_transition_manager.h"
 #include "duel/shooting_manager.h"
 #include "duel/training_manager.h"
@@ -282,8 +282,6 @@ void NetworkGameManager::InitNetworkAI() {
   DrawCollider = draw ? draw->ref() : Object();
   engine::GameObject* aiAvatar = CreateAvatar(opponent.Gender, OpponentPlayerPos);
   AIOpponent = aiAvatar ? aiAvatar->ref() : Object();
-  // Dressing the computer's character (its CharacterPartsManager) comes with the
-  // customization.
   world().log().Log("mid1 of Init Network AI");
   world().log().Log("mid2 of Init Network AI");
   auto* localSync = localAvatar ? localAvatar->GetComponent<PlayersValuesSync>() : nullptr;

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "common/realtime_subscription.h"
 #include "common/scheduled_methods.h"
 #include "common/single_instance.h"
 #include "duel_net/players_values_sync.h"
-#include "common/realtime_subscription.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/ui.h"
 #include "platform/realtime/message_info.h"

@@ -2,8 +2,8 @@
 // the opponent leaving, and the way back to the menu.
 
 #include "backend/play_fab_manager.h"
-#include "duel/ai_manager.h"
 #include "common/scene_objects.h"
+#include "duel/ai_manager.h"
 #include "duel/network_game_manager.h"
 #include "duel/training_manager.h"
 #include "duel_net/participants_data.h"

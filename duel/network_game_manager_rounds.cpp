@@ -66,7 +66,6 @@ void NetworkGameManager::RoundsChecker() {
   } else if (MatchRoundsCounterP2 >= MatchRoundsLimit) {
     FinishGame(false);
   }
-  // The next round (the dimmer and ReinitializeRound) comes with the round mechanism.
 }
 
 }  // namespace dustup

@@ -1,9 +1,9 @@
 // The referee's shot handlers: damage on both sides, the computer opponent's shooting
 // chain and the camera effects of being hit.
 
+#include "common/scene_objects.h"
 #include "duel/ai_manager.h"
 #include "duel/camera_rig.h"
-#include "common/scene_objects.h"
 #include "duel/gun_effects_and_sounds.h"
 #include "duel/gyro_camera.h"
 #include "duel/mouse_camera.h"

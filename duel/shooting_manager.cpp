@@ -126,7 +126,6 @@ void ShootingManager::OnBodyHit(const engine::RaycastHit& hit) {
 void ShootingManager::CountHeadshot(const engine::GameObject& part) {
   if (!ContainsAny(part.name(), {"Head", "Neck"})) return;
   world().log().Log("Headshot !!");
-  // Announcing a "Bullseye" mission this shot completes comes with the missions.
   if (auto* participants = ParticipantsData::instance()) participants->MissionsHeadshots += 1;
 }
 

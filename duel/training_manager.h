@@ -4,8 +4,7 @@
 
 namespace dustup {
 
-// Whether the tutorial duel is being prepared or played. Long-lived; the tutorial's
-// own steps come with the tutorial.
+// Whether the tutorial duel is being prepared or played.
 class TrainingManager : public SingleInstance<TrainingManager> {
  public:
   bool IsTrainingActive = false;

@@ -1,5 +1,6 @@
-#include "common/scene_objects.h"
 #include "duel_net/participants_data.h"
+
+#include "common/scene_objects.h"
 
 #include <sstream>
 
@@ -126,7 +127,6 @@ void ParticipantsData::CreateOpponentCharacter() {
   engine::GameObject* character = world().Instantiate(path, position, rotation);
   OpponentCharacterPrefab = character ? character->ref() : engine::Ref<engine::GameObject>();
   world().log().Log(OpponentPlayer.Hat->itemID);
-  // Dressing the character (its CharacterPartsManager) comes with the customization.
 }
 
 void ParticipantsData::AttachGunToOpponentCharacter() {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "common/participant.h"
 #include "common/scheduled_methods.h"
 #include "common/single_instance.h"
-#include "common/participant.h"
 #include "shop/shop_data.h"
 
 namespace dustup {

@@ -1,5 +1,6 @@
-#include "common/scene_objects.h"
 #include "duel_net/players_values_sync.h"
+
+#include "common/scene_objects.h"
 
 #include "backend/play_fab_manager.h"
 #include "duel/ai_manager.h"
@@ -94,7 +95,6 @@ void PlayersValuesSync::Update() {
   }
 }
 
-
 // ----- Set-up -----
 
 void PlayersValuesSync::Start() {
@@ -157,7 +157,6 @@ void PlayersValuesSync::InitTwoPhoneMatch() {
   if (!IsMine()) {
     Show(LocalPlayer, false);
     Show(OpponentPlayer, true);
-    // Dressing the character with the opponent's clothes comes with the customization.
     WeaponAttachment();
     if (master) {
       world().log().Log("This is Opponent: " + gameObject().name());

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/engine/animator.h"
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
-#include "platform/engine/animator.h"
 #include "platform/engine/math.h"
 
 namespace dustup {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "common/single_instance.h"
 #include "common/realtime_subscription.h"
+#include "common/single_instance.h"
 #include "platform/engine/ui.h"
 #include "platform/realtime/realtime_listener.h"
 

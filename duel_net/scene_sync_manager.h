@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/single_instance.h"
 #include "common/realtime_subscription.h"
+#include "common/single_instance.h"
 #include "platform/realtime/realtime_listener.h"
 
 namespace dustup {

@@ -6,8 +6,7 @@
 
 namespace dustup {
 
-// The custom-room search: which phase it is in and the room chosen to join. The room
-// list and creation come with the custom rooms.
+// The custom-room search: which phase it is in and the room chosen to join.
 class CustomRoomsManager : public SingleInstance<CustomRoomsManager> {
  public:
   enum class CustomRoomPhase { Creating = 0, Joining = 1, None = 2 };

@@ -1,5 +1,6 @@
-#include "common/scene_objects.h"
 #include "matchmaking/match_making_manager.h"
+
+#include "common/scene_objects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,6 @@ void MatchMakingManager::LoadScene() {
 void MatchMakingManager::BeginMatchMaking(MatchMode _matchMode) {
   if (!isTranslateToMatchMaking) {
     if (PlayFabManager* backend = PlayFabManager::instance()) backend->FillLocalParticipantData();
-    // Hiding the shop's gun comes with the shop showroom.
     if (ParticipantsData* participants = ParticipantsData::instance()) participants->ToggleOpponentLoading(true);
     StartCameraMove(MatchMakingCameraPos);
     isTranslateToMatchMaking = true;
@@ -83,7 +83,6 @@ void MatchMakingManager::StartCameraMove(const Object& target) {
 void MatchMakingManager::ReturnToMainCharacterPos() {
   if (!isTranslateToMainCharacterPos) {
     if (UIManager* ui = UIManager::instance()) ui->isVSTransition = false;
-    // Showing the shop's gun again comes with the shop showroom.
     const SceneObjectsHolder* holder = SceneObjectsHolder::instance();
     StartCameraMove(holder ? holder->CameraCharacterPos : Object());
     isTranslateToMatchMaking = false;

@@ -4,9 +4,9 @@
 #include "duel/ai_manager.h"
 #include "duel/network_game_manager.h"
 #include "duel/training_manager.h"
-#include "matchmaking/playfab_content_reciever.h"
 #include "matchmaking/custom_rooms_manager.h"
 #include "matchmaking/match_making_manager.h"
+#include "matchmaking/playfab_content_reciever.h"
 #include "menu/ui_manager.h"
 #include "social/friends_manager.h"
 
@@ -126,11 +126,9 @@ void PhotonManager::MatchMakingDispatch() {
   }
   if (InRoom()) return;
   if (FriendChallengeActive()) {
-    // Creating and joining challenge rooms comes with the friend challenges.
     return;
   }
   if (CurrentMode() == Mode::CustomRoom) {
-    // Creating and joining custom rooms comes with the custom rooms.
     return;
   }
   JoinRandomRoom();
@@ -195,7 +193,6 @@ void PhotonManager::OnJoinRoomFailed(platform::RealtimeErrorCode, const std::str
   if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->CancelMatchMaking();
   const UIManager* ui = UIManager::instance();
   if (ui && ui->RoomIsFullPopup) ui->RoomIsFullPopup->SetActive(true);
-  // Refreshing the custom room list comes with the custom rooms.
 }
 
 // ----- In a room -----

@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "common/single_instance.h"
 #include "common/realtime_subscription.h"
+#include "common/single_instance.h"
 #include "platform/engine/game_object.h"
 #include "platform/realtime/realtime_client.h"
 #include "platform/realtime/realtime_listener.h"
@@ -36,7 +36,6 @@ class PhotonManager : public SingleInstance<PhotonManager>, public platform::Rea
   void CheckAndLoad(bool isAI);
   void AIMatchMaking();
   void CheckForPhotonConnection();
-  // The friend challenges' periodic look at the lobby comes with the challenges.
   void CheckForCustomChallenges() {}
   // The tail of the statistics handler: the tutorial, a custom room, or a random room.
   void MatchMakingDispatch();

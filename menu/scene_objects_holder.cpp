@@ -30,8 +30,6 @@ void SceneObjectsHolder::CleanAndReassign() {
   reassigned_ = true;
   world().log().Log("Clean And Reassign");
   if (PlayFabManager* backend = LoggedInBackend()) backend->GetSpinnerSideItem();
-  // The shop's display places (GunPos, characterPos, the camera places and
-  // ItemDisplayNameText) come with the shop showroom.
   RelinkMatchMaking();
   if (LocalPlayerInventory* inventory = LocalPlayerInventory::instance()) {
     inventory->CashText = CashCountText;
@@ -45,8 +43,6 @@ void SceneObjectsHolder::CleanAndReassign() {
   if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->UpdateRoundsText();
   if (PlayFabManager* backend = LoggedInBackend()) backend->GetCustomRoomPresetsAfterSceneDestroyed();
   MenuTutorial();
-  // The rate-us check and the missions' CheckForNewStats (with MissionItems and
-  // MissionsBadge) come with the settings and the missions.
   if (SceneSyncManager* sync = SceneSyncManager::instance()) {
     sync->MySceneIsLoaded = false;
     sync->OtherSceneIsLoaded = false;

@@ -5,8 +5,8 @@
 
 namespace dustup {
 
-// The menu shell: references to the screens, popups and labels of the menu and of the
-// duel's display. Each scene has its own. Its button operations come with the menu.
+// The menu shell: references to the screens, popups and labels of the menu and of the duel's
+// display. Each scene has its own.
 class UIManager : public SingleInstance<UIManager> {
  public:
   template <class T>

@@ -22,7 +22,7 @@ item_records::GunRef CatalogGun(ShopData& catalog, const std::string& id, int da
   return gun;
 }
 
-void Fill(Participant& p, const FighterSpec& fighter, ShopData& catalog, engine::World& world) {
+void Fill(Participant& p, const FighterSetup& fighter, ShopData& catalog, engine::World& world) {
   p.name = fighter.name;
   p.playfabID = fighter.playfabID;
   p.Gender = fighter.gender;
@@ -39,7 +39,7 @@ void StartAtMenu(engine::World& world) {
   world.Tick(0.0f);
 }
 
-void PrepareDuel(engine::World& world, const FighterSpec& local, const FighterSpec& opponent,
+void PrepareDuel(engine::World& world, const FighterSetup& local, const FighterSetup& opponent,
                  MatchMakingManager::MatchMode mode, bool computerOpponent, const ModeRounds& rounds) {
   engine::World::Scope scope(world);
   ShopData& catalog = *ShopData::instance();

@@ -10,7 +10,7 @@ namespace dustup::scenes {
 
 // A fighter as the demo and the tests describe one; the gun must be one of the
 // catalog's guns.
-struct FighterSpec {
+struct FighterSetup {
   std::string name;
   std::string playfabID;
   std::string gender = "Male";
@@ -31,7 +31,7 @@ void StartAtMenu(engine::World& world);
 // Fills both participants and the catalog guns they carry, sets the match mode and the
 // rounds per mode, and loads the game scene (run one frame to build it, another to
 // start it).
-void PrepareDuel(engine::World& world, const FighterSpec& local, const FighterSpec& opponent,
+void PrepareDuel(engine::World& world, const FighterSetup& local, const FighterSetup& opponent,
                  MatchMakingManager::MatchMode mode, bool computerOpponent, const ModeRounds& rounds = {});
 
 }  // namespace dustup::scenes

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "common/item_records.h"
 #include "duel/gun_effects_and_sounds.h"
 #include "duel/self_destruct.h"
 #include "duel/weapon_firing_attributes.h"
@@ -9,7 +10,6 @@
 #include "platform/engine/rigidbody.h"
 #include "scenes/scene_builder.h"
 #include "scenes/scenes.h"
-#include "common/item_records.h"
 
 namespace dustup::scenes {
 

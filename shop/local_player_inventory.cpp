@@ -76,9 +76,6 @@ void LocalPlayerInventory::UpdateShopItemsWithPlayerInventory() {
 void LocalPlayerInventory::InitSelectedCharacterGunOnLaunch() {
   ShopData* shop = ShopData::instance();
   if (!shop) return;
-  // The showroom character ("characters/MaleCharacter" or "…/FemaleCharacter" at the
-  // shop's characterPos) and its dressing come with the shop showroom; what the rest of
-  // the game reads from here is which gun is the player's.
   const auto& guns = shop->GunsObjects;
   bool marked = false;
   for (std::size_t i = 0; i < guns.size(); ++i) {

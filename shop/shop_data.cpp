@@ -1,5 +1,6 @@
-#include "common/scene_objects.h"
 #include "shop/shop_data.h"
+
+#include "common/scene_objects.h"
 
 #include "backend/play_fab_manager.h"
 #include "menu/ui_manager.h"
@@ -35,8 +36,6 @@ void ShopData::FlushItems() {
     if (entry) world().Destroy(*entry);
   }
   CustomizaionsItemsList.clear();
-  // The selection screen's own entry lists (CustomizaionSelectionManager) come with the
-  // customization screen.
 }
 
 void ShopData::FillItems(const std::vector<item_records::PartRef>& _customizationParts) {
@@ -47,8 +46,6 @@ void ShopData::FillItems(const std::vector<item_records::PartRef>& _customizatio
     engine::GameObject* entryTemplate = (gun ? CustomizationGunPartTemplate : CustomizaionPartTemplate).get();
     if (!entryTemplate) continue;
     // An entry is a fresh object beside its template: its name, the item's name and icon.
-    // The entry's own CustomizationItem (FillData with price, impact and state) comes with
-    // the customization screen.
     engine::Transform* parent = entryTemplate->transform().Parent();
     engine::GameObject& entry = world().CreateGameObject(entryTemplate->name(), parent ? &parent->gameObject() : nullptr);
     entry.AddComponent<engine::Text>().text = part->DisplayName;
@@ -81,8 +78,6 @@ void ShopData::ConvertGunsToCustomizationItem() {
 
 void ShopData::BackButtonFromCustomizationParts() {
   ShowViews(true, false, false);
-  // The health and damage figures of the selection screen (ResetHealth, ResetDamage)
-  // come with the customization screen.
 }
 
 const std::vector<item_records::PartRef>* ShopData::PartsOf(CustomizationPartType type) const {

@@ -2,13 +2,12 @@
 
 #include <string>
 
-#include "common/single_instance.h"
 #include "common/item_records.h"
+#include "common/single_instance.h"
 
 namespace dustup {
 
-// The shop showroom. Its browsing and buying come with the shop screens; the lookups
-// below are what the duel's participants need now.
+// The shop showroom.
 class ShopManager : public SingleInstance<ShopManager> {
  public:
   // The last catalog record with exactly this id, or none.

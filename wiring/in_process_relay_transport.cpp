@@ -1,8 +1,8 @@
 #include "wiring/in_process_relay_transport.h"
 
 #include "platform/realtime/relay_realtime_client.h"
-#include "services/relay/relay_core.h"
 #include "protocol/relay/wire.h"
+#include "services/relay/relay_core.h"
 
 namespace dustup::wiring {
 

@@ -4,13 +4,13 @@
 #include <memory>
 #include <random>
 
-#include "wiring/in_process_backend_client.h"
 #include "platform/engine/frame_clock.h"
 #include "platform/realtime/enet_relay_transport.h"
-#include "wiring/in_process_relay_transport.h"
 #include "platform/realtime/relay_realtime_client.h"
 #include "services/backend/backend_core.h"
 #include "services/relay/relay_core.h"
+#include "wiring/in_process_backend_client.h"
+#include "wiring/in_process_relay_transport.h"
 
 namespace dustup::app {
 

@@ -13,13 +13,13 @@
 #include "duel_net/participants_data.h"
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
-#include "wiring/in_process_backend_client.h"
 #include "platform/engine/settings_store.h"
 #include "platform/text/arabic_text_shaper.h"
 #include "scenes/duel_setup.h"
 #include "scenes/scenes.h"
 #include "services/backend/backend_core.h"
 #include "shop/local_player_inventory.h"
+#include "wiring/in_process_backend_client.h"
 
 namespace dustup::app {
 

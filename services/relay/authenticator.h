@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "services/relay/relay_protocol.h"
 #include "services/relay/relay_options.h"
+#include "services/relay/relay_protocol.h"
 
 namespace dustup::services::relay {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "services/relay/room.h"
 #include "services/relay/relay_protocol.h"
+#include "services/relay/room.h"
 
 namespace dustup::services::relay {
 

@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "services/relay/connections.h"
-#include "services/relay/relay_protocol.h"
 #include "services/relay/lobby.h"
 #include "services/relay/relay_clock.h"
 #include "services/relay/relay_options.h"
+#include "services/relay/relay_protocol.h"
 #include "services/relay/room_directory.h"
 
 namespace dustup::services::relay {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "services/relay/relay_protocol.h"
 #include "services/relay/relay_options.h"
+#include "services/relay/relay_protocol.h"
 #include "services/relay/room.h"
 
 namespace dustup::services::relay {

@@ -333,10 +333,10 @@ TEST_P(SpinnerItemLock, IsTheDistanceToTheExpiration) {
   item.ItemId = "spin_availability";
   if (GetParam().expiresIn) item.Expiration = embedded_.clock->Now() + std::chrono::seconds(*GetParam().expiresIn);
   result.Inventory = {item};
-  phone_.backend().SpinRemainingTime = 12345.0;
+  phone_.backend().Spinner.RemainingTime = 12345.0;
   phone_.backend().GetSpinnerSideItemSuccess(result);
   phone_.Run(0.1f);
-  EXPECT_DOUBLE_EQ(phone_.backend().SpinRemainingTime, GetParam().lock);
+  EXPECT_DOUBLE_EQ(phone_.backend().Spinner.RemainingTime, GetParam().lock);
   EXPECT_TRUE(phone_.Logged(GetParam().line));
 }
 
@@ -350,20 +350,20 @@ TEST_F(PlayerRecord, BuyingTheSpinnerItemLocksTheSpinnerForItsLifetime) {
   phone_.backend().PurchaseSideItem("anything");
   phone_.Run(0.1f);
   EXPECT_TRUE(phone_.Logged("PurchaseSideItemSuccess"));
-  EXPECT_DOUBLE_EQ(phone_.backend().SpinRemainingTime, 86400.0);
+  EXPECT_DOUBLE_EQ(phone_.backend().Spinner.RemainingTime, 86400.0);
   // Returning to the menu while it is owned restores the lock; after it has run out the
   // backend drops it and the spinner is free.
   embedded_.clock->Advance(std::chrono::seconds(3600));
   phone_.backend().GetSpinnerSideItem();
   phone_.Run(0.1f);
-  EXPECT_DOUBLE_EQ(phone_.backend().SpinRemainingTime, 82800.0);
+  EXPECT_DOUBLE_EQ(phone_.backend().Spinner.RemainingTime, 82800.0);
   embedded_.clock->Advance(std::chrono::seconds(86400));
   ProfilePhone later(embedded_, Phone("phone-1"));
   later.StartAtMenu();
   later.Run(3.0f);
   EXPECT_EQ(later.backend().PlayfabPlayerID, phone_.backend().PlayfabPlayerID);
   EXPECT_EQ(later.client->Count("GetTime"), 0u);  // no spinner item: nothing to measure
-  EXPECT_DOUBLE_EQ(later.backend().SpinRemainingTime, 0.0);
+  EXPECT_DOUBLE_EQ(later.backend().Spinner.RemainingTime, 0.0);
 }
 
 TEST_F(PlayerRecord, APlayerWithoutMissionsGetsNoEmptyRecordWritten) {

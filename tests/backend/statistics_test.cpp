@@ -2,9 +2,9 @@
 
 #include <ostream>
 
-#include "duel/computer_opponent_profile.h"
 #include "backend/statistics_encoding.h"
 #include "duel/ai_manager.h"
+#include "duel/computer_opponent_profile.h"
 #include "duel_net/participants_data.h"
 #include "menu/ui_manager.h"
 #include "tests/support/profile_world.h"
@@ -91,10 +91,10 @@ TEST_F(Statistics, AnotherPlayersProfileOpensThePopupWithItsFigures) {
   phone_.Run(0.1f);
   EXPECT_TRUE(phone_.Logged("GetOtherPlayerStatsSuccess"));
   EXPECT_TRUE(phone_.Logged("stats: 118"));
-  EXPECT_EQ(backend().LastOtherPlayerID, "AINORMAL00000001");
-  EXPECT_EQ(backend().LastOtherPlayerStats.kills, 14);
-  EXPECT_FLOAT_EQ(backend().LastOtherPlayerStats.fastestKill, 1.18f);
-  EXPECT_EQ(backend().LastOtherPlayerStats.totalHealth, 1050);
+  EXPECT_EQ(backend().LastOtherPlayer.PlayerID, "AINORMAL00000001");
+  EXPECT_EQ(backend().LastOtherPlayer.Stats.kills, 14);
+  EXPECT_FLOAT_EQ(backend().LastOtherPlayer.Stats.fastestKill, 1.18f);
+  EXPECT_EQ(backend().LastOtherPlayer.Stats.totalHealth, 1050);
 }
 
 struct SearchCase {
@@ -131,7 +131,7 @@ TEST_F(Statistics, APlayerFoundByNameOpensTheirProfile) {
   backend().GetPlayerInfoByDisplayName("Dusty Pete");
   phone_.Run(0.2f);
   EXPECT_TRUE(phone_.Logged("GetPlayerInfoByDisplayNameSuccess"));
-  EXPECT_EQ(backend().LastOtherPlayerID, "AINORMAL00000001");
+  EXPECT_EQ(backend().LastOtherPlayer.PlayerID, "AINORMAL00000001");
 }
 
 // --- Leaderboards ---

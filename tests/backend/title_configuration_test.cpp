@@ -2,9 +2,9 @@
 
 #include <ostream>
 
-#include "backend/component_bridges.h"
 #include "backend/title_configuration.h"
 #include "duel/ai_manager.h"
+#include "matchmaking/custom_room_creation.h"
 #include "matchmaking/match_making_manager.h"
 #include "tests/support/profile_world.h"
 
@@ -41,7 +41,7 @@ TEST(TitleConfiguration, ATitleWithoutKeysPlaysWithTheDefaults) {
   EXPECT_TRUE(AIManager::instance()->NormalAiIdsList.empty());
   EXPECT_TRUE(AIManager::instance()->HardAiIdsList.empty());
   PlayFabManager& backend = phone.backend();
-  EXPECT_EQ(backend.SpinLimit, 3);
+  EXPECT_EQ(backend.Spinner.Limit, 3);
   EXPECT_EQ(backend.LeaderboardRecordsLimit, 50);
   EXPECT_FALSE(backend.IsVersionLocked);
   EXPECT_TRUE(backend.ProHasCursor);
@@ -78,7 +78,7 @@ TEST(TitleConfiguration, TheDefaultTitleLandsInItsFields) {
   EXPECT_TRUE(ProfilePhone::Shown(phone.ui().ProFeesGoldIcon));
   EXPECT_FALSE(ProfilePhone::Shown(phone.ui().ProFeesSilverIcon));
   EXPECT_TRUE(ProfilePhone::Shown(phone.ui().NewbieFeesSilverIcon));
-  EXPECT_EQ(phone.backend().SpinnerSlicePrizes, (std::vector<int>{100, 2, 200, 5, 300, 10, 500, 1}));
+  EXPECT_EQ(phone.backend().Spinner.SlicePrizes, (std::vector<int>{100, 2, 200, 5, 300, 10, 500, 1}));
 }
 
 struct SwitchCase {
@@ -127,7 +127,7 @@ TEST(SpinnerPrizes, TheReadAfterTheFriendsListWins) {
   ProfilePhone phone(embedded);
   phone.StartAtMenu();
   phone.Run(3.0f);
-  EXPECT_EQ(phone.backend().SpinnerSlicePrizes, (std::vector<int>{100, 200, 50, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(phone.backend().Spinner.SlicePrizes, (std::vector<int>{100, 200, 50, 0, 0, 0, 0, 0}));
   EXPECT_TRUE(phone.Logged("GetSpinnerRewardValuesSuccess"));
   EXPECT_EQ(phone.client->Count("GetTitleData spinnerrewards"), 1u);
 }
@@ -182,29 +182,38 @@ TEST(TitleConfiguration, AMalformedValueInTheTitleIsLoggedAndTheChainGoesOn) {
   EXPECT_TRUE(phone.LoggedPrefix("GetTitleDataSuccess: \"newbiefees\" is not a decimal integer: \"fifty\""));
   EXPECT_TRUE(phone.LoggedPrefix("GetSpinnerRewardValuesSuccess: \"spinnerrewards\" is not a list of integers"));
   EXPECT_EQ(MatchMakingManager::instance()->NewbieFees, 0);
-  EXPECT_EQ(phone.backend().SpinnerSlicePrizes, std::vector<int>(8, 0));
+  EXPECT_EQ(phone.backend().Spinner.SlicePrizes, std::vector<int>(8, 0));
   EXPECT_FALSE(ProfilePhone::Shown(phone.ui().Loading));
 }
 
-// A room-creation popup with the preset lists it keeps.
-struct PresetPopup {
-  std::vector<int> FeesList{5}, RewardList, RoundsList;
-  int initialised = 0;
-  void InitValues() { ++initialised; }
-};
+TEST(RoomPresets, AreAppendedToThePopupsListsAtStartAndOnEachReload) {
+  auto title = DefaultTitle();
+  title.title_data["roomfeespresets"] = R"({"presets":[10,50,100]})";
+  title.title_data["roomrewardpresets"] = R"({"presets":[18,90,180]})";
+  title.title_data["roomroundspresets"] = R"({"presets":[1,3]})";
+  EmbeddedBackend embedded(title);
+  ProfilePhone phone(embedded);
+  phone.StartAtMenu();
+  // The popup is open from the first frame, so its component is live for the start-up read.
+  engine::GameObject* canvas = phone.world().Find("MainCanvas");
+  ASSERT_NE(canvas, nullptr);
+  CustomRoomCreation* popup = canvas->GetComponentInChildren<CustomRoomCreation>(true);
+  ASSERT_NE(popup, nullptr);
+  popup->gameObject().SetActive(true);
+  phone.Run(3.0f);
+  EXPECT_EQ(popup->FeesList, (std::vector<int>{10, 50, 100}));
+  EXPECT_EQ(popup->RewardList, (std::vector<int>{18, 90, 180}));
+  EXPECT_EQ(popup->RoundsList, (std::vector<int>{1, 3}));
 
-TEST(RoomPresets, AreAppendedInOrderAfterTheListsContent) {
-  TitleData data{{"roomfeespresets", R"({"presets":[10,50,100]})"}, {"roomroundspresets", R"({"presets":[1,3]})"}};
-  const RoomPresets presets = ReadRoomPresets(data);
-  ASSERT_TRUE(presets.Fees && presets.Rounds);
-  EXPECT_FALSE(presets.Rewards);
-  PresetPopup popup;
-  ASSERT_TRUE(component_bridges::AppendRoomPresets(popup, &*presets.Fees, nullptr, &*presets.Rounds));
-  component_bridges::InitRoomCreationValues(popup);
-  EXPECT_EQ(popup.FeesList, (std::vector<int>{5, 10, 50, 100}));
-  EXPECT_TRUE(popup.RewardList.empty());
-  EXPECT_EQ(popup.RoundsList, (std::vector<int>{1, 3}));
-  EXPECT_EQ(popup.initialised, 1);
+  // A reload after the menu was rebuilt appends behind what the popup already holds.
+  popup->FeesList = {5};
+  popup->RewardList.clear();
+  popup->RoundsList.clear();
+  phone.backend().GetCustomRoomPresetsAfterSceneDestroyed();
+  phone.Run(0.1f);
+  EXPECT_EQ(popup->FeesList, (std::vector<int>{5, 10, 50, 100}));
+  EXPECT_EQ(popup->RewardList, (std::vector<int>{18, 90, 180}));
+  EXPECT_EQ(popup->RoundsList, (std::vector<int>{1, 3}));
 }
 
 TEST(RoomPresets, AFailedReloadLeavesTheNextTitleResultAPresetsReload) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shop/inventory_records.h"
 #include "common/item_records.h"
+#include "shop/inventory_records.h"
 #include "shop/shop_data.h"
 #include "tests/support/duel_world.h"
 

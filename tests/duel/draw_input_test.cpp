@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "common/scene_objects.h"
 #include "duel/acceleration_readings.h"
 #include "duel/count_down.h"
-#include "common/scene_objects.h"
 #include "duel/mouse_camera.h"
 #include "duel/raise_and_aim.h"
 #include "duel/self_destruct.h"

@@ -11,7 +11,6 @@
 #include "duel/game_transition_manager.h"
 #include "duel/gyro_camera.h"
 #include "duel/network_game_manager.h"
-#include "wiring/in_process_backend_client.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/world.h"
 #include "platform/realtime/realtime_client.h"
@@ -19,6 +18,7 @@
 #include "scenes/duel_setup.h"
 #include "scenes/scenes.h"
 #include "services/backend/backend_core.h"
+#include "wiring/in_process_backend_client.h"
 
 namespace dustup::testing {
 
@@ -66,8 +66,8 @@ class DuelWorld {
   }
 
   // The fighters StartDuel uses; tests change them before starting.
-  scenes::FighterSpec local{"Local", "p1", "Male", "gun_rsilver", 25, 100};
-  scenes::FighterSpec opponent{"Rival", "p2", "Female", "gun_colt", 30, 120};
+  scenes::FighterSetup local{"Local", "p1", "Male", "gun_rsilver", 25, 100};
+  scenes::FighterSetup opponent{"Rival", "p2", "Female", "gun_colt", 30, 120};
 
   // Loads the game scene for a duel and runs its first frame (the referee's start).
   NetworkGameManager& StartDuel(MatchMakingManager::MatchMode mode, bool computer,

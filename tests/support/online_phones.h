@@ -13,15 +13,15 @@
 #include "duel/network_game_manager.h"
 #include "matchmaking/match_making_manager.h"
 #include "matchmaking/photon_manager.h"
-#include "wiring/in_process_backend_client.h"
 #include "platform/engine/world.h"
-#include "wiring/in_process_relay_transport.h"
 #include "platform/realtime/relay_realtime_client.h"
 #include "platform/text/arabic_text_shaper.h"
 #include "scenes/duel_setup.h"
 #include "scenes/scenes.h"
 #include "services/backend/backend_core.h"
 #include "services/relay/relay_core.h"
+#include "wiring/in_process_backend_client.h"
+#include "wiring/in_process_relay_transport.h"
 
 namespace dustup::testing {
 

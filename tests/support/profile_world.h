@@ -12,15 +12,15 @@
 
 #include "backend/play_fab_manager.h"
 #include "menu/ui_manager.h"
-#include "wiring/in_process_backend_client.h"
 #include "platform/engine/world.h"
 #include "scenes/duel_setup.h"
 #include "scenes/scenes.h"
 #include "services/backend/backend_core.h"
 #include "services/backend/title_content.h"
 #include "shop/local_player_inventory.h"
-#include "tests/support/recording_backend_client.h"
 #include "tests/services/backend/backend_fixture.h"
+#include "tests/support/recording_backend_client.h"
+#include "wiring/in_process_backend_client.h"
 
 namespace dustup::testing {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/engine/world.h"
-#include "wiring/in_process_relay_transport.h"
 #include "platform/realtime/realtime_client.h"
 #include "platform/realtime/relay_realtime_client.h"
 #include "services/backend/backend_core.h"
 #include "services/relay/relay_core.h"
+#include "wiring/in_process_relay_transport.h"
 
 namespace dustup::platform::testing {
 

@@ -20,7 +20,6 @@ struct BadInput {
 // Test names and failure messages show the case, not its bytes.
 void PrintTo(const BadInput& c, std::ostream* os) { *os << c.what; }
 
-
 // Two players mid-duel; one of them sends rubbish.
 class HostileInputTest : public RelayFixture, public ::testing::WithParamInterface<BadInput> {
  protected:

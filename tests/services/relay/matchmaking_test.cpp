@@ -44,7 +44,6 @@ struct RandomCase {
 // Test names and failure messages show the case, not its bytes.
 void PrintTo(const RandomCase& c, std::ostream* os) { *os << c.what; }
 
-
 class RandomJoinCases : public RandomJoinTest, public ::testing::WithParamInterface<RandomCase> {};
 
 TEST_P(RandomJoinCases, JoinsTheOldestMatchingRoomOrFailsWithNoMatch) {

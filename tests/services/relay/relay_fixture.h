@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "protocol/relay/wire.h"
 #include "services/backend/backend_core.h"
 #include "services/relay/relay_core.h"
-#include "protocol/relay/wire.h"
 
 namespace dustup::services::relay::testing {
 
