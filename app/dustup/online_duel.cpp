@@ -1,5 +1,7 @@
 #include "app/dustup/online_duel.h"
 
+#include <CLI/CLI.hpp>
+
 #include <chrono>
 #include <memory>
 #include <random>
@@ -140,6 +142,29 @@ std::vector<bot::OnlinePhoneResult> PlayOnServer(const OnlineDuelOptions& option
 
 std::vector<bot::OnlinePhoneResult> PlayOnlineDuel(const OnlineDuelOptions& options, std::ostream& out) {
   return options.server.empty() ? PlayEmbedded(options, out) : PlayOnServer(options, out);
+}
+
+int RunOnlineDuel(const OnlineDuelOptions& options, std::ostream& out) {
+  const auto results = PlayOnlineDuel(options, out);
+  bool done = !results.empty();
+  for (const auto& r : results) done = done && r.decided && r.backAtMenu;
+  return done ? 0 : 1;
+}
+
+std::shared_ptr<OnlineDuelCommand> AddOnlineDuelOptions(CLI::App& duel_command) {
+  auto command = std::make_shared<OnlineDuelCommand>();
+  CLI::App* duel = &duel_command;
+  duel->add_flag("--online", command->online, "Bot phones play a random Newbie match through the relay");
+  duel->add_flag("--one-bot", command->options.oneBot, "With --online: one phone only, the computer stands in");
+  duel->add_option("--server", command->options.server, "With --online: HOST:PORT of a dustup-server");
+  duel->add_option("--db", command->options.database, "With --online: the backend store file");
+  duel->add_option("--device", command->options.device, "With --online --server: this phone's device id");
+  duel->add_option("--search-after", command->options.searchAfter,
+                   "With --online --server: seconds in the lobby before searching")
+      ->check(CLI::Range(0.0, 600.0));
+  duel->add_option("--max-seconds", command->options.maxSeconds, "With --online: give up after this long")
+      ->check(CLI::Range(1.0f, 3600.0f));
+  return command;
 }
 
 }  // namespace dustup::app

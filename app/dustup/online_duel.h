@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "bot/online_phone.h"
+
+namespace CLI {
+class App;
+}
 
 namespace dustup::app {
 
@@ -25,5 +30,16 @@ struct OnlineDuelOptions {
 // and relay, or (with a server) this process's one phone against whoever searches on
 // the same server. Returns each phone's result.
 std::vector<bot::OnlinePhoneResult> PlayOnlineDuel(const OnlineDuelOptions& options, std::ostream& out);
+
+// The same, as the command's exit code: 0 when every phone decided its match and came
+// back to the menu.
+int RunOnlineDuel(const OnlineDuelOptions& options, std::ostream& out);
+
+// `--online` and its options on the duel subcommand; `online` says whether it was given.
+struct OnlineDuelCommand {
+  bool online = false;
+  OnlineDuelOptions options;
+};
+std::shared_ptr<OnlineDuelCommand> AddOnlineDuelOptions(CLI::App& duel);
 
 }  // namespace dustup::app

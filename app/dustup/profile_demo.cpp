@@ -178,7 +178,7 @@ class Demo {
 
   bool RunStartup() {
     world_->LoadScene(scenes::kMenuSceneIndex);
-    const bool ready = RunUntil([this] {
+    const bool ready = RunUntil([] {
       UIManager* ui = UIManager::instance();
       PlayFabManager* backend = PlayFabManager::instance();
       return ui && backend && !ui->Loading->activeSelf() && !backend->SelectedGender.empty() &&
