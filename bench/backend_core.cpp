@@ -127,8 +127,9 @@ void BM_StatisticWriteOnFile(benchmark::State& state) {
   }
   int value = 0;
   for (auto _ : state) {
-    auto written = core->UpdateStatistics(tickets[static_cast<std::size_t>(value) % tickets.size()],
-                                          {{"Kills", ++value}});
+    const std::string& ticket = tickets[static_cast<std::size_t>(value) % tickets.size()];
+    ++value;
+    auto written = core->UpdateStatistics(ticket, {{"Kills", value}});
     benchmark::DoNotOptimize(written);
   }
   state.SetItemsProcessed(state.iterations());

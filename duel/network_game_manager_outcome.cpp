@@ -52,7 +52,9 @@ void NetworkGameManager::FinishGame(bool _isP1Player) {
 
 void NetworkGameManager::ShowPrize(int amount, const std::string& currency, const Object& silverIcon,
                                    const Object& goldIcon, const Label& label) {
-  SetLabel(label, "+" + std::to_string(amount));
+  // A char, not a one-letter string: GCC 12 at -O3 reports a false -Wrestrict for that
+  // in front of a temporary string.
+  SetLabel(label, '+' + std::to_string(amount));
   if (currency == "ch") {
     Show(silverIcon, true);
     Show(goldIcon, false);

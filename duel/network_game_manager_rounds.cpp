@@ -21,7 +21,9 @@ void ScaleUp(const NetworkGameManager::Label& label) {
 }  // namespace
 
 void NetworkGameManager::WriteRoundCounters() {
-  const std::string limit = "/" + std::to_string(MatchRoundsLimit);
+  // A char, not a one-letter string: GCC 12 at -O3 reports a false -Wrestrict for that
+  // in front of a temporary string.
+  const std::string limit = '/' + std::to_string(MatchRoundsLimit);
   SetLabel(P1RoundsCounterText, std::to_string(MatchRoundsCounterP1) + limit);
   SetLabel(P2RoundsCounterText, std::to_string(MatchRoundsCounterP2) + limit);
 }

@@ -23,8 +23,10 @@ void CurrencyDropAnimation(UIManager* ui, int _amount, item_records::CurrencyTyp
 
 void CurrencyAdditionAnimation(UIManager* ui, int _amount, item_records::CurrencyType _type) {
   if (!ui) return;
+  // The sign as a char: GCC 12 at -O3 reports a false -Wrestrict for a one-letter string
+  // literal put in front of a temporary string.
   Play(_type == item_records::CurrencyType::Gold ? ui->GoldCashAddition : ui->SilverCashAddition,
-       "+" + std::to_string(_amount));
+       '+' + std::to_string(_amount));
 }
 
 }  // namespace dustup::currency_animations

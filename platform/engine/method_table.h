@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,8 +23,10 @@ class MethodTable {
   template <class T>
   static MethodTable Of(std::initializer_list<std::pair<std::string_view, void (T::*)()>> list) {
     MethodTable table;
-    for (const auto& [name, member] : list) {
-      table.entries_.emplace_back(std::string(name), [member](Component& c) {
+    // Not a structured binding: clang 14 cannot capture one in a lambda yet.
+    for (const auto& entry : list) {
+      void (T::*member)() = entry.second;
+      table.entries_.emplace_back(std::string(entry.first), [member](Component& c) {
         (static_cast<T&>(c).*member)();
       });
     }

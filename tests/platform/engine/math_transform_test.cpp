@@ -18,7 +18,7 @@ namespace math = engine::math;
 constexpr float kTolerance = 1e-4f;
 
 std::string Show(const Vector3& v) {
-  return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+  return '(' + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ')';
 }
 
 void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = kTolerance) {

@@ -20,8 +20,8 @@ constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
 std::vector<double> Draws(Random& random, int count) {
   std::vector<double> out;
   for (int i = 0; i < count; ++i) {
-    out.push_back(random.Value());
-    out.push_back(random.Range(-3.5f, 9.0f));
+    out.push_back(static_cast<double>(random.Value()));
+    out.push_back(static_cast<double>(random.Range(-3.5f, 9.0f)));
     out.push_back(random.Range(-10, 10));
     out.push_back(random.Index(7));
     out.push_back(random.Range(2, 3));  // one answer: takes no draw

@@ -29,7 +29,7 @@ struct Expected {
 };
 
 std::string Show(glm::vec3 v) {
-  return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+  return '(' + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ')';
 }
 
 void ExpectVecNear(glm::vec3 actual, glm::vec3 expected, const char* what) {

@@ -12,7 +12,7 @@ class LeaderboardTest : public BackendFixture {
   // Players "p0", "p1", ... each write their score in this order.
   void Board(const std::vector<std::int32_t>& scores) {
     for (std::size_t i = 0; i < scores.size(); ++i) {
-      std::string name = "p" + std::to_string(i);
+      std::string name = 'p' + std::to_string(i);
       std::string id;
       tickets_.push_back(NewPlayer("device-" + name, &id));
       ids_[id] = name;
