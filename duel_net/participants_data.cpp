@@ -128,10 +128,7 @@ void ParticipantsData::CreateOpponentCharacter() {
   engine::GameObject* character = world().Instantiate(path, position, rotation);
   OpponentCharacterPrefab = character ? character->ref() : engine::Ref<engine::GameObject>();
   world().log().Log(OpponentPlayer.Hat->itemID);
-  if (auto* parts = character ? character->GetComponentInChildren<CharacterPartsManager>(true) : nullptr) {
-    const Participant& p = OpponentPlayer;
-    parts->DressIn(p.Hat->itemID, p.Head->itemID, p.Shirt->itemID, p.Pants->itemID, p.Boots->itemID);
-  }
+  if (character) CharacterPartsManager::DressFighter(*character, OpponentPlayer);
 }
 
 void ParticipantsData::AttachGunToOpponentCharacter() {

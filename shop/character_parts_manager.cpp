@@ -143,3 +143,14 @@ void CharacterPartsManager::DressIn(const std::string& _hatID, const std::string
 }
 
 }  // namespace dustup
+
+namespace dustup {
+
+void CharacterPartsManager::DressFighter(engine::GameObject& character, const Participant& fighter) {
+  auto* parts = character.GetComponentInChildren<CharacterPartsManager>(true);
+  if (!parts) return;
+  auto id = [](const item_records::PartRef& part) { return part ? part->itemID : std::string(); };
+  parts->DressIn(id(fighter.Hat), id(fighter.Head), id(fighter.Shirt), id(fighter.Pants), id(fighter.Boots));
+}
+
+}  // namespace dustup

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/item_records.h"
+#include "common/participant.h"
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 
@@ -37,6 +38,10 @@ class CharacterPartsManager : public engine::Component {
   // Dresses the body in five parts, in the order hats, heads, shirts, pants, boots.
   void DressIn(const std::string& _hatID, const std::string& _headID, const std::string& _shirtID,
                const std::string& _pantsID, const std::string& _bootsID);
+
+  // Dresses the body found under `character` in the fighter's five parts; a part the
+  // fighter lacks leaves its slot bare. Nothing happens without a parts manager there.
+  static void DressFighter(engine::GameObject& character, const Participant& fighter);
 
   // The clothing models of one slot; null for guns.
   std::vector<Object>* ModelsOf(CustomizationPartType type);
