@@ -141,6 +141,11 @@ class PlayFabManager : public SingleInstance<PlayFabManager> {
   void DeductGoldFailed(const platform::BackendError& _error);
   void AddSilverSuccess(const platform::ModifyUserVirtualCurrencyResult& _result);
   void AddSilverFailed(const platform::BackendError& _error);
+  // A store's gold pack: the one place a payment provider's receipt check belongs. The
+  // balance and the "+" animation follow the backend's answer.
+  void GrantGoldPack(int _gold);
+  void GrantGoldPackSuccess(const platform::ModifyUserVirtualCurrencyResult& _result);
+  void GrantGoldPackFailed(const platform::BackendError& _error);
   void PurchaseSideItem(const std::string& _itemID);
   void PurchaseSideItemSuccess(const platform::PurchaseItemResult& _result);
   void PurchaseSideItemFailed(const platform::BackendError& _error);
@@ -225,6 +230,8 @@ class PlayFabManager : public SingleInstance<PlayFabManager> {
     if (platform::BackendClient* client = Client()) (client->*operation)(request, Bind(success), BindError(failure));
   }
 
+  // The customization entry that asked for the pending purchase hears of its success.
+  void ReturnToPurchasingEntry();
   void ContinueCatalogChain();
   void FileCatalogItem(const platform::CatalogItem& item);
   void ApplyTitleData(const platform::GetTitleDataResult& result);

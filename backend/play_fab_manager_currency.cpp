@@ -9,7 +9,9 @@
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
 #include "shop/currency_animations.h"
+#include "shop/customization_item.h"
 #include "shop/local_player_inventory.h"
+#include "shop/shop_manager.h"
 
 namespace dustup {
 
@@ -149,12 +151,21 @@ void PlayFabManager::PurchaseItemSuccess(const platform::PurchaseItemResult& _re
     if (!shop || !inventory) continue;
     if (item.CatalogVersion == "guns") {
       MarkPurchased(shop->GunsObjects, inventory->PurchasedGuns, item.ItemId);
+      ReturnToPurchasingEntry();
     } else if (item.CatalogVersion == "characters") {
       MarkPurchased(shop->CharactersObjects, inventory->PurchasedCharacters, item.ItemId);
     } else if (auto type = catalog_item_reader::PartTypeOf(item.CatalogVersion)) {
       MarkPurchased(*shop->PartsOf(*type), *inventory->PurchasedPartsOf(*type), item.ItemId);
+      ReturnToPurchasingEntry();
     }
   }
+  if (ShopManager* showroom = ShopManager::instance()) showroom->UpdateCurrentSelection();
+}
+
+void PlayFabManager::ReturnToPurchasingEntry() {
+  // The entry may have gone with its list while the purchase was on its way.
+  engine::GameObject* entry = returnToSuccessPurchase.get();
+  if (auto* item = entry ? entry->GetComponent<CustomizationItem>() : nullptr) item->PurchaseSuccessCallback();
 }
 
 void PlayFabManager::PurchaseItemFailed(const platform::BackendError& _error) {
@@ -197,6 +208,34 @@ void PlayFabManager::AddSilverFailed(const platform::BackendError& _error) {
   LogFailure("AddSilverFailed: ", _error);
   ShowSomethingWentWrong();
   HideSemiFullLoading();
+}
+
+// --- Gold packs ---
+
+void PlayFabManager::GrantGoldPack(int _gold) {
+  if (_gold <= 0) {
+    world().log().Log("GrantGoldPack: a pack of " + std::to_string(_gold) + " gold grants nothing");
+    return;
+  }
+  // No payment provider reaches these machines, so there is no receipt to check: the
+  // pack's gold is asked for as it stands. A store build sends the provider's receipt
+  // with a pack id here and lets the backend decide what it is worth.
+  Send(&platform::BackendClient::AddUserVirtualCurrency, {std::string(currency_codes::kGold), _gold},
+       &PlayFabManager::GrantGoldPackSuccess, &PlayFabManager::GrantGoldPackFailed);
+}
+
+void PlayFabManager::GrantGoldPackSuccess(const platform::ModifyUserVirtualCurrencyResult& _result) {
+  world().log().Log("AddCurrencySuccess");
+  HideSemiFullLoading();
+  TakeNewBalance(_result, true);
+  currency_animations::CurrencyAdditionAnimation(UIManager::instance(), _result.BalanceChange, Currency::Gold);
+}
+
+void PlayFabManager::GrantGoldPackFailed(const platform::BackendError& _error) {
+  LogFailure("AddCurrencyFailed: ", _error);
+  HideSemiFullLoading();
+  if (_error.Error == platform::BackendErrorCode::ServiceUnavailable) ShowNoInternet();
+  else ShowSomethingWentWrong();
 }
 
 }  // namespace dustup

@@ -12,6 +12,7 @@
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
 #include "platform/realtime/realtime_client.h"
+#include "shop/character_parts_manager.h"
 #include "shop/shop_manager.h"
 
 namespace dustup {
@@ -127,6 +128,7 @@ void ParticipantsData::CreateOpponentCharacter() {
   engine::GameObject* character = world().Instantiate(path, position, rotation);
   OpponentCharacterPrefab = character ? character->ref() : engine::Ref<engine::GameObject>();
   world().log().Log(OpponentPlayer.Hat->itemID);
+  if (character) CharacterPartsManager::DressFighter(*character, OpponentPlayer);
 }
 
 void ParticipantsData::AttachGunToOpponentCharacter() {

@@ -8,6 +8,7 @@
 #include "menu/ui_manager.h"
 #include "shop/local_player_inventory.h"
 #include "shop/shop_data.h"
+#include "shop/shop_manager.h"
 
 namespace dustup {
 
@@ -93,6 +94,18 @@ void SceneObjectsHolder::RelinkParticipantsTrainingAndShop() {
   if (ShopData* shop = ShopData::instance()) {
     shop->CustomizaionPartTemplate = CustomizationPartTemplate;
     shop->CustomizationGunPartTemplate = CustomizationGunTemplate;
+  }
+  if (ShopManager* showroom = ShopManager::instance()) {
+    showroom->GunPos = GunPos;
+    showroom->characterPos = CharacterPos;
+    showroom->CameraGunPos = CameraGunPos;
+    showroom->CameraCharacterPos = CameraCharacterPos;
+    showroom->ItemDisplayNameText = ItemDisplayNameText;
+  }
+  // After a duel the showroom went with the old menu; the start-up chain builds it the
+  // first time, once the player's data has arrived.
+  if (LoggedInBackend()) {
+    if (LocalPlayerInventory* inventory = LocalPlayerInventory::instance()) inventory->InitSelectedCharacterGunOnLaunch();
   }
 }
 

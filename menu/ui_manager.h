@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "common/single_instance.h"
 #include "platform/engine/ui.h"
 
@@ -48,8 +51,36 @@ class UIManager : public SingleInstance<UIManager> {
   Object CustomizationTypesScrollView, CustomizationPartsScrollView, CustomizationGunsTypesScrollView;
   // The balance animations: an amount falling from or added to a balance.
   Object SilverCashDrop, GoldCashDrop, SilverCashAddition, GoldCashAddition;
+  // The customization screen's buy and select buttons, and the way back from a parts list.
+  Object SelectionAndBuyButtonsParents, BackFromCustomizationPartsButton;
+
+  // The state of the shop's buy and select buttons.
+  enum class PurchaseMethod { Cash = 0, Gold = 1, Purchased = 2, Selected = 3 };
+
+  // One of the four buttons shows; a buy button shows its price as plain decimal text.
+  void UpdateShopPurchaseButtons(PurchaseMethod _method, std::uint32_t _cashAmount, std::uint32_t _goldAmount) {
+    Show(GoldBuyButton, _method == PurchaseMethod::Gold);
+    Show(CashBuyButton, _method == PurchaseMethod::Cash);
+    Show(SelectButton, _method == PurchaseMethod::Purchased);
+    Show(SelectedButton, _method == PurchaseMethod::Selected);
+    if (_method == PurchaseMethod::Cash && CashPriceText) CashPriceText->text = std::to_string(_cashAmount);
+    if (_method == PurchaseMethod::Gold && GoldPriceText) GoldPriceText->text = std::to_string(_goldAmount);
+  }
+  void DisplayNotEnoughSilverPopup() {
+    Show(NotEnoughSilverPopup, true);
+    Show(NotEnoughGoldPopup, false);
+  }
+  void DisplayNotEnoughGoldPopup() {
+    Show(NotEnoughGoldPopup, true);
+    Show(NotEnoughSilverPopup, false);
+  }
 
   std::string_view ClassName() const override { return "UIManager"; }
+
+ private:
+  static void Show(const Object& object, bool visible) {
+    if (object) object->SetActive(visible);
+  }
 };
 
 }  // namespace dustup

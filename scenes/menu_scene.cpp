@@ -13,9 +13,16 @@
 #include "menu/ui_manager.h"
 #include "scenes/scene_builder.h"
 #include "scenes/scenes.h"
+#include "shop/cash_addition_animation_trigger.h"
+#include "shop/cash_drop_animation_trigger.h"
+#include "shop/customizaion_selection_manager.h"
+#include "shop/entry_template.h"
+#include "shop/iap_item.h"
 #include "shop/local_player_inventory.h"
 #include "shop/shop_data.h"
 #include "shop/shop_manager.h"
+#include "shop/silver_store_item.h"
+#include "shop/store_manager.h"
 #include "social/friends_manager.h"
 
 namespace dustup::scenes {
@@ -23,6 +30,15 @@ namespace dustup::scenes {
 namespace {
 
 using Label = engine::Ref<engine::Text>;
+
+// How long a balance's drop or "+" animation shows.
+constexpr float kBalanceAnimationSeconds = 1.0f;
+// The store's gold packs, and its silver offers: gold given, silver got.
+constexpr int kGoldPacks[] = {50, 120, 300, 700, 1500};
+struct SilverOffer {
+  int gold, silver;
+};
+constexpr SilverOffer kSilverOffers[] = {{10, 1000}, {25, 2750}, {50, 6000}, {100, 13000}};
 
 // A long-lived component on an object of its own, kept across scene loads. On every
 // later menu load the copy built here finds the live one and removes itself.
@@ -122,28 +138,222 @@ void BuildModeButtons(SceneBuilder& b, UIManager& ui, SceneObjectsHolder& holder
   ui.NewbieRewardGoldIcon = icon("NewbieRewardGoldIcon");
 }
 
-// The balances, with the animations of an amount dropped from or added to them.
+// A button whose tap runs `action` in this World.
+template <class Action>
+engine::Button& Tap(SceneBuilder& b, const std::string& name, engine::GameObject* parent, Action action,
+                    bool active = true) {
+  engine::Button& button = b.Button(name, parent, active);
+  button.AddListener([&world = b.world(), action]() {
+    engine::World::Scope scope(world);
+    action();
+  });
+  return button;
+}
+
+// The showroom's component calls, for the buttons: nothing when it is not there.
+template <class Call>
+auto OnShop(Call call) {
+  return [call] {
+    if (ShopManager* shop = ShopManager::instance()) call(*shop);
+  };
+}
+
+// The balances, with the animations of an amount dropped from or added to them: showing
+// one plays its clip, whose last frame hides it again.
 void BuildBalances(SceneBuilder& b, UIManager& ui, SceneObjectsHolder& holder, engine::GameObject& canvas) {
   engine::GameObject& bar = b.Object("Balances", &canvas);
   holder.CashCountText = RefOf(b.Label("CashCountText", "0", &bar));
   holder.GoldCountText = RefOf(b.Label("GoldCountText", "0", &bar));
-  auto animation = [&](const std::string& name) { return b.Label(name, "", &bar, false).gameObject().ref(); };
-  ui.SilverCashDrop = animation("SilverCashDrop");
-  ui.GoldCashDrop = animation("GoldCashDrop");
-  ui.SilverCashAddition = animation("SilverCashAddition");
-  ui.GoldCashAddition = animation("GoldCashAddition");
+  auto animation = [&](const std::string& name, bool addition) {
+    engine::GameObject& object = b.Label(name, "", &bar, false).gameObject();
+    auto& animator = object.AddComponent<engine::Animator>();
+    const std::string clip = addition ? "CashAddition" : "CashDrop";
+    const std::string end = addition ? "CashAdditionFinished" : "CashDropFinished";
+    animator.clips[clip] = {clip, kBalanceAnimationSeconds, false, {{kBalanceAnimationSeconds, end}}};
+    animator.defaultClip = clip;
+    if (addition) object.AddComponent<CashAdditionAnimationTrigger>();
+    else object.AddComponent<CashDropAnimationTrigger>();
+    return object.ref();
+  };
+  ui.SilverCashDrop = animation("SilverCashDrop", false);
+  ui.GoldCashDrop = animation("GoldCashDrop", false);
+  ui.SilverCashAddition = animation("SilverCashAddition", true);
+  ui.GoldCashAddition = animation("GoldCashAddition", true);
 }
 
-// The customization screen's three lists and the hidden templates of their entries.
-void BuildCustomizationLists(SceneBuilder& b, UIManager& ui, SceneObjectsHolder& holder, engine::GameObject& canvas) {
-  engine::GameObject& inventory = b.Object("MiddleInventory", &canvas, false);
-  ui.CustomizationTypesScrollView = b.Object("CustomizationTypesScrollView", &inventory).ref();
+// The not-enough popups of the shop and the store, each closed by its own button.
+void BuildNotEnoughPopups(SceneBuilder& b, UIManager& ui, engine::GameObject& canvas) {
+  auto popup = [&](const std::string& name) {
+    engine::GameObject& object = b.Object(name, &canvas, false);
+    auto ref = object.ref();
+    Tap(b, "Close" + name, &object, [ref] {
+      if (ref) ref->SetActive(false);
+    });
+    return ref;
+  };
+  ui.NotEnoughSilverPopup = popup("NotEnoughSilverPopup");
+  ui.NotEnoughGoldPopup = popup("NotEnoughGoldPopup");
+}
+
+// The carousel of the inventory screen: the views, next and previous, and the buttons
+// to buy or select the gun or character on show.
+void BuildCarouselButtons(SceneBuilder& b, UIManager& ui, engine::GameObject& inventory) {
+  Tap(b, "Inventory_CharactersButton", &inventory, [] {
+    ShopManager* shop = ShopManager::instance();
+    if (!shop) return;
+    shop->CharactersSelection();
+    const PlayFabManager* backend = PlayFabManager::instance();
+    if (shop->ItemDisplayNameText && backend) shop->ItemDisplayNameText->text = backend->PlayerDisplayName;
+  });
+  Tap(b, "Inventory_GunsButton", &inventory, OnShop([](ShopManager& s) { s.GunsSelection(); }));
+  Tap(b, "Inventory_NextButton", &inventory, OnShop([](ShopManager& s) { s.NextItem(); }));
+  Tap(b, "Inventory_PreviousButton", &inventory, OnShop([](ShopManager& s) { s.PreviousItem(); }));
+  auto buy = [&](const std::string& name, Label& price) {
+    engine::Button& button = Tap(b, name, &inventory, OnShop([](ShopManager& s) { s.Buy(); }), false);
+    price = RefOf(b.Label(name == "GoldBuyButton" ? "GoldPriceText" : "CashPriceText", "0", &button.gameObject()));
+    return button.gameObject().ref();
+  };
+  ui.GoldBuyButton = buy("GoldBuyButton", ui.GoldPriceText);
+  ui.CashBuyButton = buy("CashBuyButton", ui.CashPriceText);
+  ui.SelectButton = Tap(b, "SelectButton", &inventory, OnShop([](ShopManager& s) { s.SelectItem(); }), false)
+                        .gameObject()
+                        .ref();
+  ui.SelectedButton = b.Object("SelectedButton", &inventory, false).ref();
+}
+
+// The customization screen: the totals and their previewed change, the slot buttons, the
+// three lists with the hidden templates of their entries, and the buy and select buttons
+// of the outlined entry.
+void BuildCustomizationScreen(SceneBuilder& b, UIManager& ui, engine::GameObject& inventory) {
+  auto& screen = b.Object("CustomizationScreen", &inventory).AddComponent<CustomizaionSelectionManager>();
+  engine::GameObject& totals = screen.gameObject();
+  screen.TotalHealthAmountText = RefOf(b.Label("TotalHealthAmountText", "0", &totals));
+  screen.TotalDamageAmountText = RefOf(b.Label("TotalDamageAmountText", "0", &totals));
+  engine::GameObject& health = b.Object("DifferenceOnTotalObject", &totals, false);
+  screen.DifferenceOnTotalObject = health.ref();
+  screen.DifferenceOnlyText = RefOf(b.Label("DifferenceOnlyText", "", &health));
+  screen.UpArrow = b.Object("UpArrow", &health, false).ref();
+  screen.DownArrow = b.Object("DownArrow", &health, false).ref();
+  engine::GameObject& damage = b.Object("DifferenceOnTotalObjectDamage", &totals, false);
+  screen.DifferenceOnTotalObjectDamage = damage.ref();
+  screen.DifferenceDamageOnlyText = RefOf(b.Label("DifferenceDamageOnlyText", "", &damage));
+  screen.UpArrowDamage = b.Object("UpArrowDamage", &damage, false).ref();
+  screen.DownArrowDamage = b.Object("DownArrowDamage", &damage, false).ref();
+  engine::GameObject& buttons = b.Object("SelectionAndBuyButtonsParents", &inventory, false);
+  ui.SelectionAndBuyButtonsParents = buttons.ref();
+  auto onScreen = [](auto call) {
+    return [call] {
+      if (CustomizaionSelectionManager* s = CustomizaionSelectionManager::instance()) call(*s);
+    };
+  };
+  Tap(b, "CustomizationBuyButton", &buttons, onScreen([](CustomizaionSelectionManager& s) { s.PurchaseItem(); }));
+  Tap(b, "CustomizationSelectButton", &buttons, onScreen([](CustomizaionSelectionManager& s) { s.SelectItem(); }));
+}
+
+// The lists: the slot choice, the parts of one slot and the guns.
+void BuildCustomizationLists(SceneBuilder& b, UIManager& ui, SceneObjectsHolder& holder, engine::GameObject& inventory) {
+  engine::GameObject& types = b.Object("CustomizationTypesScrollView", &inventory);
+  ui.CustomizationTypesScrollView = types.ref();
   engine::GameObject& parts = b.Object("CustomizationPartsScrollView", &inventory, false);
   ui.CustomizationPartsScrollView = parts.ref();
   engine::GameObject& guns = b.Object("CustomizationGunsTypesScrollView", &inventory, false);
   ui.CustomizationGunsTypesScrollView = guns.ref();
-  holder.CustomizationPartTemplate = b.Object("CustomizationPartEntry", &parts, false).ref();
-  holder.CustomizationGunTemplate = b.Object("CustomizationGunEntry", &guns, false).ref();
+  auto entryTemplate = [&](const std::string& name, engine::GameObject& list, const char* model) {
+    engine::GameObject& object = b.Object(name, &list, false);
+    object.AddComponent<EntryTemplate>().Entry = b.world().resources().Load(model);
+    return object.ref();
+  };
+  holder.CustomizationPartTemplate = entryTemplate("CustomizationPartEntry", parts, kCustomizationPartEntry);
+  holder.CustomizationGunTemplate = entryTemplate("CustomizationGunEntry", guns, kCustomizationGunEntry);
+  using Slot = ShopData::CustomizationPartType;
+  struct SlotButton {
+    const char* name;
+    Slot slot;
+    void (ShopManager::*view)();
+  };
+  const SlotButton slots[] = {{"HatsButton", Slot::Hats, &ShopManager::HatsSelection},
+                              {"HeadsButton", Slot::Heads, &ShopManager::HeadSelection},
+                              {"ShirtsButton", Slot::Shirts, &ShopManager::ShirtSelection},
+                              {"PantsButton", Slot::Pants, &ShopManager::PantsSelection},
+                              {"BootsButton", Slot::Boots, &ShopManager::BootsSelection}};
+  for (const SlotButton& s : slots) {
+    Tap(b, s.name, &types, [s] {
+      if (ShopManager* shop = ShopManager::instance()) (shop->*s.view)();
+      if (ShopData* catalog = ShopData::instance()) catalog->UnloadItems(s.slot);
+    });
+  }
+  ui.BackFromCustomizationPartsButton =
+      Tap(b, "BackFromCustomizationPartsButton", &inventory, [] {
+        if (ShopData* catalog = ShopData::instance()) catalog->BackButtonFromCustomizationParts();
+        if (ShopManager* shop = ShopManager::instance()) shop->CharactersSelection();
+      }, false).gameObject().ref();
+}
+
+// The inventory screen, opened from the main menu: the showroom's carousel and the
+// customization screen. Leaving it puts the player's own gun back on the stand.
+void BuildInventoryScreen(SceneBuilder& b, UIManager& ui, SceneObjectsHolder& holder, engine::GameObject& canvas) {
+  engine::GameObject& inventory = b.Object("MiddleInventory", &canvas, false);
+  ui.UI_Inventory = inventory.ref();
+  BuildCarouselButtons(b, ui, inventory);
+  BuildCustomizationLists(b, ui, holder, inventory);
+  BuildCustomizationScreen(b, ui, inventory);
+  auto screen = inventory.ref();
+  Tap(b, "InventoryButton", &canvas, [screen] {
+    if (screen) screen->SetActive(true);
+    if (ShopManager* shop = ShopManager::instance()) shop->CharactersSelection();
+  });
+  Tap(b, "BackFromInventoryButton", &inventory, [screen] {
+    if (ShopManager* shop = ShopManager::instance()) shop->ReturnToCurrentlySelected();
+    if (screen) screen->SetActive(false);
+  });
+}
+
+// The currency store: the gold packs and the silver offers, as a ladder where the larger
+// buys give more for the money.
+void BuildStore(SceneBuilder& b, UIManager& ui, engine::GameObject& canvas) {
+  engine::GameObject& store = b.Object("StoreMiddle", &canvas, false);
+  ui.StoreMiddle = store.ref();
+  auto& manager = store.AddComponent<StoreManager>();
+  manager.GoldSelectionBox = b.Object("GoldSelectionBox", &store).ref();
+  manager.SilverSelectionBox = b.Object("SilverSelectionBox", &store, false).ref();
+  engine::GameObject& gold = b.Object("GoldMiddleMenu", &store);
+  engine::GameObject& silver = b.Object("SilverMiddleMenu", &store, false);
+  manager.GoldMiddleMenu = gold.ref();
+  manager.SilverMiddleMenu = silver.ref();
+  auto onStore = [](void (StoreManager::*tab)()) {
+    return [tab] {
+      if (StoreManager* s = StoreManager::instance()) (s->*tab)();
+    };
+  };
+  Tap(b, "GoldTabButton", &store, onStore(&StoreManager::GoldSelection));
+  Tap(b, "SilverTabButton", &store, onStore(&StoreManager::SilverSelection));
+  for (int pack : kGoldPacks) {
+    engine::Button& button = b.Button("GoldPack_" + std::to_string(pack), &gold);
+    auto& item = button.gameObject().AddComponent<IAPItem>();
+    item.InGameCurrency = pack;
+    button.AddListener([ref = RefOf(item)] {
+      if (ref) ref->GiveCurrency();
+    });
+  }
+  for (const SilverOffer& offer : kSilverOffers) {
+    engine::Button& button = b.Button("SilverOffer_" + std::to_string(offer.gold), &silver);
+    auto& item = button.gameObject().AddComponent<SilverStoreItem>();
+    item.GoldAmount = offer.gold;
+    item.SilverAmount = offer.silver;
+    button.AddListener([ref = RefOf(item)] {
+      if (ref) ref->BuySilver();
+    });
+  }
+  auto screen = store.ref();
+  Tap(b, "StoreButton", &canvas, [screen] {
+    if (ShopManager* shop = ShopManager::instance()) shop->ReturnToCurrentlySelected();
+    if (screen) screen->SetActive(true);
+    if (StoreManager* s = StoreManager::instance()) s->GoldSelection();
+  });
+  Tap(b, "BackFromStoreButton", &store, [screen] {
+    if (StoreManager* s = StoreManager::instance()) s->GoldSelection();
+    if (screen) screen->SetActive(false);
+  });
 }
 
 // The display name: the name as typed and the submit button. The shell's length rule
@@ -246,7 +456,9 @@ void BuildMenuScene(engine::World& world) {
   BuildSearchControls(b, ui, canvas);
   BuildModeButtons(b, ui, holder, canvas);
   BuildBalances(b, ui, holder, canvas);
-  BuildCustomizationLists(b, ui, holder, canvas);
+  BuildInventoryScreen(b, ui, holder, canvas);
+  BuildStore(b, ui, canvas);
+  BuildNotEnoughPopups(b, ui, canvas);
   BuildDisplayNamePopup(b, ui, canvas);
   BuildCharacterChoicePopup(b, ui, canvas);
   BuildBackendPopups(b, holder, canvas);

@@ -10,6 +10,8 @@
 #include "platform/engine/rigidbody.h"
 #include "scenes/scene_builder.h"
 #include "scenes/scenes.h"
+#include "shop/character_parts_manager.h"
+#include "shop/customization_item.h"
 
 namespace dustup::scenes {
 
@@ -59,6 +61,47 @@ void AddBodyPart(SceneBuilder& b, const BodyPart& part, engine::GameObject& root
   object.AddComponent<engine::Rigidbody>().isKinematic = true;
 }
 
+// The clothing models of each body, named with the item ids of the shipped catalog's
+// parts; the first of each slot is what a new player wears.
+struct Wardrobe {
+  std::vector<std::string> hats, heads, shirts, pants, boots;
+};
+
+const Wardrobe kMaleWardrobe{
+    {"Male_Hat_None", "Male_Hat_Cowboy", "Male_Hat_Bowler", "Male_Hat_Sheriff"},
+    {"Male_Head_Normal", "Male_Head_Bearded", "Male_Head_Scarred"},
+    {"Male_Shirt_Black", "Male_Shirt_Plaid", "Male_Shirt_Vest", "Male_Shirt_Duster"},
+    {"Male_Pants_Green", "Male_Pants_Denim", "Male_Pants_Chaps", "Male_Pants_Leather"},
+    {"Male_Boots_Navy", "Male_Boots_Brown", "Male_Boots_Spurs", "Male_Boots_Snakeskin"}};
+const Wardrobe kFemaleWardrobe{
+    {"Female_Hat_None", "Female_Hat_Sunhat", "Female_Hat_Cowgirl", "Female_Hat_Feather"},
+    {"Female_Head_Normal", "Female_Head_Freckled", "Female_Head_Painted"},
+    {"Female_Shirt_White", "Female_Shirt_Blouse", "Female_Shirt_Corset", "Female_Shirt_Poncho"},
+    {"Female_Pants_Blue", "Female_Pants_Skirt", "Female_Pants_Riding", "Female_Pants_Leather"},
+    {"Female_Boots_Brown", "Female_Boots_Laced", "Female_Boots_Spurs", "Female_Boots_Snakeskin"}};
+
+// The clothing of one body: a model per part of each slot under the body, the slot's
+// first shown, and the camera spots of the customization views, relative to the body.
+void AddWardrobe(SceneBuilder& b, engine::GameObject& root, item_records::CutomizaionGender gender) {
+  const Wardrobe& wardrobe = gender == item_records::CutomizaionGender::Female ? kFemaleWardrobe : kMaleWardrobe;
+  auto& parts = root.AddComponent<CharacterPartsManager>();
+  parts.ThisGender = gender;
+  engine::GameObject& clothes = b.Object("Clothes", &root);
+  auto slot = [&](const std::vector<std::string>& ids, std::vector<engine::Ref<engine::GameObject>>& models) {
+    for (std::size_t i = 0; i < ids.size(); ++i) models.push_back(b.Object(ids[i], &clothes, i == 0).ref());
+  };
+  slot(wardrobe.hats, parts.Hats);
+  slot(wardrobe.heads, parts.Heads);
+  slot(wardrobe.shirts, parts.Shirts);
+  slot(wardrobe.pants, parts.Pants);
+  slot(wardrobe.boots, parts.Boots);
+  parts.CameraHatPos = b.At("CameraHatPos", {0.0f, 1.9f, 1.0f}, {10.0f, 180.0f, 0.0f}, &root).ref();
+  parts.CameraHeadPos = b.At("CameraHeadPos", {0.0f, 1.75f, 0.8f}, {0.0f, 180.0f, 0.0f}, &root).ref();
+  parts.CameraShirtPos = b.At("CameraShirtPos", {0.0f, 1.35f, 1.2f}, {0.0f, 180.0f, 0.0f}, &root).ref();
+  parts.CameraPantsPos = b.At("CameraPantsPos", {0.0f, 0.8f, 1.3f}, {0.0f, 180.0f, 0.0f}, &root).ref();
+  parts.CameraBootsPos = b.At("CameraBootsPos", {0.0f, 0.3f, 1.1f}, {15.0f, 180.0f, 0.0f}, &root).ref();
+}
+
 // A character model: the body parts, the gun's holster and hand points, and an
 // animator with the duel's triggers.
 engine::GameObject& BuildCharacter(SceneBuilder& b, const std::string& name, engine::GameObject* parent) {
@@ -79,6 +122,14 @@ engine::GameObject& BuildCharacter(SceneBuilder& b, const std::string& name, eng
   ragdoll.CharacterAnimator = RefOf(animator);
   ragdoll.MenuAnimationController = "MenuIdle";
   for (const BodyPart& part : kBodyParts) AddBodyPart(b, part, root);
+  return root;
+}
+
+// A body of one gender, dressed by its parts manager.
+engine::GameObject& BuildBody(SceneBuilder& b, const std::string& name, engine::GameObject* parent,
+                              item_records::CutomizaionGender gender) {
+  engine::GameObject& root = BuildCharacter(b, name, parent);
+  AddWardrobe(b, root, gender);
   return root;
 }
 
@@ -104,13 +155,13 @@ void BuildWorldCanvas(SceneBuilder& b, PlayersValuesSync& sync, engine::GameObje
   sync.ArabicText = b.Label("ReadyArabicText", "جاهز", &canvas, false).gameObject().ref();
 }
 
-engine::GameObject& BuildAvatar(engine::World& world, const std::string& name) {
+engine::GameObject& BuildAvatar(engine::World& world, const std::string& name, item_records::CutomizaionGender gender) {
   SceneBuilder b(world);
   engine::GameObject& root = b.Object(name);
   auto& sync = root.AddComponent<PlayersValuesSync>();
   BuildFirstPersonRig(b, sync, root);
   BuildWorldCanvas(b, sync, root);
-  engine::GameObject& character = BuildCharacter(b, "Character", &root);
+  engine::GameObject& character = BuildBody(b, "Character", &root, gender);
   sync.OpponentPlayer = character.ref();
   sync.OpponentAnimator = character.GetComponentRef<engine::Animator>();
   auto* points = character.GetComponent<DisableRigidbodies>();
@@ -143,6 +194,45 @@ engine::GameObject& BuildGun(engine::World& world, const std::string& id) {
   return gun;
 }
 
+// One entry of the customization lists: a tap tries the item on; the rest shows its icon,
+// figure, price or state.
+engine::GameObject& BuildEntry(engine::World& world, bool gun) {
+  SceneBuilder b(world);
+  engine::GameObject& entry = b.Object(gun ? "CustomizationGunEntry" : "CustomizationPartEntry");
+  auto& item = entry.AddComponent<CustomizationItem>();
+  auto itemRef = RefOf(item);
+  entry.AddComponent<engine::Button>().AddListener([itemRef] {
+    if (itemRef) itemRef->ShowItem();
+  });
+  item.ItemImage = RefOf(b.Picture("ItemImage", &entry));
+  item.SilverPriceText = RefOf(b.Label("EntrySilverPriceText", "", &entry));
+  item.GoldPriceText = RefOf(b.Label("EntryGoldPriceText", "", &entry));
+  item.HealthAmountText = RefOf(b.Label("EntryHealthAmountText", "", &entry));
+  auto mark = [&](const std::string& name) { return b.Object(name, &entry, false).ref(); };
+  item.PurchaseSilverButton = mark("EntryPurchaseSilverButton");
+  item.PurchaseGoldButton = mark("EntryPurchaseGoldButton");
+  item.SelectButton = mark("EntrySelectButton");
+  item.SelectedButton = mark("EntrySelectedButton");
+  item.SelectedOutline = mark("EntrySelectedOutline");
+  item.DifferenceObject = mark("EntryDifferenceObject");
+  item.GreenSquare = mark("EntryGreenSquare");
+  return entry;
+}
+
+// The icons of the shipped catalog's guns and parts.
+void RegisterIcons(engine::Resources& r, const std::vector<std::string>& gunIds) {
+  auto icon = [&r](const std::string& path) {
+    r.Register(path, [path](engine::World& w) -> engine::GameObject& { return w.CreateGameObject(path); });
+  };
+  for (const auto& id : gunIds) icon(item_records::GunIconResourcePath(id));
+  for (const auto* wardrobe : {&kMaleWardrobe, &kFemaleWardrobe}) {
+    const std::string folder = wardrobe == &kMaleWardrobe ? "ItemIcons/Male/" : "ItemIcons/Female/";
+    for (const auto* slot : {&wardrobe->hats, &wardrobe->heads, &wardrobe->shirts, &wardrobe->pants, &wardrobe->boots}) {
+      for (const auto& id : *slot) icon(folder + id);
+    }
+  }
+}
+
 // A short-lived effect: it removes itself after a moment.
 void RegisterEffect(engine::Resources& r, const std::string& path) {
   const std::string name = path.substr(path.find('/') + 1);
@@ -162,18 +252,23 @@ void RegisterResources(engine::World& world, const SceneSettings& settings) {
   }
   for (const char* gender : {"Male", "Female"}) {
     const std::string g = gender;
-    r.Register("NetworkCharacters/NetworkPlayer_" + g + "Character",
-               [g](engine::World& w) -> engine::GameObject& { return BuildAvatar(w, "NetworkPlayer_" + g + "Character"); });
-    r.Register("characters/" + g + "Character", [g](engine::World& w) -> engine::GameObject& {
+    const auto body = item_records::ParseGender(g);
+    r.Register("NetworkCharacters/NetworkPlayer_" + g + "Character", [g, body](engine::World& w) -> engine::GameObject& {
+      return BuildAvatar(w, "NetworkPlayer_" + g + "Character", body);
+    });
+    r.Register("characters/" + g + "Character", [g, body](engine::World& w) -> engine::GameObject& {
       SceneBuilder b(w);
-      return BuildCharacter(b, g + "Character", nullptr);
+      return BuildBody(b, g + "Character", nullptr, body);
     });
   }
+  r.Register(kCustomizationPartEntry, [](engine::World& w) -> engine::GameObject& { return BuildEntry(w, false); });
+  r.Register(kCustomizationGunEntry, [](engine::World& w) -> engine::GameObject& { return BuildEntry(w, true); });
   // The models of the shipped title's catalog items; the scene's own guns may add more.
   std::vector<std::string> gunIds = settings.gunIds;
   for (const char* id : {"gun_rsilver", "gun_navy", "gun_peacemaker", "gun_schofield", "gun_goldeagle"}) {
     if (std::find(gunIds.begin(), gunIds.end(), id) == gunIds.end()) gunIds.emplace_back(id);
   }
+  RegisterIcons(r, gunIds);
   for (const std::string& id : gunIds) {
     r.Register(item_records::GunResourcePath(id), [id](engine::World& w) -> engine::GameObject& { return BuildGun(w, id); });
   }

@@ -35,6 +35,10 @@ class SceneBuilder {
   engine::World& world_;
 };
 
+// The models of the customization lists' entries, one for parts and one for guns.
+inline constexpr const char* kCustomizationPartEntry = "UI/CustomizationPartEntry";
+inline constexpr const char* kCustomizationGunEntry = "UI/CustomizationGunEntry";
+
 // The ref of an object a builder made.
 inline engine::Ref<engine::GameObject> RefOf(engine::GameObject& object) { return object.ref(); }
 

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "backend/play_fab_manager.h"
+#include "shop/character_parts_manager.h"
+#include "shop/shop_manager.h"
 
 namespace dustup {
 
@@ -61,6 +63,10 @@ int LocalPlayerInventory::GetCurrencyBalance(CurrencyType _currencyType) const {
   return 0;
 }
 
+bool LocalPlayerInventory::CanAfford(CurrencyType _currencyType, std::uint32_t _price) const {
+  return static_cast<std::int64_t>(GetCurrencyBalance(_currencyType)) >= static_cast<std::int64_t>(_price);
+}
+
 void LocalPlayerInventory::UpdateShopItemsWithPlayerInventory() {
   ShopData* shop = ShopData::instance();
   if (!shop) return;
@@ -75,16 +81,50 @@ void LocalPlayerInventory::UpdateShopItemsWithPlayerInventory() {
 
 void LocalPlayerInventory::InitSelectedCharacterGunOnLaunch() {
   ShopData* shop = ShopData::instance();
+  ShopManager* showroom = ShopManager::instance();
   if (!shop) return;
+  CharacterPartsManager* body = ShowShowroomCharacter(showroom);
   const auto& guns = shop->GunsObjects;
   bool marked = false;
   for (std::size_t i = 0; i < guns.size(); ++i) {
-    if (guns[i] && guns[i]->IsSelected) {
-      SelectedGunIndex = static_cast<int>(i);
-      marked = true;
+    if (!guns[i] || !guns[i]->IsSelected) continue;
+    SelectedGunIndex = static_cast<int>(i);
+    marked = true;
+    if (showroom) showroom->GoToItemWithIndex(SelectedGunIndex, ShopManager::ItemType::Gun);
+  }
+  if (!marked) {
+    SelectedGunIndex = 0;
+    if (showroom && !guns.empty()) showroom->GoToItemWithIndex(0, ShopManager::ItemType::Gun);
+  }
+  if (showroom) showroom->AttachGunToTheCharacter();
+  if (!body) return;
+  for (PartType slot : {PartType::Hats, PartType::Heads, PartType::Shirts, PartType::Pants, PartType::Boots}) {
+    for (const auto& part : *shop->PartsOf(slot)) {
+      if (part && part->IsSelected) body->ShowItemForDisplay(part->itemID, slot);
     }
   }
-  if (!marked) SelectedGunIndex = 0;
+}
+
+CharacterPartsManager* LocalPlayerInventory::ShowShowroomCharacter(ShopManager* showroom) {
+  const PlayFabManager* backend = PlayFabManager::instance();
+  if (!backend || !showroom) return nullptr;
+  std::string path;
+  if (backend->SelectedGender == "Male") path = "characters/MaleCharacter";
+  else if (backend->SelectedGender == "Female") path = "characters/FemaleCharacter";
+  else return nullptr;
+  if (!world().resources().Has(path)) return nullptr;
+  // A second start-up read (the character choice after the first) must not leave two
+  // showroom characters standing in one spot.
+  if (showroom->activeCharacterItem) world().Destroy(*showroom->activeCharacterItem);
+  engine::Vector3 position{0.0f};
+  engine::Quaternion rotation = engine::math::Identity();
+  if (showroom->characterPos) {
+    position = showroom->characterPos->transform().Position();
+    rotation = showroom->characterPos->transform().Rotation();
+  }
+  engine::GameObject* character = world().Instantiate(path, position, rotation);
+  showroom->activeCharacterItem = character ? character->ref() : Object();
+  return character ? character->GetComponentInChildren<CharacterPartsManager>(true) : nullptr;
 }
 
 item_records::PartRef LocalPlayerInventory::GetCurrentSelectedItem(CustomizationPartType _type) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "shop/shop_data.h"
 
 namespace dustup {
+
+class CharacterPartsManager;
+class ShopManager;
 
 // What the game knows locally of the player's possessions: the two balances, the owned
 // items, the current selection of each kind, the health each worn part adds and the
@@ -49,6 +53,9 @@ class LocalPlayerInventory : public SingleInstance<LocalPlayerInventory> {
   void ModifyCurrencies(int _cash, int _gold, bool _updateCurrencyUI);
   void UpdateCurrenciesUI();
   int GetCurrencyBalance(CurrencyType _currencyType) const;
+  // Balance ≥ price, the signed balance against the unsigned price without wrap-around:
+  // a negative balance never suffices.
+  bool CanAfford(CurrencyType _currencyType, std::uint32_t _price) const;
   void UpdateShopItemsWithPlayerInventory();
   void InitSelectedCharacterGunOnLaunch();
   item_records::PartRef GetCurrentSelectedItem(CustomizationPartType _type) const;
@@ -68,6 +75,9 @@ class LocalPlayerInventory : public SingleInstance<LocalPlayerInventory> {
   void AwakeInstance() override;
 
  private:
+  // The body resource of the player's gender at the showroom's spot; none without a gender.
+  CharacterPartsManager* ShowShowroomCharacter(ShopManager* showroom);
+
   int Cash = 0;
   int Gold = 0;
 };

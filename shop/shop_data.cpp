@@ -4,6 +4,9 @@
 
 #include "backend/play_fab_manager.h"
 #include "menu/ui_manager.h"
+#include "shop/customizaion_selection_manager.h"
+#include "shop/customization_item.h"
+#include "shop/entry_template.h"
 
 namespace dustup {
 
@@ -36,24 +39,36 @@ void ShopData::FlushItems() {
     if (entry) world().Destroy(*entry);
   }
   CustomizaionsItemsList.clear();
+  if (CustomizaionSelectionManager* screen = CustomizaionSelectionManager::instance()) screen->FlushItems();
 }
 
 void ShopData::FillItems(const std::vector<item_records::PartRef>& _customizationParts) {
   FlushItems();
+  CustomizaionSelectionManager* screen = CustomizaionSelectionManager::instance();
   for (const auto& part : _customizationParts) {
     if (!part || part->CustomizationGenderType != CurrentSelectedGender) continue;
     const bool gun = part->CustomizationPartType == CustomizationPartType::Guns;
-    engine::GameObject* entryTemplate = (gun ? CustomizationGunPartTemplate : CustomizaionPartTemplate).get();
-    if (!entryTemplate) continue;
-    // An entry is a fresh object beside its template: its name, the item's name and icon.
-    engine::Transform* parent = entryTemplate->transform().Parent();
-    engine::GameObject& entry = world().CreateGameObject(entryTemplate->name(), parent ? &parent->gameObject() : nullptr);
-    entry.AddComponent<engine::Text>().text = part->DisplayName;
+    engine::GameObject* entry = MakeEntry(gun ? CustomizationGunPartTemplate : CustomizaionPartTemplate);
+    if (!entry) continue;
+    entry->SetName("Entry_" + part->itemID);
     const std::string icon = IconPathOf(*part);
-    if (!icon.empty()) entry.AddComponent<engine::Image>().sprite = icon;
-    CustomizaionsItemsList.push_back(entry.ref());
-    entry.SetActive(true);
+    const bool hasIcon = !icon.empty() && world().resources().Has(icon);
+    if (auto* item = entry->GetComponent<CustomizationItem>()) {
+      item->FillData(part->itemID, part->DisplayName, hasIcon ? icon : "", part->Impact, part->CustomizationPartType,
+                     part->currencyType, part->Price, part->IsPurchased, part->IsSelected);
+      auto* list = screen ? screen->EntriesOf(part->CustomizationPartType) : nullptr;
+      if (list) list->push_back(item->RefTo<CustomizationItem>());
+    }
+    CustomizaionsItemsList.push_back(entry->ref());
+    entry->SetActive(true);
   }
+}
+
+engine::GameObject* ShopData::MakeEntry(const engine::Ref<engine::GameObject>& entryTemplate) {
+  const EntryTemplate* model = entryTemplate ? entryTemplate->GetComponent<EntryTemplate>() : nullptr;
+  if (!model) return nullptr;
+  engine::Transform& place = entryTemplate->transform();
+  return world().Instantiate(model->Entry, place.Position(), place.Rotation(), place.Parent());
 }
 
 void ShopData::UnloadItems(CustomizationPartType _Index) {
@@ -78,6 +93,10 @@ void ShopData::ConvertGunsToCustomizationItem() {
 
 void ShopData::BackButtonFromCustomizationParts() {
   ShowViews(true, false, false);
+  if (CustomizaionSelectionManager* screen = CustomizaionSelectionManager::instance()) {
+    screen->ResetHealth();
+    screen->ResetDamage();
+  }
 }
 
 const std::vector<item_records::PartRef>* ShopData::PartsOf(CustomizationPartType type) const {

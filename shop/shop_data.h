@@ -56,6 +56,10 @@ class ShopData : public SingleInstance<ShopData> {
   std::vector<item_records::PartRef>* PartsOf(CustomizationPartType type);
 
   std::string_view ClassName() const override { return "ShopData"; }
+
+ private:
+  // A fresh entry beside its template, built from the template's model.
+  engine::GameObject* MakeEntry(const engine::Ref<engine::GameObject>& entryTemplate);
 };
 
 }  // namespace dustup

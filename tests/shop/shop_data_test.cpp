@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "menu/ui_manager.h"
+#include "shop/customization_item.h"
 #include "shop/shop_data.h"
 #include "tests/support/profile_world.h"
 
@@ -21,7 +22,7 @@ class CustomizationList : public ::testing::Test {
   std::vector<std::string> Entries() {
     std::vector<std::string> names;
     for (const auto& entry : shop().CustomizaionsItemsList) {
-      if (entry && !entry->destroyed()) names.push_back(entry->GetComponent<engine::Text>()->text);
+      if (entry && !entry->destroyed()) names.push_back(entry->GetComponent<CustomizationItem>()->DisplayName);
     }
     return names;
   }
@@ -37,14 +38,15 @@ TEST_F(CustomizationList, AFemalePlayerSeesEveryGunButOnlyTheFemaleHats) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"Silver Revolver", "Navy Six", "Peacemaker", "Schofield", "Golden Eagle"}));
   EXPECT_TRUE(ProfilePhone::Shown(phone_.ui().CustomizationGunsTypesScrollView));
   EXPECT_FALSE(ProfilePhone::Shown(phone_.ui().CustomizationTypesScrollView));
-  const auto* icon = shop().CustomizaionsItemsList[0]->GetComponent<engine::Image>();
-  EXPECT_EQ(icon->sprite, "guns/GunIcons/gun_rsilver");
+  const auto* entry = shop().CustomizaionsItemsList[0]->GetComponent<CustomizationItem>();
+  EXPECT_EQ(entry->ItemImage->sprite, "guns/GunIcons/gun_rsilver");
   // The list's entries sit beside their template.
   EXPECT_EQ(shop().CustomizaionsItemsList[0]->transform().Parent(), shop().CustomizationGunPartTemplate->transform().Parent());
 
   shop().UnloadItems(PartType::Hats);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"No Hat", "Sun Hat", "Cowgirl Hat", "Feathered Hat"}));
-  EXPECT_EQ(shop().CustomizaionsItemsList[1]->GetComponent<engine::Image>()->sprite, "ItemIcons/Female/Female_Hat_Sunhat");
+  EXPECT_EQ(shop().CustomizaionsItemsList[1]->GetComponent<CustomizationItem>()->ItemImage->sprite,
+            "ItemIcons/Female/Female_Hat_Sunhat");
   EXPECT_TRUE(ProfilePhone::Shown(phone_.ui().CustomizationPartsScrollView));
   EXPECT_FALSE(ProfilePhone::Shown(phone_.ui().CustomizationGunsTypesScrollView));
 }
