@@ -120,6 +120,10 @@ void SpinnerManager::SpinnerButtonClicked() { Show(SpinnerPage, true); }
 
 void SpinnerManager::StartSpin() {
   if (IsSpinning()) return;
+  if (TimerEnable) {
+    world().log().Log("StartSpin: the spinner is locked");
+    return;
+  }
   if (spinCount >= spinLimit) {
     // Every spin of the period is used but no lock holds: the lock item could not be
     // had. No spin past the limit; the lock is asked for again instead.

@@ -150,9 +150,12 @@ TEST_F(Spinner, TheLastSpinOfThePeriodLocksForTheLockItemsLifetime) {
   EXPECT_EQ(SpinsText(phone_), "3/3");
   EXPECT_EQ(phone_.world().settings().GetInt("SP"), 0);
   EXPECT_EQ(phone_.Entry("The Spinner").ProgressNumber, 3.0f);
-  // No fourth spin while locked.
+  // No fourth spin while locked, and the lock is not bought again.
   phone_.spinner().StartSpin();
+  phone_.Run(0.1f);
   EXPECT_FALSE(phone_.spinner().IsSpinning());
+  EXPECT_EQ(phone_.client->Count("PurchaseItem SideItems spin_availability"), 1u);
+  EXPECT_TRUE(phone_.Logged("StartSpin: the spinner is locked"));
 }
 
 TEST_F(Spinner, TheCountdownEndsTheLock) {
