@@ -31,14 +31,17 @@ class MissionsHandOver : public engine::Component {
   }
 };
 
-// A phone whose menu carries the missions screen, the mission banner and the spinner,
-// with a share sheet and a browser that record what they are asked.
+// A phone whose menu carries the missions screen, the mission banner and the spinner
+// (added here while the game's menu scene does not build them itself), with a share
+// sheet and a browser that record what they are asked.
 class ProgressionPhone : public ProfilePhone {
  public:
   explicit ProgressionPhone(EmbeddedBackend& embedded, const PhoneOptions& options = {})
       : ProfilePhone(embedded, options) {
     world().RegisterScene(scenes::kMenuSceneIndex, "Lobby", [](engine::World& w) {
       scenes::BuildMenuScene(w);
+      // A menu scene that carries the progression content already hands it over too.
+      if (w.Find("MissionsProgress")) return;
       scenes::SceneBuilder b(w);
       UIManager& ui = *w.Find("UIManager")->GetComponent<UIManager>();
       SceneObjectsHolder& holder = *w.Find("SceneObjectsHolder")->GetComponent<SceneObjectsHolder>();
