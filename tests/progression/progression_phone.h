@@ -40,11 +40,11 @@ class ProgressionPhone : public ProfilePhone {
       : ProfilePhone(embedded, options) {
     world().RegisterScene(scenes::kMenuSceneIndex, "Lobby", [](engine::World& w) {
       scenes::BuildMenuScene(w);
-      // A menu scene that carries the progression content already hands it over too.
-      if (w.Find("MissionsProgress")) return;
+      SceneObjectsHolder& holder = *w.Find("SceneObjectsHolder")->GetComponent<SceneObjectsHolder>();
+      // A menu scene that carries the missions screen already hands it over too.
+      if (!holder.MissionItems.empty()) return;
       scenes::SceneBuilder b(w);
       UIManager& ui = *w.Find("UIManager")->GetComponent<UIManager>();
-      SceneObjectsHolder& holder = *w.Find("SceneObjectsHolder")->GetComponent<SceneObjectsHolder>();
       scenes::BuildProgressionContent(b, ui, holder, *w.Find("MainCanvas"));
       b.Object("MissionsHandOver").AddComponent<MissionsHandOver>();
     });
