@@ -84,7 +84,8 @@ void BuildMissionEntry(SceneBuilder& b, const MissionDefinition& mission, engine
   arabicText.SetEnabled(b.world().IsArabic());
   item.RewardText = RefOf(b.Label("RewardText", std::to_string(mission.Reward), &entry));
   item.CompletionLimitText = RefOf(b.Label("CompletionLimitText", "0/" + std::to_string(mission.Limit), &entry));
-  engine::GameObject& bar = b.Object("BarHolder", &entry);
+  // The sharing and following missions show their button where the others show the bar.
+  engine::GameObject& bar = b.Object("BarHolder", &entry, mission.Button == MissionDefinition::ExtraButton::None);
   item.BarHolder = bar.ref();
   engine::Image& fill = b.Picture("ProgressBar", &bar);
   fill.fillAmount = 0.0f;
