@@ -3,6 +3,7 @@
 #include "backend/currency_codes.h"
 #include "common/scene_objects.h"
 #include "menu/ui_manager.h"
+#include "progression/spinner_manager.h"
 
 namespace dustup {
 
@@ -92,6 +93,7 @@ void PlayFabManager::RestoreSpinnerLock(const std::optional<platform::ItemInstan
 
 void PlayFabManager::SetSpinnerRemainingTime(double seconds) {
   Spinner.RemainingTime = seconds;
+  if (SpinnerManager* spinner = SpinnerManager::instance()) spinner->SetRemainingTime(seconds);
 }
 
 void PlayFabManager::WithServerTime(std::function<void(platform::BackendTime)> then) {
