@@ -8,6 +8,7 @@
 #include "duel_net/participants_data.h"
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
+#include "progression/missions_manager.h"
 #include "shop/currency_animations.h"
 #include "shop/customization_item.h"
 #include "shop/local_player_inventory.h"
@@ -22,6 +23,10 @@ using Currency = ShopData::CurrencyType;
 namespace {
 
 LocalPlayerInventory* Inventory() { return LocalPlayerInventory::instance(); }
+
+void MissionTrigger(MissionsManager::MissionCatType category) {
+  if (MissionsManager* missions = MissionsManager::instance()) missions->MissionTrigger(category, -1);
+}
 
 // Sets the balance of the result's currency to the backend's new figure.
 void TakeNewBalance(const platform::ModifyUserVirtualCurrencyResult& result, bool refreshLabels) {
@@ -151,9 +156,11 @@ void PlayFabManager::PurchaseItemSuccess(const platform::PurchaseItemResult& _re
     if (!shop || !inventory) continue;
     if (item.CatalogVersion == "guns") {
       MarkPurchased(shop->GunsObjects, inventory->PurchasedGuns, item.ItemId);
+      MissionTrigger(MissionsManager::MissionCatType::FirstGun);
       ReturnToPurchasingEntry();
     } else if (item.CatalogVersion == "characters") {
       MarkPurchased(shop->CharactersObjects, inventory->PurchasedCharacters, item.ItemId);
+      MissionTrigger(MissionsManager::MissionCatType::FirstCharacter);
     } else if (auto type = catalog_item_reader::PartTypeOf(item.CatalogVersion)) {
       MarkPurchased(*shop->PartsOf(*type), *inventory->PurchasedPartsOf(*type), item.ItemId);
       ReturnToPurchasingEntry();

@@ -1,10 +1,9 @@
 #include "duel_net/participants_data.h"
 
-#include "common/scene_objects.h"
-
 #include <sstream>
 
 #include "backend/play_fab_manager.h"
+#include "common/scene_objects.h"
 #include "duel/training_manager.h"
 #include "duel_net/disable_rigidbodies.h"
 #include "matchmaking/custom_room_creation.h"
@@ -12,6 +11,7 @@
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
 #include "platform/realtime/realtime_client.h"
+#include "progression/missions_manager.h"
 #include "shop/character_parts_manager.h"
 #include "shop/shop_manager.h"
 
@@ -194,6 +194,7 @@ void ParticipantsData::TakeCustomRoomFee() {
   const auto phase = rooms ? rooms->CurrentPhase : CustomRoomsManager::CustomRoomPhase::None;
   if (phase == CustomRoomsManager::CustomRoomPhase::Joining) {
     world().log().Log("Joining - deduct");
+    if (MissionsManager* missions = MissionsManager::instance()) missions->MissionTrigger(MissionsManager::MissionCatType::JoinRoom, -1);
     const platform::RealtimeClient* realtime = world().Service<platform::RealtimeClient>();
     if (!realtime || !realtime->InRoom()) return;
     const auto& props = realtime->RoomCustomProperties();
@@ -210,6 +211,7 @@ void ParticipantsData::TakeCustomRoomFee() {
     const bool silver = s == props.end() || s->second == "true";
     DeductFees(fee, silver ? Currency::Cash : Currency::Gold);
   } else if (phase == CustomRoomsManager::CustomRoomPhase::Creating) {
+    if (MissionsManager* missions = MissionsManager::instance()) missions->MissionTrigger(MissionsManager::MissionCatType::CreateRoom, -1);
     const CustomRoomCreation* popup = CustomRoomCreation::instance();
     if (!popup) return;
     DeductFees(popup->SelectedFees, popup->SelectedCurrencyIsSilver ? Currency::Cash : Currency::Gold);

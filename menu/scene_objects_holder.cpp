@@ -6,6 +6,7 @@
 #include "duel_net/scene_sync_manager.h"
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
+#include "progression/missions_manager.h"
 #include "shop/local_player_inventory.h"
 #include "shop/shop_data.h"
 #include "shop/shop_manager.h"
@@ -44,6 +45,10 @@ void SceneObjectsHolder::CleanAndReassign() {
   if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->UpdateRoundsText();
   if (PlayFabManager* backend = LoggedInBackend()) backend->GetCustomRoomPresetsAfterSceneDestroyed();
   MenuTutorial();
+  if (MissionsManager* missions = MissionsManager::instance()) {
+    missions->TakeSceneObjects(MissionItems, MissionsBadge);
+    missions->CheckForNewStats();
+  }
   if (SceneSyncManager* sync = SceneSyncManager::instance()) {
     sync->MySceneIsLoaded = false;
     sync->OtherSceneIsLoaded = false;

@@ -11,6 +11,7 @@
 #include "matchmaking/playfab_content_reciever.h"
 #include "menu/scene_objects_holder.h"
 #include "menu/ui_manager.h"
+#include "scenes/progression_content.h"
 #include "scenes/scene_builder.h"
 #include "scenes/scenes.h"
 #include "shop/cash_addition_animation_trigger.h"
@@ -462,6 +463,7 @@ void BuildMenuScene(engine::World& world) {
   BuildDisplayNamePopup(b, ui, canvas);
   BuildCharacterChoicePopup(b, ui, canvas);
   BuildBackendPopups(b, holder, canvas);
+  BuildProgressionContent(b, ui, holder, canvas);
 }
 
 }  // namespace dustup::scenes

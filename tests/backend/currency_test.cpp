@@ -88,7 +88,7 @@ TEST_F(Currencies, AMissionRewardWritesNoKills) {
   phone_.Run(0.1f);
   EXPECT_EQ(Gold(), 25);
   for (const auto& r : phone_.client->requests) EXPECT_EQ(r.find("Kills="), std::string::npos) << r;
-  EXPECT_TRUE(phone_.LoggedPrefix("UpdateMissions: "));
+  EXPECT_EQ(phone_.client->Count("UpdateUserData Missions"), 1u);
 }
 
 TEST_F(Currencies, APurchaseLowersTheLocalBalanceByTheUnitPrice) {
@@ -187,14 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Currencies, ASecondAdditionRelabelsTheFirst) {
   ParticipantsData::instance()->LocalPlayer.kills = 1;
-  const std::string missions = "UpdateMissions: no missions list on this phone yet; nothing is written";
-  const std::size_t before = phone_.LogCount(missions);
   backend().AddCurrency(100, Currency::Cash, true, false);
   backend().AddCurrency(5, Currency::Gold, false, true);
   phone_.Run(0.1f);
   EXPECT_EQ(phone_.LogCount("AddCurrencySuccess"), 2u);
   for (const auto& r : phone_.client->requests) EXPECT_EQ(r.find("Kills="), std::string::npos) << r;
-  EXPECT_EQ(phone_.LogCount(missions), before + 2);
+  EXPECT_EQ(phone_.client->Count("UpdateUserData Missions"), 2u);
 }
 
 TEST_F(Currencies, ASecondSubtractionDecidesWhetherTheDuelLoads) {

@@ -4,6 +4,7 @@
 
 #include "backend/catalog_item_reader.h"
 #include "duel/training_manager.h"
+#include "progression/missions_progress.h"
 #include "tests/support/profile_world.h"
 
 namespace dustup::testing {
@@ -366,9 +367,11 @@ TEST_F(PlayerRecord, BuyingTheSpinnerItemLocksTheSpinnerForItsLifetime) {
   EXPECT_DOUBLE_EQ(later.backend().Spinner.RemainingTime, 0.0);
 }
 
-TEST_F(PlayerRecord, APlayerWithoutMissionsGetsNoEmptyRecordWritten) {
+TEST_F(PlayerRecord, APlayerWithoutMissionsGetsTheInitialListWritten) {
   EXPECT_TRUE(phone_.Logged("Missions Key Not Found"));
-  EXPECT_EQ(phone_.StoredData({"Missions"}).count("Missions"), 0u);
+  const auto stored = phone_.StoredData({"Missions"});
+  ASSERT_EQ(stored.count("Missions"), 1u);
+  EXPECT_EQ(stored.at("Missions"), MissionsProgress::ToJson(MissionsProgress::instance()->Missions));
 }
 
 }  // namespace
