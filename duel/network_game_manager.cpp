@@ -36,6 +36,11 @@ const engine::MethodTable* NetworkGameManager::Methods() const {
       {"delayedTextDisplay", &NetworkGameManager::delayedTextDisplay},
       {"delayedContinueButtonDisplay", &NetworkGameManager::delayedContinueButtonDisplay},
       {"RoundsChecker", &NetworkGameManager::RoundsChecker},
+      {"DelayedRoundResult", &NetworkGameManager::DelayedRoundResult},
+      {"DelayedAimObjectDisbaled", &NetworkGameManager::DelayedAimObjectDisbaled},
+      {"LateDimmer", &NetworkGameManager::LateDimmer},
+      {"ReinitializeRound", &NetworkGameManager::ReinitializeRound},
+      {"DecideLethalHits", &NetworkGameManager::DecideLethalHits},
   });
   return &table;
 }
@@ -361,10 +366,10 @@ void NetworkGameManager::OnNetworkObjectCreated(const platform::NetworkObject& o
 
 // ----- Peer messages -----
 
-void NetworkGameManager::SendToOthers(const std::string& message) {
+void NetworkGameManager::SendToOthers(const std::string& message, const nlohmann::json& args) {
   SentToOthers.push_back(message);
   if (auto* realtime = world().Service<platform::RealtimeClient>()) {
-    realtime->RPC(network_views::kReferee, message, nlohmann::json::array(), platform::RpcTarget::OthersBuffered);
+    realtime->RPC(network_views::kReferee, message, args, platform::RpcTarget::OthersBuffered);
   }
 }
 
@@ -378,6 +383,10 @@ void NetworkGameManager::OnRemoteCall(const platform::RemoteCall& call, const pl
     OpponentSingleSuccessfulShot(info);
   } else if (call.Method == "OpponentFailedShot") {
     OpponentFailedShot();
+  } else if (call.Method == "OpponentSuccessfulShot") {
+    OpponentSuccessfulShot(info);
+  } else if (call.Method == "LethalHitVerdict") {
+    ReceiveLethalHitVerdict(call, info);
   } else {
     world().log().Log("NetworkGameManager: unknown remote call \"" + call.Method + "\"");
   }

@@ -38,6 +38,10 @@ void NetworkGameManager::FinishGame(bool _isP1Player) {
     world().log().Log("FinishGame: the match is already decided");
     return;
   }
+  // Whatever the round mechanism had planned next is over with the match.
+  CancelInvoke("RoundsChecker");
+  CancelInvoke("LateDimmer");
+  CancelInvoke("ReinitializeRound");
   Show(YouLostMatch, false);
   Show(YouWonMatch, false);
   Show(YouWonTextObject, false);

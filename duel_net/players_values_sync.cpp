@@ -6,6 +6,7 @@
 #include "duel/ai_manager.h"
 #include "duel/game_transition_manager.h"
 #include "duel/network_game_manager.h"
+#include "duel_net/disable_rigidbodies.h"
 #include "duel_net/participants_data.h"
 #include "platform/engine/collider.h"
 #include "platform/engine/rigidbody.h"
@@ -181,6 +182,44 @@ void PlayersValuesSync::FlipStrafingEndPoints() {
   const engine::Vector3 left = StrafingLeftEndPoint->transform().Position();
   StrafingLeftEndPoint->transform().SetPosition(StrafingRightEndPoint->transform().Position());
   StrafingRightEndPoint->transform().SetPosition(left);
+}
+
+// ----- The next round -----
+
+void PlayersValuesSync::RebuildCharacter(const std::string& _gender, bool _rebind) {
+  engine::Vector3 position = transform().Position();
+  engine::Quaternion rotation = transform().Rotation();
+  if (RagdollTransformReference) {
+    position = RagdollTransformReference->transform().Position();
+    rotation = RagdollTransformReference->transform().Rotation();
+  }
+  const engine::Prefab model = RagdollReference ? RagdollReference
+                                                : world().resources().Load(std::string("characters/") +
+                                                                           (_gender == "Female" ? "Female" : "Male") +
+                                                                           "Character");
+  if (!model) {
+    world().log().Log("RebuildCharacter: no character model for \"" + _gender + "\"");
+    return;
+  }
+  if (OpponentPlayer) {
+    // Hidden at once, so that nothing of this frame hits or moves the fallen body.
+    OpponentPlayer->SetActive(false);
+    world().Destroy(*OpponentPlayer);
+  }
+  engine::GameObject* copy = world().Instantiate(model, position, rotation, &transform());
+  if (!copy) return;
+  copy->SetName("Character");
+  OpponentPlayer = copy->ref();
+  if (auto* points = copy->GetComponent<DisableRigidbodies>()) {
+    OpponentWeaponHolster = points->WeaponHolster;
+    OpponentWeaponHand = points->WeaponHand;
+    OpponentAnimator = points->CharacterAnimator;
+  }
+  if (OpponentAnimator) {
+    if (_rebind) OpponentAnimator->Rebind();
+    OpponentAnimator->SetEnabled(true);
+  }
+  CharacterStrafing(CurrentStrafing);
 }
 
 // ----- Ready -----

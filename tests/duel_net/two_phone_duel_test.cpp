@@ -166,7 +166,8 @@ TEST_F(TwoPhoneDuel, ABodyHitHurtsTheOtherPhoneAndAMissDoesNot) {
   Step(3);
   EXPECT_FLOAT_EQ(target.LocalPlayerHealth, full - static_cast<float>(shooter.LocalPlayerDamage));
   EXPECT_GT(shooter.LocalPlayerDamage, 0);
-  EXPECT_EQ(shooter.SentToOthers, (std::vector<std::string>{"OpponentFailedShot", "OpponentSingleSuccessfulShot"}));
+  EXPECT_EQ(shooter.SentToOthers, (std::vector<std::string>{"OpponentFailedShot", "OpponentSuccessfulShot",
+                                                            "OpponentSingleSuccessfulShot"}));
 }
 
 TEST_F(TwoPhoneDuel, OnlyTheMasterWritesTheRoundCountersAndTheOtherPhoneSwapsThem) {
