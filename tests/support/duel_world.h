@@ -33,6 +33,8 @@ class FakeRealtime : public platform::RealtimeClient {
   // What the phone sent to the room, by remote-call method or "event <code>", in order.
   std::vector<std::string> sent;
   std::vector<nlohmann::json> sentArgs;
+  // Every write of room properties that reached the room, in order.
+  std::vector<Properties> propertyWrites;
 
   // The room's shared clock, seconds.
   double time = 0.0;
@@ -46,6 +48,14 @@ class FakeRealtime : public platform::RealtimeClient {
     if (!inRoom) return false;
     sent.push_back(method);
     sentArgs.push_back(args);
+    return true;
+  }
+  int disconnects = 0;
+  void Disconnect() override { ++disconnects; }
+  bool SetRoomCustomProperties(const Properties& changes) override {
+    if (!inRoom) return false;
+    for (const auto& [key, value] : changes) properties[key] = value;
+    propertyWrites.push_back(changes);
     return true;
   }
   bool RaiseEvent(std::uint8_t code, const nlohmann::json& content) override {
