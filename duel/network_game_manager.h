@@ -26,6 +26,7 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager>, public pla
   bool IsOpponentPlayerReady = false;
   bool LocalPlayerSuccessfulShot = false;
   bool OpponentPlayerSuccessfulShot = false;
+  // Set when the match is decided: which side won it.
   bool LocalPlayerWon = false, OpponentPlayerWon = false, PlayersDraw = false;
   bool GameIsActive = false;
   Object OpponentPlayerPos, LocalPlayerPos;

@@ -46,6 +46,9 @@ void NetworkGameManager::FinishGame(bool _isP1Player) {
   Show(YouWonMatch, false);
   Show(YouWonTextObject, false);
   Show(YouLostTextObject, false);
+  // Who won, for whoever reads the referee rather than its screens (bots, the demo).
+  LocalPlayerWon = _isP1Player;
+  OpponentPlayerWon = !_isP1Player;
   if (_isP1Player) {
     YouWonMatchCallback();
   } else {
