@@ -102,6 +102,7 @@ void NetworkGameManager::ReportLocalPlayerSuccessfulShot() {
 
 void NetworkGameManager::OpponentSuccessfulShot(const platform::MessageInfo& info) {
   world().log().Log("OpponentSuccessfulShot: " + scene_objects::Decimal(info.SentServerTime));
+  if (GameIsFinished) return;  // a timed hit that comes after the match changes no round
   OpponentSuccessfulShotTimeStamp = info.SentServerTime;
   SetLabel(OpponentTimeStampText, StampText(OpponentSuccessfulShotTimeStamp));
   if (LocalSuccessfulShotTimeStamp != -1.0) {

@@ -42,8 +42,9 @@ class TutorialDuel : public OnlinePhones {
   void SetUp() override {
     OnlinePhones::SetUp();
     phone_ = &LobbyPhone("fresh-device");
-    // The menu scene's builder puts the welcome screen's content in its canvas.
-    phone_->With([&] {
+    // The menu scene's builder puts the welcome screen's content in its canvas; until it
+    // does, the test puts it there the same way.
+    if (!phone_->world.Find("BeginTutorialButton")) phone_->With([&] {
       engine::World::Build build(phone_->world);
       scenes::SceneBuilder b(phone_->world);
       scenes::BuildTutorialWelcome(b, *TrainingManager::instance()->WelcomeCanvas);
@@ -63,7 +64,7 @@ class TutorialDuel : public OnlinePhones {
     return value;
   }
 
-  void Look(Watched& w, double dt) {
+  void Look(Watched& w, float dt) {
     engine::World& world = phone_->world;
     engine::World::Scope scope(world);
     for (const char* line : {"AIOpponentDraw", "AIShootingBalancer", "AIOpponentSingleSuccessfulShot", "AIFailedShot"}) {
@@ -73,7 +74,7 @@ class TutorialDuel : public OnlinePhones {
     if (!r) return;
     if (r->FullLocalPlayerHealth > 0.0f) w.lowestHealth = std::min(w.lowestHealth, r->LocalPlayerHealth);
     if (world.Find("ReadyButton") && !r->IsLocalPlayerReady) {
-      readyWait_ += dt;
+      readyWait_ += static_cast<double>(dt);
       w.longestReadyWait = std::max(w.longestReadyWait, readyWait_);
       if (world.Find("CountDownText")) w.countdownBeforeReady = true;
     } else {
