@@ -6,6 +6,7 @@
 #include "duel/game_transition_manager.h"
 #include "duel/shooting_manager.h"
 #include "duel_net/participants_data.h"
+#include "common/realtime_subscription.h"
 #include "matchmaking/photon_manager.h"
 #include "menu/ui_manager.h"
 #include "platform/engine/audio_source.h"
@@ -303,6 +304,37 @@ INSTANTIATE_TEST_SUITE_P(
                       KillTimeCase{"EqualToTheRecord", 0.3f, 0.3f, 30, "Draw Master 2"},
                       KillTimeCase{"SlowerThanTheRecord", 0.6f, 0.5f, std::nullopt, "Draw Master 1"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// ----- The master's decision of crossing lethal hits, on the other phone -----
+
+struct VerdictCase {
+  const char* name;
+  int sender;
+  nlohmann::json args;
+  bool taken;
+};
+
+class LethalVerdict : public ::testing::TestWithParam<VerdictCase> {};
+
+// Only the master client decides; anything else claiming to is a clear log line.
+TEST_P(LethalVerdict, IsTakenOnlyFromTheMasterClient) {
+  const VerdictCase& c = GetParam();
+  RoomPhone other(false);
+  NetworkGameManager& r = *other.referee;
+  r.OnRemoteCall({network_views::kReferee, "LethalHitVerdict", c.args}, {12.0, c.sender});
+  other.d.Frames(2);
+  EXPECT_EQ(r.GameIsFinished, c.taken);
+  EXPECT_EQ(r.OpponentPlayerWon, c.taken) << "the master's win is the other phone's loss";
+  EXPECT_EQ(other.d.world().log().Contains("LethalHitVerdict: ignored a decision that did not come from the master client"),
+            !c.taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, LethalVerdict,
+                         ::testing::Values(VerdictCase{"TheMaster", 1, nlohmann::json::array({1}), true},
+                                           VerdictCase{"AnotherPlayer", 3, nlohmann::json::array({1}), false},
+                                           VerdictCase{"NoDecision", 1, nlohmann::json::array(), false},
+                                           VerdictCase{"NotANumber", 1, nlohmann::json::array({"master"}), false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ----- The desktop keys -----
 

@@ -39,8 +39,11 @@ class FakeRealtime : public platform::RealtimeClient {
   // The room's shared clock, seconds.
   double time = 0.0;
 
+  int masterActor = 1;
+
   bool InRoom() const override { return inRoom; }
   double Time() const override { return time; }
+  int MasterClientActorNumber() const override { return masterActor; }
   bool IsMasterClient() const override { return master; }
   int PlayerCount() const override { return players; }
   const Properties& RoomCustomProperties() const override { return properties; }
