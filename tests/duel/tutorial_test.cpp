@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <set>
 
@@ -188,6 +189,19 @@ TEST_F(TutorialDuel, TheNextMenuShowsTheMenuTutorialOnceAndTheOneAfterDoesNot) {
   Step(3);
   EXPECT_FALSE(phone_->world.Find("UITutorial"));
   EXPECT_FALSE(phone_->With([] { return TrainingManager::instance()->IsTrainingActive; }));
+}
+
+// What the demo runs on a fresh device before its first real match.
+TEST_F(TutorialDuel, PlayTutorialTakesANewPlayerFromTheWelcomeScreenBackToTheMenu) {
+  const bot::TutorialResult r = bot::PlayTutorial(phone_->world, {}, 5, 180.0f, kFrame,
+                                                  [this] { clock_->Advance(std::chrono::microseconds(16667)); });
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.won);
+  EXPECT_TRUE(r.backAtMenu);
+  EXPECT_GE(r.taps, r.rounds);
+  EXPECT_GT(r.seconds, 0.0);
+  EXPECT_EQ(phone_->world.settings().GetInt("Tut"), 1);
+  EXPECT_EQ(phone_->world.ActiveSceneIndex(), scenes::kMenuSceneIndex);
 }
 
 }  // namespace
