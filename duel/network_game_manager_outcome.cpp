@@ -59,7 +59,7 @@ void NetworkGameManager::FinishGame(bool _isP1Player) {
 
 void NetworkGameManager::ShowPrize(int amount, const std::string& currency, const Object& silverIcon,
                                    const Object& goldIcon, const Label& label) {
-  SetLabel(label, "+" + std::to_string(amount));
+  SetLabel(label, std::string("+").append(std::to_string(amount)));
   if (currency == "ch") {
     Show(silverIcon, true);
     Show(goldIcon, false);

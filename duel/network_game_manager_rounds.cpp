@@ -223,7 +223,7 @@ void NetworkGameManager::DelayedAimObjectDisbaled() {
 // ----- The counters -----
 
 void NetworkGameManager::WriteRoundCounters() {
-  const std::string limit = "/" + std::to_string(MatchRoundsLimit);
+  const std::string limit = std::string("/").append(std::to_string(MatchRoundsLimit));
   SetLabel(P1RoundsCounterText, std::to_string(MatchRoundsCounterP1) + limit);
   SetLabel(P2RoundsCounterText, std::to_string(MatchRoundsCounterP2) + limit);
 }

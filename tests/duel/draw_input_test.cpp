@@ -189,7 +189,7 @@ TEST_P(Calibration, MakesTheHeldDirectionStraightAhead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Headings, Calibration, ::testing::Values(30.0f, -30.0f, 135.0f),
-                         [](const auto& p) { return "H" + std::to_string(static_cast<int>(p.param + 360.0f) % 360); });
+                         [](const auto& p) { return std::string("H").append(std::to_string(static_cast<int>(p.param + 360.0f) % 360)); });
 
 // ----- The stopwatch -----
 

@@ -221,7 +221,7 @@ TEST_F(TwoPhoneDuel, TheOpponentLeavingMidDuelPaysTheRemainingPlayer) {
   EXPECT_TRUE(Referee(*master_).OpponentLeft->activeSelf());
   const int prize = master_->With([] { return MatchMakingManager::instance()->NewbieReward; });
   ASSERT_GT(prize, 0);
-  EXPECT_EQ(Referee(*master_).OpponentLeftPrizeText->text, "+" + std::to_string(prize));
+  EXPECT_EQ(Referee(*master_).OpponentLeftPrizeText->text, std::string("+").append(std::to_string(prize)));
   Step(3);
   EXPECT_EQ(Silver(*master_), before + prize);
 }
