@@ -3,6 +3,8 @@
 // phone, against the computer) counts the rounds and publishes them, and the first to the
 // rounds limit wins the match. Between rounds the scene is set up again; health carries over.
 
+#include "duel/network_game_manager.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -13,7 +15,6 @@
 #include "common/scene_objects.h"
 #include "duel/count_down.h"
 #include "duel/game_transition_manager.h"
-#include "duel/network_game_manager.h"
 #include "duel_net/disable_rigidbodies.h"
 #include "duel_net/participants_data.h"
 #include "matchmaking/photon_manager.h"
