@@ -123,8 +123,7 @@ class OnlinePhone {
     const NetworkGameManager* referee = NetworkGameManager::instance();
     if (referee && (referee->GameIsFinished || world_.Find("OpponentLeft")) && !result_.decided) {
       result_.decided = true;
-      result_.won = referee->LocalPlayerHealth > 0.0f && (referee->OpponentPlayerHealth <= 0.0f ||
-                                                          world_.Find("OpponentLeft") != nullptr);
+      result_.won = referee->GameIsFinished ? referee->LocalPlayerWon : world_.Find("OpponentLeft") != nullptr;
     }
     if (!referee && result_.decided) stage_ = Stage::Returning;
   }

@@ -148,7 +148,7 @@ inline VsComputerResult PlayVsComputer(const VsComputerOptions& options, std::os
       hits.Look(*referee, world.Time() - start);
       if (referee->GameIsFinished && !result.decided) {
         result.decided = true;
-        result.playerWon = referee->OpponentPlayerHealth <= 0.0f && referee->LocalPlayerHealth > 0.0f;
+        result.playerWon = referee->LocalPlayerWon;
         result.seconds = world.Time() - start;
       }
     } else if (result.decided && world.ActiveSceneIndex() == scenes::kMenuSceneIndex) {

@@ -59,7 +59,8 @@ void GameTransitionManager::Update() {
 }
 
 void GameTransitionManager::DebugKeys() {
-  // The desktop key "B" (ready) waits for the engine to know that key; "D" draws.
+  // On a desktop, without the phone's gestures: "B" declares ready, "D" draws.
+  if (world().input().GetKeyDown(engine::KeyCode::B)) Begin();
   if (world().input().GetKeyDown(engine::KeyCode::D)) DrawWeapon();
 }
 
@@ -134,6 +135,12 @@ void GameTransitionManager::FinishGame() {
 }
 
 void GameTransitionManager::DelayedStepTwoTutorial() {
+  NetworkGameManager* referee = NetworkGameManager::instance();
+  if (!referee) return;
+  Show(referee->TiltDeviceToDrawObject, false);
+  Show(referee->TiltDownCheckMark, false);
+  Show(referee->AimAndShootObject, true);
+  Show(referee->AnimatedPhoneTraining, false);
 }
 
 }  // namespace dustup

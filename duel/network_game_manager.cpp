@@ -13,6 +13,7 @@
 #include "menu/ui_manager.h"
 #include "platform/engine/world.h"
 #include "platform/realtime/realtime_client.h"
+#include "shop/character_parts_manager.h"
 
 namespace dustup {
 
@@ -36,6 +37,11 @@ const engine::MethodTable* NetworkGameManager::Methods() const {
       {"delayedTextDisplay", &NetworkGameManager::delayedTextDisplay},
       {"delayedContinueButtonDisplay", &NetworkGameManager::delayedContinueButtonDisplay},
       {"RoundsChecker", &NetworkGameManager::RoundsChecker},
+      {"DelayedRoundResult", &NetworkGameManager::DelayedRoundResult},
+      {"DelayedAimObjectDisbaled", &NetworkGameManager::DelayedAimObjectDisbaled},
+      {"LateDimmer", &NetworkGameManager::LateDimmer},
+      {"ReinitializeRound", &NetworkGameManager::ReinitializeRound},
+      {"DecideLethalHits", &NetworkGameManager::DecideLethalHits},
   });
   return &table;
 }
@@ -282,6 +288,7 @@ void NetworkGameManager::InitNetworkAI() {
   DrawCollider = draw ? draw->ref() : Object();
   engine::GameObject* aiAvatar = CreateAvatar(opponent.Gender, OpponentPlayerPos);
   AIOpponent = aiAvatar ? aiAvatar->ref() : Object();
+  if (aiAvatar) CharacterPartsManager::DressFighter(*aiAvatar, opponent);
   world().log().Log("mid1 of Init Network AI");
   world().log().Log("mid2 of Init Network AI");
   auto* localSync = localAvatar ? localAvatar->GetComponent<PlayersValuesSync>() : nullptr;
@@ -361,10 +368,10 @@ void NetworkGameManager::OnNetworkObjectCreated(const platform::NetworkObject& o
 
 // ----- Peer messages -----
 
-void NetworkGameManager::SendToOthers(const std::string& message) {
+void NetworkGameManager::SendToOthers(const std::string& message, const nlohmann::json& args) {
   SentToOthers.push_back(message);
   if (auto* realtime = world().Service<platform::RealtimeClient>()) {
-    realtime->RPC(network_views::kReferee, message, nlohmann::json::array(), platform::RpcTarget::OthersBuffered);
+    realtime->RPC(network_views::kReferee, message, args, platform::RpcTarget::OthersBuffered);
   }
 }
 
@@ -378,6 +385,10 @@ void NetworkGameManager::OnRemoteCall(const platform::RemoteCall& call, const pl
     OpponentSingleSuccessfulShot(info);
   } else if (call.Method == "OpponentFailedShot") {
     OpponentFailedShot();
+  } else if (call.Method == "OpponentSuccessfulShot") {
+    OpponentSuccessfulShot(info);
+  } else if (call.Method == "LethalHitVerdict") {
+    ReceiveLethalHitVerdict(call, info);
   } else {
     world().log().Log("NetworkGameManager: unknown remote call \"" + call.Method + "\"");
   }

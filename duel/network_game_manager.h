@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/realtime_subscription.h"
@@ -25,6 +26,7 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager>, public pla
   bool IsOpponentPlayerReady = false;
   bool LocalPlayerSuccessfulShot = false;
   bool OpponentPlayerSuccessfulShot = false;
+  // Set when the match is decided: which side won it.
   bool LocalPlayerWon = false, OpponentPlayerWon = false, PlayersDraw = false;
   bool GameIsActive = false;
   Object OpponentPlayerPos, LocalPlayerPos;
@@ -76,6 +78,12 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager>, public pla
   int LocalPlayerDamage = 0, OpponentPlayerDamage = 0;
   Object TakenHitObject;
   float AIAccuracyTimeout = 0.0f, AIDrawDelay = 0.0f;
+  // How long the master client waits, after the first lethal hit it learns of, for a
+  // lethal hit of the other fighter that may be on its way, before it decides the match.
+  float LethalHitVerdictDelay = 0.5f;
+  // A lethal hit was made or received in a duel between two phones; the match waits for
+  // the master client's one decision of who won.
+  bool LethalHitPending = false;
 
   // What this phone has told the other one in this duel, by message name, in order;
   // each went out as a buffered remote call to the other phone.
@@ -110,11 +118,28 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager>, public pla
   // The avatars.
   void InitNetworkAI();
   void InitNetworkPlayer();
+  // The timed hits: each fighter's first body hit of a round, stamped on the shared clock.
+  void ReportLocalPlayerSuccessfulShot();
+  void OpponentSuccessfulShot(const platform::MessageInfo& info);
+  void EvaluateShot();
+  // Round results.
+  void LocalPlayerWonRound();
+  void LocalPlayerLostRound();
+  void PlayersDrawMatch();
+  void DelayedRoundResult();
+  void DelayedAimObjectDisbaled();
   // The round counters: the master publishes them, the other phone adopts them.
   void UpdateMatchRounds(bool _isFirstPlayer, bool _isDraw);
+  void Correction();
   void SetRoundsForPlayer(int _localPlayer, int _opponentPlayer);
   void delayedRoundsChecker();
   void RoundsChecker();
+  // Between rounds.
+  void LateDimmer();
+  void ReinitializeRound();
+  // Crossing lethal hits: the master client decides once and tells the other phone.
+  void DecideLethalHits();
+  void LethalHitVerdict(bool _masterWon);
   // The end of the match.
   void FinishGame(bool _isP1Player);
   void YouWonMatchCallback();
@@ -130,6 +155,12 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager>, public pla
   // Whether this duel is against the computer opponent.
   static bool IsComputerMatch();
   static bool IsTutorial();
+  // Whether two timed hits came at the same moment: their stamps, in single precision,
+  // closer than a millionth of the clock's value.
+  static bool StampsDraw(double _a, double _b);
+  // The name fragment of the fast-draw missions that a round won in this many seconds
+  // completes; empty when none.
+  static std::string DrawMasterFragment(float _seconds);
   // The avatars that stand for the opponent on this phone.
   std::vector<PlayersValuesSync*> OpponentAvatars() const;
 
@@ -151,7 +182,8 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager>, public pla
   void SetRoundsLimitByMode();
   void ShowRoundCounters();
   void StartComputerOpponentClock();
-  void SendToOthers(const std::string& message);
+  void SendToOthers(const std::string& message, const nlohmann::json& args = nlohmann::json::array());
+  void ReceiveLethalHitVerdict(const platform::RemoteCall& call, const platform::MessageInfo& info);
   // The opponent's hit on the local player; true when it was lethal.
   bool TakeOpponentHit();
   void LoseToLethalHit();
@@ -165,6 +197,29 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager>, public pla
   bool CountDownFinished() const;
   void WriteRoundCounters();
   void TakeLocalAvatar(engine::GameObject& avatar);
+  // The round mechanism's helpers.
+  enum class RoundOutcome { None, Won, Lost, Draw };
+  bool IsMasterClient() const;
+  bool HasPeer() const;
+  double SharedTime() const;
+  void ShowRoundCaption(const Object& caption);
+  void FallOpponentCharacter();
+  void RecordKillTime();
+  void WithdrawRoundPoint(bool _isFirstPlayer);
+  void PublishRoundCounters();
+  void ResetLocalAvatarForRound();
+  void ResetTransitionForRound();
+  void RebuildOpponentAvatars();
+  // The damage path's end: the local hit, and a lethal hit between two phones.
+  void ApplyLocalHit();
+  void ClaimLethalHit(bool _localShooter, double _stamp);
+  void ApplyMatchVerdict(bool _localWon);
+  struct LethalClaim {
+    bool masterWins = false;
+    double stamp = 0.0;
+  };
+  RoundOutcome roundOutcome_ = RoundOutcome::None;
+  std::optional<LethalClaim> lethalClaim_;
   RealtimeSubscription subscription_;
 };
 

@@ -38,10 +38,17 @@ void NetworkGameManager::FinishGame(bool _isP1Player) {
     world().log().Log("FinishGame: the match is already decided");
     return;
   }
+  // Whatever the round mechanism had planned next is over with the match.
+  CancelInvoke("RoundsChecker");
+  CancelInvoke("LateDimmer");
+  CancelInvoke("ReinitializeRound");
   Show(YouLostMatch, false);
   Show(YouWonMatch, false);
   Show(YouWonTextObject, false);
   Show(YouLostTextObject, false);
+  // Who won, for whoever reads the referee rather than its screens (bots, the demo).
+  LocalPlayerWon = _isP1Player;
+  OpponentPlayerWon = !_isP1Player;
   if (_isP1Player) {
     YouWonMatchCallback();
   } else {

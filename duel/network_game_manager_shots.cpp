@@ -54,6 +54,13 @@ bool HasEnabled(const engine::GameObject& object) {
 
 void NetworkGameManager::LocalPlayerSingleSuccessfulShot() {
   if (GameIsFinished) return;  // a decided match takes no more hits (see FinishGame)
+  // The first body hit of a round is also its timed hit, before the damage: the round's
+  // result and its kill time are known when a lethal hit ends the match.
+  if (!LocalPlayerSuccessfulShot) ReportLocalPlayerSuccessfulShot();
+  ApplyLocalHit();
+}
+
+void NetworkGameManager::ApplyLocalHit() {
   if (!IsComputerMatch()) SendToOthers("OpponentSingleSuccessfulShot");
   world().log().Log("LocalPlayerSingleSuccessfulShot");
   OpponentPlayerHealth -= static_cast<float>(LocalPlayerDamage);
@@ -63,7 +70,11 @@ void NetworkGameManager::LocalPlayerSingleSuccessfulShot() {
     if (auto* animator = character->gameObject().GetComponent<engine::Animator>()) animator->SetTrigger("Hit");
   }
   Fill(OpponentPlayerHealthBarImage, OpponentPlayerHealth, FullOpponentPlayerHealth);
-  if (OpponentPlayerHealth > 0.0f) return;
+  if (OpponentPlayerHealth > 0.0f || GameIsFinished) return;
+  if (!IsComputerMatch() && HasPeer()) {
+    ClaimLethalHit(true, SharedTime());
+    return;
+  }
   FinishGame(true);
   SuspendShooting(true);
   if (character) character->EnableRagdoll();
@@ -99,11 +110,69 @@ void NetworkGameManager::PlayOpponentShot() {
 
 void NetworkGameManager::OpponentSingleSuccessfulShot(const platform::MessageInfo& info) {
   world().log().Log("OpponentSingleSuccessfulShot: " + Decimal(info.SentServerTime));
-  // Both lethal hits may be on their way at once. This phone's result came first and
-  // stands: the late hit neither hurts nor turns a won match into a lost one.
-  if (GameIsFinished) return;
-  if (TakeOpponentHit()) LoseToLethalHit();
+  if (GameIsFinished) return;  // the match was decided; a late hit changes nothing
+  if (TakeOpponentHit()) {
+    if (HasPeer()) {
+      ClaimLethalHit(false, info.SentServerTime);
+    } else {
+      LoseToLethalHit();
+    }
+  }
   PlayOpponentShot();
+}
+
+// ----- Lethal hits between two phones -----
+//
+// Each phone learns of its own lethal hit at once and of the other's a moment later, so
+// two lethal hits can cross on the way and each phone would see itself the winner. The
+// master client decides once, by the hits' stamps on the shared clock, and tells the
+// other phone; until then both hold their fire and nothing is paid or recorded.
+
+void NetworkGameManager::ClaimLethalHit(bool _localShooter, double _stamp) {
+  LethalHitPending = true;
+  SuspendShooting(true);
+  if (!IsMasterClient()) return;  // the master's decision follows
+  const bool masterWins = _localShooter;
+  if (!lethalClaim_) {
+    lethalClaim_ = LethalClaim{masterWins, _stamp};
+    Invoke("DecideLethalHits", LethalHitVerdictDelay);
+  } else if (_stamp < lethalClaim_->stamp) {
+    lethalClaim_ = LethalClaim{masterWins, _stamp};  // an earlier hit that was on its way
+  }
+}
+
+void NetworkGameManager::DecideLethalHits() {
+  if (!lethalClaim_ || GameIsFinished) return;
+  const bool masterWon = lethalClaim_->masterWins;
+  world().log().Log(std::string("Lethal hits decided: ") + (masterWon ? "the master client won" : "the other player won"));
+  SendToOthers("LethalHitVerdict", nlohmann::json::array({masterWon ? 1 : 0}));
+  ApplyMatchVerdict(masterWon);
+}
+
+void NetworkGameManager::ReceiveLethalHitVerdict(const platform::RemoteCall& call, const platform::MessageInfo& info) {
+  const platform::RealtimeClient* realtime = world().Service<platform::RealtimeClient>();
+  const bool fromMaster = realtime && !realtime->IsMasterClient() && info.senderId == realtime->MasterClientActorNumber();
+  if (!fromMaster || call.Args.size() != 1 || !call.Args[0].is_number_integer()) {
+    world().log().Log("LethalHitVerdict: ignored a decision that did not come from the master client");
+    return;
+  }
+  LethalHitVerdict(call.Args[0].get<int>() == 1);
+}
+
+void NetworkGameManager::LethalHitVerdict(bool _masterWon) { ApplyMatchVerdict(!_masterWon); }
+
+void NetworkGameManager::ApplyMatchVerdict(bool _localWon) {
+  if (GameIsFinished) return;
+  LethalHitPending = false;
+  SuspendShooting(true);
+  if (_localWon) {
+    FinishGame(true);
+    if (DisableRigidbodies* character = world().FindObjectOfType<DisableRigidbodies>()) character->EnableRagdoll();
+  } else {
+    // A lost or drawn round has dropped the view already.
+    if (roundOutcome_ != RoundOutcome::Lost && roundOutcome_ != RoundOutcome::Draw) DeadCamera();
+    FinishGame(false);
+  }
 }
 
 void NetworkGameManager::OpponentFailedShot() { PlayOpponentShot(); }

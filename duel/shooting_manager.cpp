@@ -15,6 +15,8 @@
 #include "platform/engine/animator.h"
 #include "platform/engine/rigidbody.h"
 #include "platform/engine/world.h"
+#include "platform/realtime/realtime_client.h"
+#include "progression/missions_progress.h"
 
 namespace dustup {
 
@@ -61,11 +63,17 @@ void ShootingManager::CheckControllingMethods() {
 
 void ShootingManager::Update() {
   if (world().input().GetMouseButtonDown(0)) Shoot();
-  // The desktop key "R" (leave for the menu) waits for the engine to know that key.
+  // A desktop debugging key: straight back to the menu, off the realtime service.
+  if (world().input().GetKeyDown(engine::KeyCode::R)) LeaveForMenu();
   if (!CanShootCoolDown) {
     ShootingTimer += world().DeltaTime();
     if (ShootingTimer >= ShootingTimeout) CanShootCoolDown = true;
   }
+}
+
+void ShootingManager::LeaveForMenu() {
+  if (auto* realtime = world().Service<platform::RealtimeClient>()) realtime->Disconnect();
+  world().LoadScene(0);
 }
 
 void ShootingManager::ToggleShootingAvailability(bool _canShoot) {
@@ -126,6 +134,7 @@ void ShootingManager::OnBodyHit(const engine::RaycastHit& hit) {
 void ShootingManager::CountHeadshot(const engine::GameObject& part) {
   if (!ContainsAny(part.name(), {"Head", "Neck"})) return;
   world().log().Log("Headshot !!");
+  if (MissionsProgress* progress = MissionsProgress::instance()) progress->AnnounceHeadshotCompletions();
   if (auto* participants = ParticipantsData::instance()) participants->MissionsHeadshots += 1;
 }
 

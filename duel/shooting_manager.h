@@ -37,6 +37,7 @@ class ShootingManager : public SingleInstance<ShootingManager> {
   void Update() override;
 
  private:
+  void LeaveForMenu();
   void ChooseHitEffect();
   void ApplyProCrosshair();
   void PlayFirstPersonShot();

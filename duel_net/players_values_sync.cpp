@@ -6,11 +6,13 @@
 #include "duel/ai_manager.h"
 #include "duel/game_transition_manager.h"
 #include "duel/network_game_manager.h"
+#include "duel_net/disable_rigidbodies.h"
 #include "duel_net/participants_data.h"
 #include "platform/engine/collider.h"
 #include "platform/engine/rigidbody.h"
 #include "platform/engine/world.h"
 #include "platform/realtime/realtime_client.h"
+#include "shop/character_parts_manager.h"
 #include "shop/shop_manager.h"
 
 namespace dustup {
@@ -47,6 +49,11 @@ void ReplaceWithGun(engine::Ref<engine::GameObject>& slot, const item_records::G
 bool PlayersValuesSync::IsLocalFightersAvatar() const {
   const AIManager* ai = AIManager::instance();
   return ai && ai->AIIsActive ? !IsAI : IsMine();
+}
+
+void PlayersValuesSync::DressOpponent() {
+  const ParticipantsData* participants = ParticipantsData::instance();
+  if (OpponentPlayer && participants) CharacterPartsManager::DressFighter(*OpponentPlayer, participants->OpponentPlayer);
 }
 
 void PlayersValuesSync::WeaponAttachment() {
@@ -137,6 +144,7 @@ void PlayersValuesSync::InitComputerMatch() {
   if (IsAI) {
     Show(LocalPlayer, false);
     Show(OpponentPlayer, true);
+    DressOpponent();
     WeaponAttachment();
     world().log().Log("This is Opponent: " + gameObject().name());
     if (transition) MoveTo(transition->OpponentPlayerPos);
@@ -157,6 +165,7 @@ void PlayersValuesSync::InitTwoPhoneMatch() {
   if (!IsMine()) {
     Show(LocalPlayer, false);
     Show(OpponentPlayer, true);
+    DressOpponent();
     WeaponAttachment();
     if (master) {
       world().log().Log("This is Opponent: " + gameObject().name());
@@ -181,6 +190,44 @@ void PlayersValuesSync::FlipStrafingEndPoints() {
   const engine::Vector3 left = StrafingLeftEndPoint->transform().Position();
   StrafingLeftEndPoint->transform().SetPosition(StrafingRightEndPoint->transform().Position());
   StrafingRightEndPoint->transform().SetPosition(left);
+}
+
+// ----- The next round -----
+
+void PlayersValuesSync::RebuildCharacter(const std::string& _gender, bool _rebind) {
+  engine::Vector3 position = transform().Position();
+  engine::Quaternion rotation = transform().Rotation();
+  if (RagdollTransformReference) {
+    position = RagdollTransformReference->transform().Position();
+    rotation = RagdollTransformReference->transform().Rotation();
+  }
+  const engine::Prefab model = RagdollReference ? RagdollReference
+                                                : world().resources().Load(std::string("characters/") +
+                                                                           (_gender == "Female" ? "Female" : "Male") +
+                                                                           "Character");
+  if (!model) {
+    world().log().Log("RebuildCharacter: no character model for \"" + _gender + "\"");
+    return;
+  }
+  if (OpponentPlayer) {
+    // Hidden at once, so that nothing of this frame hits or moves the fallen body.
+    OpponentPlayer->SetActive(false);
+    world().Destroy(*OpponentPlayer);
+  }
+  engine::GameObject* copy = world().Instantiate(model, position, rotation, &transform());
+  if (!copy) return;
+  copy->SetName("Character");
+  OpponentPlayer = copy->ref();
+  if (auto* points = copy->GetComponent<DisableRigidbodies>()) {
+    OpponentWeaponHolster = points->WeaponHolster;
+    OpponentWeaponHand = points->WeaponHand;
+    OpponentAnimator = points->CharacterAnimator;
+  }
+  if (OpponentAnimator) {
+    if (_rebind) OpponentAnimator->Rebind();
+    OpponentAnimator->SetEnabled(true);
+  }
+  CharacterStrafing(CurrentStrafing);
 }
 
 // ----- Ready -----

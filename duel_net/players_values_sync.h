@@ -4,6 +4,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/math.h"
+#include "platform/engine/resources.h"
 
 namespace dustup {
 
@@ -18,7 +19,11 @@ class PlayersValuesSync : public engine::Component {
   Object LocalPlayer, OpponentPlayer, LocalWeaponHolster, FPSWeapon, WorldCanvas;
   Object OpponentWeaponHolster, OpponentWeaponHand;
   engine::Ref<engine::Animator> OpponentAnimator;
-  Object ReadyButton, RagdollReference, RagdollTransformReference;
+  Object ReadyButton;
+  // The character model the fallen body is rebuilt from; without one, the model of the
+  // fighter's body ("characters/MaleCharacter" or "characters/FemaleCharacter").
+  engine::Prefab RagdollReference;
+  Object RagdollTransformReference;
   bool IsAI = false;
   engine::Vector3 FPSGunRefPos{0.0f};
   engine::Quaternion FPSGunRefRot{1.0f, 0.0f, 0.0f, 0.0f};
@@ -36,9 +41,14 @@ class PlayersValuesSync : public engine::Component {
   void InitThis();
   // Replaces the guns of this avatar's visible side by copies of its fighter's gun.
   void WeaponAttachment();
+  // The opponent's body wears the clothes its participant record names.
+  void DressOpponent();
   // The ready button, and the ready time-out.
   void PlayerIsReady();
   void FlipStrafingEndPoints();
+  // Stands up a fresh character for the next round where the first one started, and
+  // takes its gun points and animator; `_rebind` restarts the animator from its start.
+  void RebuildCharacter(const std::string& _gender, bool _rebind);
   void GunFlip();
   void GunFlipReset();
   // Whether this phone owns the avatar (its own fighter). Plain copies in a computer

@@ -7,6 +7,7 @@
 #include "duel_net/quick_chat_manager.h"
 #include "menu/set_arabic_text_example.h"
 #include "menu/ui_manager.h"
+#include "scenes/progression_content.h"
 #include "scenes/scene_builder.h"
 #include "scenes/scenes.h"
 
@@ -78,7 +79,7 @@ void BuildDuelDisplay(SceneBuilder& b, UIManager& ui, const SceneSettings& setti
   ui.ReadyGoText = RefOf(b.Label("ReadyGoText", "", &canvas));
   ui.QuickChatButton = b.Button("QuickChatButton", &canvas).gameObject().ref();
   ui.Loading = b.Object("Loading", &canvas).ref();
-  ui.MissionSideBannerObject = b.Object("MissionSideBanner", &canvas, false).ref();
+  BuildMissionBanner(b, ui, canvas);
   BuildCountDown(b, ui, canvas, settings);
 }
 

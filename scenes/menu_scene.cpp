@@ -14,6 +14,7 @@
 #include "scenes/progression_content.h"
 #include "scenes/scene_builder.h"
 #include "scenes/scenes.h"
+#include "scenes/tutorial_content.h"
 #include "shop/cash_addition_animation_trigger.h"
 #include "shop/cash_drop_animation_trigger.h"
 #include "shop/customizaion_selection_manager.h"
@@ -448,6 +449,7 @@ void BuildMenuScene(engine::World& world) {
   ui.UITutorial = b.Object("UITutorial", &canvas, false).ref();
   holder.MainCanvas = training.MainCanvas = canvas.ref();
   holder.WelcomeCanvas = training.WelcomeCanvas = b.Object("WelcomeCanvas", nullptr, false).ref();
+  BuildTutorialWelcome(b, *holder.WelcomeCanvas);
   holder.MissionsBadge = b.Object("MissionsBadge", &canvas, false).ref();
   holder.ItemDisplayNameText = RefOf(b.Label("ItemDisplayNameText", "", &canvas));
   // On later loads the long-lived components are the copies that remove themselves; the

@@ -50,7 +50,10 @@ TEST(VsComputer, ReportsEveryHitAndTheFinalHealth) {
   EXPECT_EQ(hitLines, static_cast<std::size_t>(r.playerHits + r.computerHits));
   EXPECT_FLOAT_EQ(r.playerHealth, 100.0f - 30.0f * static_cast<float>(r.computerHits));
   EXPECT_FLOAT_EQ(r.computerHealth, 100.0f - 25.0f * static_cast<float>(r.playerHits));
-  EXPECT_EQ(r.playerWon, r.computerHealth <= 0.0f);
+  // The computer never scores a round, so it wins only by a kill.
+  if (r.computerHealth <= 0.0f) {
+    EXPECT_TRUE(r.playerWon);
+  }
   EXPECT_TRUE(r.playerWon ? r.playerHealth > 0.0f : r.playerHealth <= 0.0f);
   EXPECT_LE(r.playerHits, r.taps);
   EXPECT_TRUE(r.backAtMenu) << "the bot reads the result and presses continue";
@@ -111,12 +114,14 @@ TEST(DuelBot, GoesThroughStartReadyBellDrawAndAim) {
     return ShootingManager::instance()->CanShoot;
   }()) << "the bot tilts the phone onto the draw target after the bell";
   EXPECT_TRUE(r.GameIsActive);
-  for (int i = 0; i < 600 && !r.GameIsFinished; ++i) step(1);
+  for (int i = 0; i < 60 * 60 && !r.GameIsFinished; ++i) step(1);
   EXPECT_TRUE(r.GameIsFinished);
-  EXPECT_LE(r.OpponentPlayerHealth, 0.0f);
+  EXPECT_TRUE(r.LocalPlayerWon);
+  EXPECT_EQ(r.MatchRoundsCounterP1, r.MatchRoundsLimit);
+  EXPECT_FLOAT_EQ(r.OpponentPlayerHealth, 120.0f - 25.0f * static_cast<float>(r.MatchRoundsLimit));
   step(3);
   EXPECT_EQ(player.phase(), DuelBot::Phase::Left);
-  EXPECT_GE(player.Taps(), 5);  // 120 health, 25 a hit
+  EXPECT_GE(player.Taps(), r.MatchRoundsLimit);
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST(CrossingLethalHits, TheFirstResultStandsOnThisPhone) {
   EXPECT_FALSE(d.Camera().gameObject().GetComponent<engine::Rigidbody>());
   EXPECT_EQ(backend.Balances().at("CH") - before.at("CH"), 50);
   EXPECT_FALSE(backend.Statistic("Deaths").has_value());
-  EXPECT_EQ(r.SentToOthers, std::vector<std::string>{"OpponentSingleSuccessfulShot"});
+  EXPECT_EQ(r.SentToOthers, (std::vector<std::string>{"OpponentSuccessfulShot", "OpponentSingleSuccessfulShot"}));
 }
 
 TEST(CrossingLethalHits, ALostMatchTakesNoWinAfterwards) {

@@ -17,9 +17,10 @@ constexpr float kFrame = DuelWorld::kFrame;
 
 // A computer match whose opponent never gets to shoot, played through the buttons to
 // the bell and the draw: the local player may shoot.
-NetworkGameManager& DrawnAgainstAHarmlessComputer(DuelWorld& d, Mode mode = Mode::Newbie) {
+NetworkGameManager& DrawnAgainstAHarmlessComputer(DuelWorld& d, Mode mode = Mode::Newbie,
+                                                  const scenes::ModeRounds& rounds = {}) {
   d.ComputerTuning(0.0f, 500.0f, 500.0f, 1.0f);
-  NetworkGameManager& r = d.StartDuel(mode, true);
+  NetworkGameManager& r = d.StartDuel(mode, true, rounds);
   EXPECT_TRUE(d.PlayToBell());
   d.LookAtDrawTarget();
   EXPECT_TRUE(d.Until([] { return ShootingManager::instance()->CanShoot; }, 1.0f));
@@ -96,11 +97,13 @@ struct LethalCase {
 
 class FourthHit : public ::testing::TestWithParam<LethalCase> {};
 
+// Each hit wins a round, and health carries over from round to round: with rounds to
+// spare, the fourth round's hit kills.
 TEST_P(FourthHit, KillsAHundredHealthOpponent) {
   DuelWorld d;
   d.local.damage = GetParam().damage;
   d.opponent.health = 100;
-  NetworkGameManager& r = DrawnAgainstAHarmlessComputer(d);
+  NetworkGameManager& r = DrawnAgainstAHarmlessComputer(d, Mode::Rockey, {/*rookie*/ 10});
   const char* parts[] = {"Chest", "Spine", "Hips", "RightUpperLeg"};
   for (int i = 0; i < 3; ++i) {
     d.ShootAt(parts[i]);
@@ -108,6 +111,8 @@ TEST_P(FourthHit, KillsAHundredHealthOpponent) {
     EXPECT_FLOAT_EQ(r.OpponentPlayerHealth, 100.0f - static_cast<float>((i + 1) * GetParam().damage));
     EXPECT_FLOAT_EQ(r.OpponentPlayerHealthBarImage->fillAmount, r.OpponentPlayerHealth / 100.0f);
     EXPECT_FALSE(r.GameIsFinished) << "hit " << i + 1;
+    EXPECT_EQ(r.MatchRoundsCounterP1, i + 1);
+    ASSERT_TRUE(d.PlayNextRoundToDraw()) << "round " << i + 2;
   }
   d.ShootAt(parts[3]);
   EXPECT_FLOAT_EQ(r.OpponentPlayerHealth, GetParam().healthAfterFourth);
@@ -117,7 +122,9 @@ TEST_P(FourthHit, KillsAHundredHealthOpponent) {
   engine::GameObject& character = r.AIOpponent->transform().Find("Character")->gameObject();
   EXPECT_FALSE(character.GetComponent<engine::Animator>()->enabled());
   EXPECT_FALSE(d.OpponentPart("Head").GetComponent<engine::Rigidbody>()->isKinematic);
-  EXPECT_EQ(character.GetComponent<engine::Animator>()->TriggerCount("Hit"), 4u);
+  // A fresh character stood up for every round, hit once.
+  EXPECT_EQ(character.GetComponent<engine::Animator>()->TriggerCount("Hit"), 1u);
+  EXPECT_EQ(r.roundsCounter, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, FourthHit,
@@ -153,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Parts, Headshots,
 struct ReportCase {
   const char* name;
   engine::Vector3 lookAt;
-  const char* report;
+  std::vector<std::string> reports;
 };
 
 class ShotReports : public ::testing::TestWithParam<ReportCase> {};
@@ -180,28 +187,28 @@ TEST_P(ShotReports, EachShotTellsTheOtherPhoneExactlyOnce) {
   d.realtime().sent.clear();
   d.LookAt(GetParam().lookAt);
   d.Tap();
-  ASSERT_EQ(r.SentToOthers.size(), 1u);
-  EXPECT_EQ(r.SentToOthers[0], GetParam().report);
-  // ...as one remote call to the room.
-  EXPECT_EQ(d.realtime().sent, std::vector<std::string>{GetParam().report});
+  EXPECT_EQ(r.SentToOthers, GetParam().reports);
+  // ...each as one remote call to the room.
+  EXPECT_EQ(d.realtime().sent, GetParam().reports);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, ShotReports,
-    ::testing::Values(ReportCase{"Body", {0.0f, 1.6f, 6.0f}, "OpponentSingleSuccessfulShot"},
-                      ReportCase{"Crate", {3.0f, 1.6f, 6.0f}, "OpponentFailedShot"},
-                      ReportCase{"Sand", {0.0f, 0.0f, 4.0f}, "OpponentFailedShot"},
-                      ReportCase{"Sky", {0.0f, 30.0f, 10.0f}, "OpponentFailedShot"}),
+    // The round's first body hit is its timed hit as well, told before the damage.
+    ::testing::Values(ReportCase{"Body", {0.0f, 1.6f, 6.0f}, {"OpponentSuccessfulShot", "OpponentSingleSuccessfulShot"}},
+                      ReportCase{"Crate", {3.0f, 1.6f, 6.0f}, {"OpponentFailedShot"}},
+                      ReportCase{"Sand", {0.0f, 0.0f, 4.0f}, {"OpponentFailedShot"}},
+                      ReportCase{"Sky", {0.0f, 30.0f, 10.0f}, {"OpponentFailedShot"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ShotReports, AComputerMatchSendsNothing) {
   DuelWorld d;
   d.realtime().inRoom = true;  // even a room left open would hear nothing
   NetworkGameManager& r = DrawnAgainstAHarmlessComputer(d);
-  d.ShootAt("Chest");
-  d.Seconds(0.5f);
   d.LookAt({0.0f, 0.0f, 4.0f});
   d.Tap();
+  d.Seconds(0.5f);
+  d.ShootAt("Chest");
   EXPECT_EQ(Shots(d), 2u);
   EXPECT_EQ(d.world().log().Count("LocalPlayerSingleSuccessfulShot"), 1u);
   EXPECT_TRUE(r.SentToOthers.empty());
@@ -222,15 +229,15 @@ TEST_P(HitEffect, FollowsTheBloodSetting) {
   DuelWorld d;
   d.world().settings().SetInt("blood", GetParam().blood);
   DrawnAgainstAHarmlessComputer(d);
+  d.LookAt({0.5f, 0.0f, 4.0f});
+  d.Tap();
+  EXPECT_TRUE(d.Find("SandHit"));
+  d.Seconds(0.5f);
   d.ShootAt("Chest");
   engine::Transform& chest = d.OpponentPart("Chest").transform();
   EXPECT_TRUE(chest.Find(GetParam().effect)) << "the effect sits on the part that was hit";
   EXPECT_FALSE(chest.Find(GetParam().other));
-  d.LookAt({0.5f, 0.0f, 4.0f});
-  d.Seconds(0.5f);
-  d.Tap();
-  EXPECT_TRUE(d.Find("SandHit"));
-  d.Seconds(2.1f);
+  d.Seconds(1.6f);
   EXPECT_FALSE(d.Find("SandHit")) << "effects remove themselves";
 }
 

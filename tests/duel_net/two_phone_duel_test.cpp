@@ -166,7 +166,8 @@ TEST_F(TwoPhoneDuel, ABodyHitHurtsTheOtherPhoneAndAMissDoesNot) {
   Step(3);
   EXPECT_FLOAT_EQ(target.LocalPlayerHealth, full - static_cast<float>(shooter.LocalPlayerDamage));
   EXPECT_GT(shooter.LocalPlayerDamage, 0);
-  EXPECT_EQ(shooter.SentToOthers, (std::vector<std::string>{"OpponentFailedShot", "OpponentSingleSuccessfulShot"}));
+  EXPECT_EQ(shooter.SentToOthers, (std::vector<std::string>{"OpponentFailedShot", "OpponentSuccessfulShot",
+                                                            "OpponentSingleSuccessfulShot"}));
 }
 
 TEST_F(TwoPhoneDuel, OnlyTheMasterWritesTheRoundCountersAndTheOtherPhoneSwapsThem) {
@@ -182,6 +183,35 @@ TEST_F(TwoPhoneDuel, OnlyTheMasterWritesTheRoundCountersAndTheOtherPhoneSwapsThe
   EXPECT_EQ(other_->realtime->RoomCustomProperties().at("P2"), "0");
   EXPECT_EQ(Referee(*master_).MatchRoundsCounterP1, 1);
   EXPECT_EQ(Referee(*master_).MatchRoundsCounterP2, 0);
+}
+
+// A round played on both phones: the other phone's timed hit wins it, the master counts
+// it and publishes, the other phone adopts the counters, and both start the next round.
+TEST_F(TwoPhoneDuel, ARoundWonOnTheOtherPhoneIsCountedOnBothAndTheNextRoundStarts) {
+  NetworkGameManager& m = Referee(*master_);
+  NetworkGameManager& o = Referee(*other_);
+  m.MatchRoundsLimit = o.MatchRoundsLimit = 3;  // the shipped title plays Newbie to one round
+  other_->With([&] { o.LocalPlayerSingleSuccessfulShot(); });
+  Step(3);
+  EXPECT_TRUE(o.YouWonTextObject->activeSelf());
+  EXPECT_TRUE(m.YouLostTextObject->activeSelf());
+  EXPECT_EQ(master_->realtime->RoomCustomProperties().at("P1"), "0");
+  EXPECT_EQ(master_->realtime->RoomCustomProperties().at("P2"), "1");
+  EXPECT_EQ(m.P2RoundsCounterText->text, "1/3");
+  EXPECT_EQ(o.P1RoundsCounterText->text, "1/3");
+  EXPECT_EQ(o.P2RoundsCounterText->text, "0/3");
+  EXPECT_FLOAT_EQ(m.LocalPlayerHealth, m.FullLocalPlayerHealth - static_cast<float>(o.LocalPlayerDamage));
+  ASSERT_TRUE(StepUntil([&] { return m.roundsCounter == 1 && o.roundsCounter == 1; }, 3.0f));
+  for (NetworkGameManager* r : {&m, &o}) {
+    EXPECT_FALSE(r->GameIsFinished);
+    EXPECT_EQ(r->RoundsNumberText->text, "Round 1");
+    EXPECT_FALSE(r->YouWonTextObject->activeSelf());
+    EXPECT_FALSE(r->YouLostTextObject->activeSelf());
+    EXPECT_EQ(r->LocalSuccessfulShotTimeStamp, -1.0);
+    EXPECT_TRUE(r->ReadyButton->activeSelf());
+  }
+  Step(60);
+  EXPECT_EQ(m.roundsCounter, 1) << "one next round for one round";
 }
 
 TEST_F(TwoPhoneDuel, TheOpponentLeavingMidDuelPaysTheRemainingPlayer) {

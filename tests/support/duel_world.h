@@ -11,6 +11,7 @@
 #include "duel/game_transition_manager.h"
 #include "duel/gyro_camera.h"
 #include "duel/network_game_manager.h"
+#include "duel/shooting_manager.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/world.h"
 #include "platform/realtime/realtime_client.h"
@@ -32,8 +33,17 @@ class FakeRealtime : public platform::RealtimeClient {
   // What the phone sent to the room, by remote-call method or "event <code>", in order.
   std::vector<std::string> sent;
   std::vector<nlohmann::json> sentArgs;
+  // Every write of room properties that reached the room, in order.
+  std::vector<Properties> propertyWrites;
+
+  // The room's shared clock, seconds.
+  double time = 0.0;
+
+  int masterActor = 1;
 
   bool InRoom() const override { return inRoom; }
+  double Time() const override { return time; }
+  int MasterClientActorNumber() const override { return masterActor; }
   bool IsMasterClient() const override { return master; }
   int PlayerCount() const override { return players; }
   const Properties& RoomCustomProperties() const override { return properties; }
@@ -41,6 +51,14 @@ class FakeRealtime : public platform::RealtimeClient {
     if (!inRoom) return false;
     sent.push_back(method);
     sentArgs.push_back(args);
+    return true;
+  }
+  int disconnects = 0;
+  void Disconnect() override { ++disconnects; }
+  bool SetRoomCustomProperties(const Properties& changes) override {
+    if (!inRoom) return false;
+    for (const auto& [key, value] : changes) properties[key] = value;
+    propertyWrites.push_back(changes);
     return true;
   }
   bool RaiseEvent(std::uint8_t code, const nlohmann::json& content) override {
@@ -107,6 +125,15 @@ class DuelWorld {
     Seconds(0.3f);
     if (!Press("StartGameButton") || !Press("ReadyButton")) return false;
     return Until([] { return NetworkGameManager::instance()->GameIsActive; });
+  }
+
+  // After a decided round: the next round's ready button, the countdown, the bell and
+  // the draw, until the gun may fire again.
+  bool PlayNextRoundToDraw() {
+    if (!Until([this] { return Find("ReadyButton") != nullptr; }, 5.0f) || !Press("ReadyButton")) return false;
+    if (!Until([] { return NetworkGameManager::instance()->GameIsActive; })) return false;
+    LookAtDrawTarget();
+    return Until([] { return ShootingManager::instance()->CanShoot; }, 1.0f);
   }
 
   // Holds the phone so that, from the next frame on, the view looks along `rotation`.
