@@ -5,6 +5,9 @@
 #include "duel/game_transition_manager.h"
 #include "duel_net/participants_data.h"
 #include "duel_net/players_values_sync.h"
+#include "shop/character_parts_manager.h"
+#include "shop/local_player_inventory.h"
+#include "shop/shop_data.h"
 #include "tests/support/online_phones.h"
 
 namespace dustup::testing {
@@ -224,6 +227,61 @@ TEST_F(TwoPhoneDuel, TheOpponentLeavingMidDuelPaysTheRemainingPlayer) {
   EXPECT_EQ(Referee(*master_).OpponentLeftPrizeText->text, '+' + std::to_string(prize));
   Step(3);
   EXPECT_EQ(Silver(*master_), before + prize);
+}
+
+// The other phone's player picks parts other than the ones it started in; the master's view
+// of that phone's avatar wears exactly what the other phone sent, slot by slot.
+class DressedOpponent : public OnlinePhones {};
+
+TEST_F(DressedOpponent, TheOtherPhonesAvatarWearsExactlyThePartsItsPlayerChose) {
+  using Part = item_records::CustomizationPartType;
+  const Part slots[] = {Part::Hats, Part::Heads, Part::Shirts, Part::Pants, Part::Boots};
+  OnlinePhone& master = LobbyPhone("master");
+  OnlinePhone& other = LobbyPhone("other");
+  std::map<Part, std::string> chosen;
+  other.With([&] {
+    ShopData& shop = *ShopData::instance();
+    LocalPlayerInventory& inventory = *LocalPlayerInventory::instance();
+    for (Part slot : slots) {
+      item_records::PartRef& current = *inventory.CurrentSelectionOf(slot);
+      for (const item_records::PartRef& part : *shop.PartsOf(slot)) {
+        if (part && part->CustomizationGenderType == item_records::CutomizaionGender::Male &&
+            (!current || part->itemID != current->itemID)) {
+          current = part;
+          chosen[slot] = part->itemID;
+          break;
+        }
+      }
+    }
+  });
+  ASSERT_FALSE(chosen.empty()) << "the title offers no second part in any slot";
+  Search(master, Mode::Newbie);
+  ASSERT_TRUE(StepUntil([&] { return master.realtime->InRoom(); }));
+  Search(other, Mode::Newbie);
+  ASSERT_TRUE(StepUntil([&] {
+    return master.With([&] { return master.world.FindObjectsOfType<PlayersValuesSync>().size() == 2; });
+  }, 10.0f));
+  Step(2);
+
+  const Participant sent = other.With([] { return ParticipantsData::instance()->LocalPlayer; });
+  master.With([&] {
+    PlayersValuesSync* seen = nullptr;
+    for (PlayersValuesSync* avatar : master.world.FindObjectsOfType<PlayersValuesSync>()) {
+      if (!avatar->IsMine()) seen = avatar;
+    }
+    ASSERT_NE(seen, nullptr);
+    ASSERT_TRUE(seen->OpponentPlayer);
+    auto* parts = seen->OpponentPlayer->GetComponentInChildren<CharacterPartsManager>(true);
+    ASSERT_NE(parts, nullptr);
+    const item_records::PartRef sentParts[] = {sent.Hat, sent.Head, sent.Shirt, sent.Pants, sent.Boots};
+    for (std::size_t i = 0; i < std::size(slots); ++i) {
+      ASSERT_TRUE(sentParts[i]);
+      EXPECT_EQ(parts->WornItem(slots[i]), sentParts[i]->itemID) << "slot " << i;
+      if (chosen.count(slots[i])) {
+        EXPECT_EQ(parts->WornItem(slots[i]), chosen[slots[i]]) << "slot " << i;
+      }
+    }
+  });
 }
 
 }  // namespace
