@@ -45,9 +45,9 @@ std::string Health(const DuelTranscript::Fighter& f) {
 
 }  // namespace
 
-DuelTranscript::DuelTranscript(engine::World& world, std::ostream& out, std::ostream* verbose, std::string localRole,
+DuelTranscript::DuelTranscript(engine::World& world, std::ostream& out, Forward forward, std::string localRole,
                                std::string opponentRole)
-    : world_(world), out_(out), verbose_(verbose), local_role_(std::move(localRole)),
+    : world_(world), out_(out), forward_(std::move(forward)), local_role_(std::move(localRole)),
       opponent_role_(std::move(opponentRole)) {
   world_.log().SetSink([this](const std::string& line) { OnLogLine(line); });
 }
@@ -55,7 +55,7 @@ DuelTranscript::DuelTranscript(engine::World& world, std::ostream& out, std::ost
 DuelTranscript::~DuelTranscript() { world_.log().SetSink({}); }
 
 void DuelTranscript::OnLogLine(const std::string& line) {
-  if (verbose_) *verbose_ << line << '\n';
+  if (forward_) forward_(line);
   if (line == kLocalShot) {
     ++local_shots_pending_;
   } else if (StartsWith(line, kLocalHitPart)) {
@@ -93,15 +93,17 @@ void DuelTranscript::AfterFrame() {
 }
 
 void DuelTranscript::Watch(const NetworkGameManager& referee) {
-  // The referee takes the fighters at its start, a frame after the scene is built.
-  if (!seen_referee_ && referee.FullLocalPlayerHealth <= 0.0f) return;
+  // The referee takes the fighters at its start, a frame after the scene is built, and
+  // writes their names once their avatars stand; the ready button never comes sooner.
+  const bool named = !LabelText(referee.P1NameText).empty() && !LabelText(referee.P2NameText).empty();
+  if (!seen_referee_ && (referee.FullLocalPlayerHealth <= 0.0f || !(named || Shown(referee.ReadyButton)))) return;
   local_.fullHealth = referee.FullLocalPlayerHealth;
   opponent_.fullHealth = referee.FullOpponentPlayerHealth;
   if (!seen_referee_) {
     seen_referee_ = true;
     local_.name = LabelText(referee.P1NameText);
     opponent_.name = LabelText(referee.P2NameText);
-    if (local_.name.empty()) local_.name = "You";
+    if (local_.name.empty()) local_.name = "The player";
     if (opponent_.name.empty()) opponent_.name = "The opponent";
     local_.health = referee.LocalPlayerHealth;
     opponent_.health = referee.OpponentPlayerHealth;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,7 +20,7 @@ namespace dustup::bot {
 //
 // It reads the World between frames and the World's log as it is written (a shot is
 // only a log line), so it takes over the log's sink; the game's own lines still reach
-// `verbose` when one is given.
+// `forward` when one is given (the executable's --verbose).
 class DuelTranscript {
  public:
   // One fighter as the transcript counts it.
@@ -33,7 +34,8 @@ class DuelTranscript {
 
   // `localRole` and `opponentRole` follow the names in the account ("the bot", "the
   // computer"); they may be empty.
-  DuelTranscript(engine::World& world, std::ostream& out, std::ostream* verbose, std::string localRole,
+  using Forward = std::function<void(const std::string&)>;
+  DuelTranscript(engine::World& world, std::ostream& out, Forward forward, std::string localRole,
                  std::string opponentRole);
   ~DuelTranscript();
   DuelTranscript(const DuelTranscript&) = delete;
@@ -67,7 +69,7 @@ class DuelTranscript {
 
   engine::World& world_;
   std::ostream& out_;
-  std::ostream* verbose_;
+  Forward forward_;
   std::string local_role_, opponent_role_;
   Fighter local_, opponent_;
 

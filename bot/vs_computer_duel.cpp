@@ -157,8 +157,9 @@ VsComputerResult PlayVsComputer(const VsComputerOptions& options, std::ostream& 
   std::ostream& account = tell ? out : silent;
   account << ModeTerms(options.mode, options.title) << " (no backend here: no fee is taken, no prize paid)\n";
   // The transcript takes the log before the scenes start, so it sees their first lines.
-  DuelTranscript transcript(world, account, telling == Telling::Verbose ? &out : nullptr, "the bot",
-                            "the computer");
+  DuelTranscript::Forward forward;
+  if (telling == Telling::Verbose) forward = [&out](const std::string& line) { out << line << '\n'; };
+  DuelTranscript transcript(world, account, forward, "the bot", "the computer");
   SetUp(world, options);
   // The bot's own seed follows the World's, apart from it, so each replays alike.
   DuelBot player(world, options.skill, options.seed ^ 0x9e3779b97f4a7c15ULL);

@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <iostream>
 #include <memory>
 
 #include "app/dustup/command_line.h"
@@ -16,7 +15,6 @@
 #include "duel_net/participants_data.h"
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
-#include "platform/engine/settings_store.h"
 #include "platform/text/arabic_text_shaper.h"
 #include "scenes/duel_setup.h"
 #include "scenes/scenes.h"
@@ -236,8 +234,9 @@ class Demo {
     const std::string opponent = candidates[static_cast<std::size_t>(world_->random().Index(static_cast<int>(candidates.size())))];
     backend.GetAIPlayerData(opponent);
     out_ << "Searching a Newbie match... nobody came, a computer opponent stands in.\n";
-    transcript_ = std::make_unique<bot::DuelTranscript>(*world_, out_, options_.printLog ? &out_ : nullptr, "the bot",
-                                                        "the computer");
+    bot::DuelTranscript::Forward forward;
+    if (options_.printLog) forward = [this](const std::string& line) { out_ << line << '\n'; };
+    transcript_ = std::make_unique<bot::DuelTranscript>(*world_, out_, forward, "the bot", "the computer");
     if (!RunUntil([this] { return world_->ActiveSceneIndex() == scenes::kGameSceneIndex && NetworkGameManager::instance(); })) {
       out_ << "The duel did not load.\n";
       return false;
