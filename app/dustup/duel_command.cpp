@@ -29,6 +29,8 @@ struct DuelChoices {
 // The options that only the online duel reads, and those only the computer duel reads.
 const std::vector<std::string> kOnlineOnly{"--one-bot", "--server", "--db", "--device", "--search-after", "--max-seconds"};
 const std::vector<std::string> kVsAiOnly{"--mode", "--arabic", "--realtime"};
+// The phone of an online duel on a server; the embedded duel names its own two phones.
+const std::vector<std::string> kServerOnly{"--device", "--search-after"};
 
 void RefuseOutside(const CLI::App& duel, const std::vector<std::string>& names, const std::string& where) {
   for (const std::string& name : names) {
@@ -115,6 +117,7 @@ void AddDuelCommand(CLI::App& app, std::ostream& out) {
     }
     if (online->online) {
       RefuseOutside(*duel, kVsAiOnly, "--vs-ai (the online duel is a Newbie match in English)");
+      if (online->options.server.empty()) RefuseOutside(*duel, kServerOnly, "--online --server");
     } else {
       RefuseOutside(*duel, kOnlineOnly, "--online");
     }
