@@ -58,7 +58,7 @@ int RunProfileView(const ProfileViewOptions& options, std::ostream& out) {
 
 void AddProfileViewCommand(CLI::App& app, std::ostream& out) {
   auto options = std::make_shared<ProfileViewOptions>();
-  CLI::App* profile = app.add_subcommand("profile", "Print a phone's profile from the embedded backend, changing nothing");
+  CLI::App* profile = app.add_subcommand("profile", "Print a phone's profile from the embedded backend, without playing or changing it");
   CheckDeviceName(*profile->add_option("--device", options->device, "The phone's name, as given to demo"));
   CheckDataFolder(*profile->add_option_function<std::string>(
                          "--data", [options](const std::string& dir) { options->dataFolder = dir; },

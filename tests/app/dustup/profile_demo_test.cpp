@@ -75,7 +75,7 @@ TEST(ProfileDemo, ASecondRunOnTheDefaultDeviceContinuesTheAccount) {
   EXPECT_EQ(won + lost, 2) << two;
   EXPECT_EQ(Silver(two), 1000 - 2 * 50 + 100 * won) << two;
 
-  // The profile command shows the same account and changes nothing, however often.
+  // The profile command shows the same account and leaves it as it was, however often.
   app::ProfileViewOptions view;
   view.dataFolder = dir.path();
   std::ostringstream looked, again;
@@ -83,8 +83,7 @@ TEST(ProfileDemo, ASecondRunOnTheDefaultDeviceContinuesTheAccount) {
   ASSERT_EQ(app::RunProfileView(view, again), 0) << again.str();
   EXPECT_EQ(looked.str(), again.str());
   EXPECT_NE(looked.str().find("(player " + IdOf(two) + ")"), std::string::npos) << looked.str();
-  EXPECT_EQ(Silver(looked.str()), Silver(two));
-  EXPECT_EQ(Duels(looked.str()), Duels(two));
+  EXPECT_EQ(looked.str(), two.substr(two.find("Profile of "))) << "the profile the demo ended with";
 }
 
 TEST(ProfileView, APhoneThatNeverPlayedIsNamedAndNothingIsMade) {
