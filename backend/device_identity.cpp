@@ -74,4 +74,35 @@ std::optional<std::string> LoadOrCreate(const std::filesystem::path& folder, std
   return id;
 }
 
+std::optional<std::string> LoadExisting(const std::filesystem::path& folder) {
+  auto stored = ReadStored(folder / kFileName);
+  if (!stored || !IsValidDeviceId(*stored)) return std::nullopt;
+  return stored;
+}
+
+std::string DeviceNameProblem(std::string_view name) {
+  if (name.empty()) return "a device name cannot be empty";
+  if (name.size() > kMaxDeviceNameLength) {
+    return "a device name has at most " + std::to_string(kMaxDeviceNameLength) + " characters, this one has " +
+           std::to_string(name.size());
+  }
+  if (name.front() == '.') return "a device name cannot start with '.'";
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.';
+    if (!plain) return "a device name holds only letters, digits, '-', '_' and '.'";
+  }
+  return {};
+}
+
+std::optional<std::filesystem::path> DeviceFolder(const std::filesystem::path& devicesFolder, std::string_view name,
+                                                  std::string* problem) {
+  std::string why = DeviceNameProblem(name);
+  if (!why.empty()) {
+    if (problem) *problem = std::move(why);
+    return std::nullopt;
+  }
+  return devicesFolder / std::string(name);
+}
+
 }  // namespace dustup::device_identity

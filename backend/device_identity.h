@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace dustup::device_identity {
 
@@ -26,5 +27,24 @@ bool IsValidDeviceId(const std::string& id);
 // be written.
 std::optional<std::string> LoadOrCreate(const std::filesystem::path& folder, std::string* note = nullptr,
                                         const std::function<unsigned()>& randomWord = {});
+
+// The id kept in `folder`, never making one: none when the phone has no valid id there.
+std::optional<std::string> LoadExisting(const std::filesystem::path& folder);
+
+// The longest device name a player may choose: well inside every file system's limit for
+// one folder name.
+inline constexpr std::size_t kMaxDeviceNameLength = 64;
+
+// Why `name` cannot name a phone's folder, or empty when it can. A device name is one
+// folder name under the devices folder, never a path: 1 to kMaxDeviceNameLength letters,
+// digits, '-', '_' and '.', not starting with '.' (so neither "." nor ".." nor a hidden
+// folder), and nothing else (no separator, blank or control character). Refusing rather
+// than encoding keeps the folder a player sees the same as the name they typed.
+std::string DeviceNameProblem(std::string_view name);
+
+// `devicesFolder`/`name` when the name is a device name; none, with the reason in
+// `problem`, otherwise.
+std::optional<std::filesystem::path> DeviceFolder(const std::filesystem::path& devicesFolder, std::string_view name,
+                                                  std::string* problem = nullptr);
 
 }  // namespace dustup::device_identity

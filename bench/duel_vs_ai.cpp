@@ -25,7 +25,7 @@ void BM_DuelVsComputer(benchmark::State& state) {
   NullBuffer sink;
   std::ostream out(&sink);
   VsComputerOptions options;
-  options.printLog = false;
+  options.telling = dustup::bot::Telling::Result;
   std::uint64_t seed = 1;
   double worldSeconds = 0.0;
   for (auto _ : state) {

@@ -63,12 +63,15 @@ class DuelBot {
   bool Visible(const std::string& name) const { return world_.Find(name) != nullptr; }
 
   // True once `cue` has shown for the reaction time; a cue that goes away starts over.
+  // Even the quickest hand acts on a screen that has been drawn: a cue counts only after
+  // one frame has run since it appeared, so the scene it belongs to has started.
   bool Reacted(bool cue) {
     if (!cue) {
       cue_since_.reset();
       return false;
     }
     if (!cue_since_) cue_since_ = world_.Time();
+    if (world_.Time() <= *cue_since_) return false;
     return world_.Time() - *cue_since_ + 1e-6 >= static_cast<double>(skill_.reactionTime);
   }
 

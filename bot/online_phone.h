@@ -8,6 +8,7 @@
 
 #include "backend/play_fab_manager.h"
 #include "bot/duel_bot.h"
+#include "bot/duel_transcript.h"
 #include "duel/ai_manager.h"
 #include "duel/network_game_manager.h"
 #include "matchmaking/match_making_manager.h"
@@ -48,7 +49,10 @@ class OnlinePhone {
     result_.device = world.options().deviceId;
     world_.SetShaper(std::make_shared<platform::ArabicTextShaper>());
     world_.log().SetKeepLines(false);
-    if (log) world_.log().SetSink([this, log](const std::string& line) { *log << "[" << name_ << "] " << line << '\n'; });
+    if (log) {
+      log_ = [this, log](const std::string& line) { *log << "[" << name_ << "] " << line << '\n'; };
+      world_.log().SetSink(log_);
+    }
     scenes::RegisterScenes(world_);
     scenes::StartAtMenu(world_);
   }
@@ -56,6 +60,8 @@ class OnlinePhone {
   // Work between two frames of the World.
   void BeforeFrame() {
     engine::World::Scope scope(world_);
+    // Between two frames: what the last one showed, then what the bot does next.
+    if (transcript_) transcript_->AfterFrame();
     switch (stage_) {
       case Stage::Booting: Boot(); break;
       case Stage::Connecting: Connect(); break;
@@ -65,6 +71,13 @@ class OnlinePhone {
       case Stage::Done: break;
     }
   }
+
+  // Tells this phone's duel as a spectator would (see DuelTranscript) on `out`, from now
+  // on; the log lines still go where the constructor sent them.
+  void TellDuel(std::ostream& out) {
+    transcript_ = std::make_unique<DuelTranscript>(world_, out, log_, name_, "");
+  }
+  const DuelTranscript* transcript() const { return transcript_.get(); }
 
   Stage stage() const { return stage_; }
   const OnlinePhoneResult& result() const { return result_; }
@@ -145,6 +158,8 @@ class OnlinePhone {
   std::optional<double> lobby_since_;
   static constexpr double kReconnectSeconds = 6.0;
   double next_connect_ = 0.0;
+  engine::DebugLog::Sink log_;
+  std::unique_ptr<DuelTranscript> transcript_;
 };
 
 }  // namespace dustup::bot

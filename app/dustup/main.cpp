@@ -1,13 +1,9 @@
-#include <CLI/CLI.hpp>
+#include <iostream>
+#include <string>
+#include <vector>
 
-#include "app/dustup/duel_command.h"
-#include "app/dustup/profile_demo.h"
+#include "app/dustup/command_line.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Dustup: a quickdraw duel game"};
-  app.require_subcommand(1);
-  dustup::app::AddDuelCommand(app);
-  dustup::app::AddProfileDemoCommand(app);
-  CLI11_PARSE(app, argc, argv);
-  return 0;
+  return dustup::app::RunDustup(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
 }

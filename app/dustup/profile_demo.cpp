@@ -2,18 +2,19 @@
 
 #include <CLI/CLI.hpp>
 
-#include <iostream>
 #include <memory>
 
+#include "app/dustup/command_line.h"
+#include "app/dustup/profile_report.h"
 #include "backend/device_identity.h"
 #include "backend/play_fab_manager.h"
 #include "bot/duel_bot.h"
+#include "bot/duel_transcript.h"
 #include "duel/ai_manager.h"
 #include "duel/network_game_manager.h"
 #include "duel_net/participants_data.h"
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
-#include "platform/engine/settings_store.h"
 #include "platform/text/arabic_text_shaper.h"
 #include "scenes/duel_setup.h"
 #include "scenes/scenes.h"
@@ -30,11 +31,9 @@ namespace core = services::backend;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-fs::path DataFolder(const ProfileDemoOptions& options) {
+std::optional<fs::path> DataFolder(const ProfileDemoOptions& options) {
   if (options.dataFolder) return *options.dataFolder;
-  // The settings store's device folder is <data>/devices/<id>: its grandparent is ours.
-  auto device = engine::SettingsStore::DefaultDeviceFolder("x");
-  return device ? device->parent_path().parent_path() : fs::path(".dustup");
+  return DefaultDataFolder();
 }
 
 // The catalog's models. Until the scenes register every catalog character, the demo
@@ -94,19 +93,25 @@ class Demo {
   Demo(const ProfileDemoOptions& options, std::ostream& out) : options_(options), out_(out) {}
 
   int Run() {
+    const auto data = DataFolder(options_);
+    if (!data) {
+      out_ << "There is no data folder: set HOME or XDG_DATA_HOME, or say --data DIR.\n";
+      return 1;
+    }
+    data_ = *data;
     if (!OpenBackend()) return 1;
     if (!OpenPhone()) return 1;
     engine::World::Scope scope(*world_);
     if (!RunStartup()) return 1;
     const bool played = PlayDuel();
     RunFor(3.0f);  // the prize, the statistics and the menu's reads after the duel
-    PrintProfile();
-    return played ? 0 : 1;
+    const bool read = WriteProfile(*backend_, deviceId_, out_);
+    return played && read ? 0 : 1;
   }
 
  private:
   bool OpenBackend() {
-    const fs::path data = DataFolder(options_);
+    const fs::path& data = data_;
     core::BackendOptions backendOptions;
     backendOptions.database_path = (data / "backend.sqlite3").string();
     backendOptions.content_dir = options_.contentFolder ? *options_.contentFolder : core::BackendOptions::DefaultContentDirectory();
@@ -115,6 +120,10 @@ class Demo {
     };
     std::error_code ec;
     fs::create_directories(data, ec);
+    if (ec) {
+      out_ << "The data folder " << data.string() << " cannot be made: " << ec.message() << ".\n";
+      return false;
+    }
     auto opened = core::BackendCore::Open(backendOptions);
     if (!opened.ok()) {
       out_ << "The embedded backend cannot be opened in " << data.string() << ".\n";
@@ -131,19 +140,23 @@ class Demo {
   }
 
   bool OpenPhone() {
-    const fs::path data = DataFolder(options_);
-    const std::string name = options_.device ? *options_.device : "demo-" + device_identity::NewDeviceId().substr(0, 8);
-    const fs::path folder = data / "devices" / name;
+    std::string problem;
+    const auto folder = device_identity::DeviceFolder(DevicesFolder(data_), options_.device, &problem);
+    if (!folder) {
+      out_ << "--device: " << problem << ".\n";
+      return false;
+    }
     std::string note;
-    auto id = device_identity::LoadOrCreate(folder, &note);
+    auto id = device_identity::LoadOrCreate(*folder, &note);
     if (!note.empty()) out_ << note << '\n';
     if (!id) return false;
-    out_ << "Device " << name << (options_.device ? "" : " (a fresh one; --device " + name + " continues it)") << '\n';
+    deviceId_ = *id;
+    out_ << "Phone \"" << options_.device << "\", its data in " << data_.string() << '\n';
     engine::WorldOptions worldOptions;
     worldOptions.seed = options_.seed;
     worldOptions.deviceId = *id;
     worldOptions.applicationVersion = "1.0.0";
-    worldOptions.settingsFolder = folder;
+    worldOptions.settingsFolder = *folder;
     world_ = std::make_unique<engine::World>(worldOptions);
     world_->SetShaper(std::make_shared<platform::ArabicTextShaper>());
     if (options_.printLog) world_->log().SetSink([this](const std::string& line) { out_ << line << '\n'; });
@@ -160,6 +173,7 @@ class Demo {
     answerer_->BeforeFrame();
     if (bot_) bot_->BeforeFrame();
     world_->Tick(kFrame);
+    if (transcript_) transcript_->AfterFrame();
   }
 
   void RunFor(float seconds) {
@@ -219,56 +233,27 @@ class Demo {
     const auto& candidates = ai.NormalAiIdsList;
     const std::string opponent = candidates[static_cast<std::size_t>(world_->random().Index(static_cast<int>(candidates.size())))];
     backend.GetAIPlayerData(opponent);
-    out_ << "Searching... the computer opponent " << opponent << " stands in.\n";
+    out_ << "Searching a Newbie match... nobody came, a computer opponent stands in.\n";
+    bot::DuelTranscript::Forward forward;
+    if (options_.printLog) forward = [this](const std::string& line) { out_ << line << '\n'; };
+    transcript_ = std::make_unique<bot::DuelTranscript>(*world_, out_, forward, "the bot", "the computer");
     if (!RunUntil([this] { return world_->ActiveSceneIndex() == scenes::kGameSceneIndex && NetworkGameManager::instance(); })) {
       out_ << "The duel did not load.\n";
       return false;
     }
     bot_ = std::make_unique<bot::DuelBot>(*world_, bot::BotSkill{}, options_.seed ^ 0x9e3779b97f4a7c15ULL);
-    bool won = false;
-    const bool finished = RunUntil([&won] {
-      const NetworkGameManager* referee = NetworkGameManager::instance();
-      if (referee && referee->GameIsFinished) won = referee->OpponentPlayerHealth <= 0.0f;
-      return referee && referee->GameIsFinished;
-    });
-    if (!finished) {
-      out_ << "The duel was not decided.\n";
-      return false;
-    }
-    out_ << (won ? "The bot won the duel.\n" : "The computer won the duel.\n");
-    const bool back = RunUntil([this] { return world_->ActiveSceneIndex() == scenes::kMenuSceneIndex && SceneObjectsReady(); });
+    const bool back = RunUntil([this] { return transcript_->BackAtMenu() && SceneObjectsReady(); });
+    transcript_->WriteSummary(bot_->Taps());
+    if (!transcript_->Decided()) out_ << "The duel was not decided.\n";
+    const bool decided = transcript_->Decided();
+    transcript_.reset();
+    // The log goes back to the phone's own sink.
+    if (options_.printLog) world_->log().SetSink([this](const std::string& line) { out_ << line << '\n'; });
     bot_.reset();
-    return back;
+    return decided && back;
   }
 
   bool SceneObjectsReady() const { return UIManager::instance() != nullptr && NetworkGameManager::instance() == nullptr; }
-
-  void PrintProfile() {
-    platform::GetPlayerCombinedInfoRequest request;
-    auto& p = request.InfoRequestParameters;
-    p.GetPlayerProfile = p.GetPlayerStatistics = p.GetUserVirtualCurrency = p.GetUserData = p.GetUserInventory = true;
-    bool answered = false;
-    client_->GetPlayerCombinedInfo(
-        request,
-        [this, &answered](const platform::GetPlayerCombinedInfoResult& r) {
-          answered = true;
-          const auto& info = r.InfoResultPayload;
-          out_ << "Profile on the backend:\n  player " << r.PlayFabId;
-          if (info.PlayerProfile) out_ << ", display name " << info.PlayerProfile->DisplayName;
-          out_ << "\n  balances:";
-          for (const auto& [code, balance] : info.UserVirtualCurrency) out_ << ' ' << code << ' ' << balance;
-          out_ << "\n  statistics:";
-          for (const auto& s : info.PlayerStatistics) out_ << ' ' << s.StatisticName << ' ' << s.Value;
-          out_ << "\n  data:\n";
-          for (const auto& [key, record] : info.UserData) out_ << "    " << key << " = " << record.Value << '\n';
-          out_ << "  items:";
-          for (const auto& item : info.UserInventory) out_ << ' ' << item.CatalogVersion << '/' << item.ItemId;
-          out_ << '\n';
-        },
-        [this](const platform::BackendError& error) { out_ << "The profile cannot be read: " << error.GenerateErrorReport() << '\n'; });
-    world_->inbox().Deliver();
-    if (!answered) out_ << "The backend did not answer the profile read.\n";
-  }
 
   const ProfileDemoOptions& options_;
   std::ostream& out_;
@@ -278,25 +263,34 @@ class Demo {
   std::shared_ptr<wiring::InProcessBackendClient> client_;
   std::unique_ptr<PopupAnswerer> answerer_;
   std::unique_ptr<bot::DuelBot> bot_;
+  std::unique_ptr<bot::DuelTranscript> transcript_;
+  fs::path data_;
+  std::string deviceId_;
 };
 
 }  // namespace
 
 int RunProfileDemo(const ProfileDemoOptions& options, std::ostream& out) { return Demo(options, out).Run(); }
 
-void AddProfileDemoCommand(CLI::App& app) {
+void AddProfileDemoCommand(CLI::App& app, std::ostream& out) {
   auto options = std::make_shared<ProfileDemoOptions>();
   CLI::App* demo = app.add_subcommand("demo", "A phone's whole start against the embedded backend, then a computer duel");
-  demo->add_option_function<std::string>("--device", [options](const std::string& name) { options->device = name; },
-                                         "The phone's name: the same name continues the same account");
-  demo->add_option_function<std::string>("--data", [options](const std::string& dir) { options->dataFolder = dir; },
-                                         "Where the phones and the embedded backend keep their data");
-  demo->add_option_function<std::string>("--content", [options](const std::string& dir) { options->contentFolder = dir; },
-                                         "The title's content folder for a fresh backend store");
-  demo->add_option("--seed", options->seed, "Seed of the phone's World");
+  CheckDeviceName(*demo->add_option("--device", options->device,
+                                    "The phone's name: the same name continues the same account"));
+  CheckDataFolder(*demo->add_option_function<std::string>(
+                           "--data", [options](const std::string& dir) { options->dataFolder = dir; },
+                           "Where the phones and the embedded backend keep their data")
+                       ->default_str(DefaultDataFolderText()));
+  CheckContentFolder(*demo->add_option_function<std::string>(
+                              "--content", [options](const std::string& dir) { options->contentFolder = dir; },
+                              "The title's content folder, read when the backend store is new")
+                          ->default_str(services::backend::BackendOptions::DefaultContentDirectory().string()));
+  CheckSeed(*demo->add_option("--seed", options->seed, "Seed of the phone's World"));
   demo->add_flag("--verbose", options->printLog, "Print the game's and the backend's log lines");
-  demo->callback([options] {
-    const int code = RunProfileDemo(*options, std::cout);
+  ShowDefaults(*demo);
+  demo->footer(ExitCodeRule());
+  demo->callback([options, &out] {
+    const int code = RunProfileDemo(*options, out);
     if (code != 0) throw CLI::RuntimeError(code);
   });
 }

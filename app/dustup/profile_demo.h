@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "app/dustup/data_folder.h"
+
 namespace CLI {
 class App;
 }
@@ -13,8 +15,9 @@ class App;
 namespace dustup::app {
 
 struct ProfileDemoOptions {
-  // The phone's name; none starts a fresh phone with a name of its own.
-  std::optional<std::string> device;
+  // The phone's name, a device name (letters, digits, '-', '_', '.'): the same name
+  // continues the same account.
+  std::string device = kDefaultDeviceName;
   // Where the phones and the embedded backend keep their data; none: $XDG_DATA_HOME/dustup.
   std::optional<std::filesystem::path> dataFolder;
   // The title's content for a backend store that has never been seeded.
@@ -31,7 +34,7 @@ struct ProfileDemoOptions {
 // played and the profile could be read.
 int RunProfileDemo(const ProfileDemoOptions& options, std::ostream& out);
 
-// Registers the `demo` subcommand.
-void AddProfileDemoCommand(CLI::App& app);
+// Registers the `demo` subcommand, writing its account to `out`.
+void AddProfileDemoCommand(CLI::App& app, std::ostream& out);
 
 }  // namespace dustup::app

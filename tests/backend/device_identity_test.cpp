@@ -79,5 +79,56 @@ TEST(DeviceIdentity, TheSameDeviceLogsIntoTheSameAccountAfterARestart) {
   EXPECT_EQ(accounts[0], accounts[1]);
 }
 
+
+struct NameCase {
+  const char* label;
+  std::string name;
+  bool accepted;
+};
+
+class DeviceName : public ::testing::TestWithParam<NameCase> {};
+
+// Whatever the player types, the phone's folder is one folder directly inside the devices
+// folder, or the name is refused with a reason and nothing is written.
+TEST_P(DeviceName, IsRefusedOrKeptInsideTheDevicesFolder) {
+  core::testing::TempDir dir;
+  const fs::path devices = dir.path() / "data" / "devices";
+  std::string problem;
+  const auto folder = device_identity::DeviceFolder(devices, GetParam().name, &problem);
+  EXPECT_EQ(device_identity::DeviceNameProblem(GetParam().name).empty(), GetParam().accepted);
+  if (!GetParam().accepted) {
+    EXPECT_FALSE(folder);
+    EXPECT_FALSE(problem.empty());
+    EXPECT_FALSE(fs::exists(dir.path() / "data"));
+    return;
+  }
+  ASSERT_TRUE(folder) << problem;
+  EXPECT_EQ(folder->parent_path(), devices);
+  EXPECT_EQ(folder->filename().string(), GetParam().name);
+  ASSERT_TRUE(device_identity::LoadOrCreate(*folder));
+  std::size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename(), "data");
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
+  EXPECT_TRUE(fs::exists(devices / GetParam().name / device_identity::kFileName));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostileAndPlainNames, DeviceName,
+    ::testing::Values(NameCase{"Plain", "phone-a", true}, NameCase{"DotsInside", "phone.v2_b", true},
+                      NameCase{"LongestAllowed", std::string(device_identity::kMaxDeviceNameLength, 'a'), true},
+                      NameCase{"Empty", "", false}, NameCase{"Dot", ".", false}, NameCase{"Parent", "..", false},
+                      NameCase{"ParentThenName", "../x", false}, NameCase{"Hidden", ".phone", false},
+                      NameCase{"Absolute", "/abs/path", false}, NameCase{"Separator", "a/b", false},
+                      NameCase{"BackSlash", "a\\b", false}, NameCase{"Blank", "my phone", false},
+                      NameCase{"Newline", "phone\n", false}, NameCase{"Escape", "ph\x1bone", false},
+                      NameCase{"NulInside", std::string("ph\0one", 6), false},
+                      NameCase{"NonAscii", "t\xc3\xa9l\xc3\xa9phone", false},
+                      NameCase{"TooLong", std::string(device_identity::kMaxDeviceNameLength + 1, 'a'), false},
+                      NameCase{"Huge", std::string(5000, 'a'), false}),
+    [](const auto& p) { return std::string(p.param.label); });
+
 }  // namespace
 }  // namespace dustup::testing
