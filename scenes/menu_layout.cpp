@@ -51,6 +51,12 @@ void AddPopups(std::vector<UiLayout>& table) {
 std::vector<UiLayout> BuildMenuLayouts() {
   std::vector<UiLayout> table;
   table.push_back(WithFill(Stretched("Loading"), kCurtain, true));
+  // A new player's welcome; until it has a screen of its own, a click on it starts the
+  // tutorial duel.
+  UiLayout welcome = WithFill(Stretched("WelcomeCanvas"), kCurtain, true);
+  welcome.captionText = "Welcome, stranger. Click to learn the draw.";
+  welcome.textSize = 52.0f;
+  table.push_back(welcome);
   table.push_back(WithoutCaption(WithFill(Stretched("SemiFullLoading"), {0.0f, 0.0f, 0.0f, 0.5f}, true)));
   table.push_back(WithoutCaption(Stretched("MainMenu")));
   table.push_back(WithFill(Stretched("UITutorial", 60.0f), kPanel, true));
@@ -60,6 +66,8 @@ std::vector<UiLayout> BuildMenuLayouts() {
   UiLayout lower = Pinned("LowerMenu", {0.5f, 1.0f}, {1080.0f, 300.0f}, 52.0f);
   lower.offsetMin.y = -300.0f;
   lower.offsetMax.y = 0.0f;
+  // Until the modes have buttons of their own, the bar starts a duel against the computer.
+  lower.captionText = "Duel the computer (click or Return)";
   table.push_back(WithFill(lower, kBar));
   table.push_back(WithFill(Pinned("CancelMatchButton", {0.5f, 0.9f}, {520.0f, 140.0f}, 52.0f), kButton));
   table.push_back(Pinned("MatchSpecsText", {0.5f, 0.1f}, {1000.0f, 80.0f}));

@@ -46,6 +46,7 @@ void Apply(const UiLayout& from, RectTransform& to) {
   to.textSize = from.textSize;
   to.blocksPointer = from.blocksPointer;
   to.caption = from.caption;
+  to.captionText = std::string(from.captionText);
 }
 
 // The place of a child among its parent's children that stack in rows.
@@ -119,13 +120,17 @@ int LayOutCanvases(GameObject& object, const std::vector<UiLayout>& table) {
 }
 
 // The roots of the trees on screen. An object without components is found through the
-// components of its children; a tree with no component at all shows nothing anyway.
+// components of its children; the screens' own canvases also by name, since a canvas
+// may be an empty screen of its own (the welcome of a new player).
 std::vector<GameObject*> ActiveRoots(engine::World& world) {
   std::vector<GameObject*> roots;
-  for (engine::Component* c : world.FindObjectsOfType<engine::Component>()) {
-    GameObject* root = &c->transform().Root()->gameObject();
-    if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
+  auto add = [&roots](GameObject* root) {
+    if (root && std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
+  };
+  for (std::string_view canvas : {"MainCanvas", "WelcomeCanvas", "Canvas"}) {
+    if (GameObject* found = world.Find(std::string(canvas))) add(&found->transform().Root()->gameObject());
   }
+  for (engine::Component* c : world.FindObjectsOfType<engine::Component>()) add(&c->transform().Root()->gameObject());
   return roots;
 }
 

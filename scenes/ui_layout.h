@@ -22,6 +22,7 @@ struct UiLayout {
   // Empty objects on a screen show their name as a caption, so a screen without art
   // still says what it is; overlays and places turn it off.
   bool caption = true;
+  std::string_view captionText;  // instead of the name
 };
 
 // A box of `size` centred on `anchor` of the parent.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -42,6 +43,8 @@ class RectTransform : public Component {
   // An object without a label of its own (a bare button, an empty panel) shows its name
   // as a caption, so a screen without art still says what it is.
   bool caption = true;
+  // The caption to show instead of the object's name, when there is a better one.
+  std::string captionText;
   // Placed by the automatic rule rather than by a screen's layout.
   bool automatic = false;
 
