@@ -12,11 +12,12 @@ const glm::vec4 kButton{0.55f, 0.33f, 0.16f, 1.0f};
 // Before the duel: the start and ready buttons, the cues of the draw and the countdown.
 void AddDuelCues(std::vector<UiLayout>& table) {
   table.push_back(WithoutCaption(WithFill(Stretched("MainMenu"), {0.0f, 0.0f, 0.0f, 0.3f}, true)));
+  table.push_back(WithoutCaption(Stretched("Ingame")));
   table.push_back(WithFill(Pinned("StartGameButton", {0.5f, 0.62f}, {620.0f, 170.0f}, 60.0f), kButton));
   // The ready button's own label lies over it.
-  table.push_back(WithoutCaption(WithFill(Pinned("ReadyButton", {0.5f, 0.62f}, {520.0f, 170.0f}), kButton)));
-  table.push_back(Pinned("ReadyEnglishText", {0.5f, 0.62f}, {520.0f, 170.0f}, 64.0f));
-  table.push_back(Pinned("ReadyArabicText", {0.5f, 0.62f}, {520.0f, 170.0f}, 64.0f));
+  table.push_back(WithoutCaption(WithFill(Pinned("ReadyButton", {0.5f, 0.8f}, {460.0f, 150.0f}), kButton)));
+  table.push_back(Pinned("ReadyEnglishText", {0.5f, 0.8f}, {460.0f, 150.0f}, 60.0f));
+  table.push_back(Pinned("ReadyArabicText", {0.5f, 0.8f}, {460.0f, 150.0f}, 60.0f));
   table.push_back(Pinned("DrawYourGunNowText", {0.5f, 0.3f}, {1040.0f, 130.0f}, 84.0f));
   table.push_back(Pinned("DrawYourWeaponText", {0.5f, 0.3f}, {1040.0f, 130.0f}, 70.0f));
   table.push_back(Pinned("CountDownText", {0.5f, 0.36f}, {500.0f, 320.0f}, 220.0f));

@@ -54,7 +54,7 @@ std::vector<UiLayout> BuildMenuLayouts() {
   // A new player's welcome; until it has a screen of its own, a click on it starts the
   // tutorial duel.
   UiLayout welcome = WithFill(Stretched("WelcomeCanvas"), kCurtain, true);
-  welcome.captionText = "Welcome, stranger. Click to learn the draw.";
+  welcome.captionText = "Welcome! Click for the tutorial, Escape to skip it";
   welcome.textSize = 52.0f;
   table.push_back(welcome);
   table.push_back(WithoutCaption(WithFill(Stretched("SemiFullLoading"), {0.0f, 0.0f, 0.0f, 0.5f}, true)));

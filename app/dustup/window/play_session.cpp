@@ -130,6 +130,10 @@ bool PlaySession::MenuReady() {
   if (world_->ActiveSceneIndex() != scenes::kMenuSceneIndex) return false;
   UIManager* ui = UIManager::instance();
   PlayFabManager* backend = PlayFabManager::instance();
+  const TrainingManager* training = TrainingManager::instance();
+  if (training && (Showing(training->WelcomeCanvas) || (training->MainCanvas && !Showing(training->MainCanvas)))) {
+    return false;
+  }
   return ui && backend && !Showing(ui->Loading) && !Showing(ui->DisplayNamePopup) &&
          !Showing(ui->ChooseCharacterPopup) && !backend->PlayerDisplayName.empty() && !backend->SelectedGender.empty();
 }
@@ -189,9 +193,19 @@ engine::GameObject* PlaySession::TopmostClosablePopup() {
 }
 
 bool PlaySession::Back() {
-  engine::GameObject* popup = TopmostClosablePopup();
-  if (!popup) return false;
-  popup->SetActive(false);
+  engine::World::Scope scope(*world_);
+  if (engine::GameObject* popup = TopmostClosablePopup()) {
+    popup->SetActive(false);
+    return true;
+  }
+  TrainingManager* training = TrainingManager::instance();
+  if (world_->ActiveSceneIndex() != scenes::kMenuSceneIndex || !training || !Showing(training->WelcomeCanvas)) {
+    return false;
+  }
+  // What the end of the tutorial records, so the next start goes to the menu too.
+  world_->settings().SetInt("Tut", 1);
+  training->WelcomeCanvas->SetActive(false);
+  if (training->MainCanvas) training->MainCanvas->SetActive(true);
   return true;
 }
 

@@ -65,7 +65,8 @@ class PlaySession {
   // the welcome is not showing.
   bool StartTutorial();
   // The phone's back: closes the topmost popup that offers no button to leave it (the
-  // title's news). False when there is none.
+  // title's news), or leaves the welcome for the menu without the tutorial, as a player
+  // who knows the game would. False when there is nothing to go back from.
   bool Back();
 
  private:

@@ -187,6 +187,10 @@ void SceneRenderer::Draw(engine::World& world, float aspect) {
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
+  // The street's sand reaches the horizon under every scene, the showroom's too.
+  const glm::mat4 ground = glm::scale(glm::translate(glm::mat4(1.0f), {0.0f, world.GroundHeight() - 0.52f, 0.0f}),
+                                      {800.0f, 1.0f, 800.0f});
+  meshes_.Draw(meshes_.cube(), vp, ground, kSand, GlMeshes::Mode::Lit);
   DrawColliders(world, vp);
   DrawGuns(world, vp);
   glEnable(GL_BLEND);

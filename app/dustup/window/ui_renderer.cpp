@@ -27,10 +27,23 @@ bool HasLabelBelow(engine::GameObject& object) {
   return object.GetComponentInChildren<engine::Text>() != nullptr;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+// The text's own lines, and long ones broken between words so that each fits about
+// `letters` letters: a news body should wrap, not shrink to nothing.
+std::vector<std::string> Lines(const std::string& text, std::size_t letters) {
   std::vector<std::string> lines;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string current;
+    for (std::string word; words >> word;) {
+      if (!current.empty() && platform::DecodeUtf8(current + " " + word).size() > letters) {
+        lines.push_back(current);
+        current.clear();
+      }
+      current += (current.empty() ? "" : " ") + word;
+    }
+    lines.push_back(current);
+  }
   return lines;
 }
 
@@ -52,8 +65,16 @@ void UiRenderer::DrawBox(const engine::Rect& pixels, const glm::vec4& color) {
 
 void UiRenderer::DrawText(const engine::GameObject& object, const std::string& text, const engine::Rect& pixels,
                           float pixelHeight, const glm::vec4& color, bool alignLeft) {
-  const std::vector<std::string> lines = Lines(text);
-  if (lines.empty() || pixels.width <= 0.0f) return;
+  if (pixels.width <= 0.0f || pixelHeight <= 0.0f) return;
+  // An average letter is about half as wide as it is high.
+  const auto letters = static_cast<std::size_t>(std::max(8.0f, pixels.width / (pixelHeight * 0.5f)));
+  std::vector<std::string> lines = Lines(text, letters);
+  // Wrapped lines that no longer fit the box's height share it at a smaller size.
+  if (lines.size() > 1 && pixelHeight * static_cast<float>(lines.size()) > pixels.height) {
+    const float smaller = std::max(pixels.height / static_cast<float>(lines.size()), pixelHeight * 0.5f);
+    lines = Lines(text, static_cast<std::size_t>(std::max(8.0f, pixels.width / (smaller * 0.5f))));
+  }
+  if (lines.empty()) return;
   // Lines share the box; a line too wide for it shrinks to fit.
   const float lineHeight = std::min(pixelHeight, pixels.height / static_cast<float>(lines.size()));
   const int height = std::max(6, static_cast<int>(lineHeight + 0.5f));

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -11,6 +9,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/ui.h"
+#include "tests/app/play/mouse_player.h"
 #include "tests/services/backend/backend_fixture.h"
 
 namespace dustup::app_test {
@@ -60,40 +59,66 @@ class PlayedByPointer : public ::testing::Test {
   std::unique_ptr<PlaySession> session_;
 };
 
-TEST_F(PlayedByPointer, ANewPlayerChoosesACharacterPlaysTheTutorialNamesThemselfAndStartsADuel) {
-  ASSERT_TRUE(RunUntil([&] { return OnScreen("MaleCharacterButton") != nullptr; }));
-  Click("MaleCharacterButton");
-  // The welcome of a new player: a click anywhere on it starts the tutorial.
-  ASSERT_TRUE(RunUntil([&] { return OnScreen("WelcomeCanvas") != nullptr; }));
-  RunUntil([] { return false; }, 3.0f);  // the start-up reads finish behind it
-  session_->input().Tap({540.0f, 960.0f});
-  ASSERT_TRUE(RunUntil([&] { return session_->world().ActiveSceneIndex() == 1; }, 30.0f));
-  session_->SetBot(true);
-  for (int i = 0; i < 40; ++i) {
-    RunUntil([] { return false; }, 1.0f);
-    auto* w = &session_->world();
-    std::printf("t %.2f scene %d start %d ready %d cd %d draw %d cross %d loading %d\n", w->Time(), w->ActiveSceneIndex(), w->Find("StartGameButton") != nullptr,
-                w->Find("ReadyButton") != nullptr, w->Find("CountDownText") != nullptr, w->Find("DrawYourGunNowText") != nullptr,
-                w->Find("Crosshair") != nullptr, w->Find("Loading") != nullptr);
-  }
-  ASSERT_TRUE(RunUntil([&] { return session_->world().ActiveSceneIndex() == 0; }, 240.0f));
-  session_->SetBot(false);
-  ASSERT_TRUE(RunUntil([&] { return OnScreen("NickNameInput") != nullptr; }, 30.0f));
-  Click("NickNameInput");
-  ASSERT_NE(session_->input().Focused(), nullptr);
-  session_->input().TypeText("Dusty");
-  session_->input().TypeText(" Rider");
-  EXPECT_EQ(OnScreen("NickNameInput")->GetComponent<engine::InputField>()->text, "Dusty Rider");
-  Click("SubmitDisplayNameButton");
-  ASSERT_TRUE(RunUntil([&] { return session_->MenuReady(); }));
+TEST_F(PlayedByPointer, ANewPlayerDressesNamesThemselfAndWinsOrLosesADuelWithTheMouseAlone) {
+  // Whatever the start-up asks, answered as a person would: the character, the back key
+  // on the welcome and on the news, the name typed into its field.
+  bool named = false;
+  const auto answer = [&] {
+    if (OnScreen("MaleCharacterButton")) return Click("MaleCharacterButton");
+    if (OnScreen("WelcomeCanvas") || OnScreen("TitleNewsPopup")) {
+      session_->input().KeyPressed(engine::KeyCode::Escape);
+      session_->Frame(1.0f / 60.0f);
+      return session_->input().KeyReleased(engine::KeyCode::Escape);
+    }
+    if (OnScreen("NickNameInput") && !named) {
+      Click("NickNameInput");
+      ASSERT_NE(session_->input().Focused(), nullptr);
+      session_->input().TypeText("Dusty");
+      session_->input().TypeText(" Ridex");
+      session_->input().KeyPressed(engine::KeyCode::Backspace);
+      session_->input().TypeText("r");
+      EXPECT_EQ(OnScreen("NickNameInput")->GetComponent<engine::InputField>()->text, "Dusty Rider");
+      Click("SubmitDisplayNameButton");
+      named = true;
+    }
+  };
+  ASSERT_TRUE(RunUntil([&] {
+    answer();
+    return session_->MenuReady() && !OnScreen("TitleNewsPopup");
+  }, 60.0f));
+  EXPECT_TRUE(named);
   // The lower menu stands in for the mode buttons.
   const engine::Rect bar = engine::ReferenceRect(*OnScreen("LowerMenu"));
   session_->input().PointerPressed(bar.Center());
   session_->Frame(1.0f / 60.0f);
   session_->input().PointerReleased(bar.Center());
-  ASSERT_TRUE(RunUntil([&] { return OnScreen("StartGameButton") != nullptr; }, 30.0f));
-  Click("StartGameButton");
-  ASSERT_TRUE(RunUntil([&] { return OnScreen("ReadyButton") != nullptr; }, 30.0f));
+  ASSERT_TRUE(RunUntil([&] { return session_->world().ActiveSceneIndex() == 1; }, 30.0f));
+  MousePlayer person(*session_);
+  ASSERT_TRUE(RunUntil([&] {
+    person.BeforeFrame();
+    return OnScreen("YouWonMatch") || OnScreen("YouLostMatch");
+  }, 240.0f));
+  EXPECT_GE(person.Shots(), 1);
+  // Continue goes back to the menu.
+  ASSERT_TRUE(RunUntil([&] {
+    person.BeforeFrame();
+    return session_->world().ActiveSceneIndex() == 0;
+  }, 60.0f));
+}
+
+TEST_F(PlayedByPointer, TheWelcomesClickStartsTheTutorialWhoseDrawTheMouseMakes) {
+  ASSERT_TRUE(RunUntil([&] { return OnScreen("MaleCharacterButton") != nullptr; }));
+  Click("MaleCharacterButton");
+  ASSERT_TRUE(RunUntil([&] { return OnScreen("WelcomeCanvas") != nullptr; }));
+  RunUntil([] { return false; }, 3.0f);  // the start-up reads finish behind it
+  session_->input().Tap({540.0f, 960.0f});
+  ASSERT_TRUE(RunUntil([&] { return session_->world().ActiveSceneIndex() == 1; }, 30.0f));
+  MousePlayer person(*session_);
+  ASSERT_TRUE(RunUntil([&] {
+    person.BeforeFrame();
+    return OnScreen("TiltDownCheckMark") != nullptr;
+  }, 60.0f));
+  EXPECT_NE(OnScreen("Crosshair"), nullptr);
 }
 
 }  // namespace
