@@ -70,6 +70,14 @@ GameObject* HitTest(const World& world, const Vector2& point) {
   return nullptr;
 }
 
+GameObject* TopmostAt(const World& world, const Vector2& point) {
+  const std::vector<RectTransform*> layouts = VisibleLayouts(world);
+  for (auto it = layouts.rbegin(); it != layouts.rend(); ++it) {
+    if (ReferenceRect((*it)->gameObject()).Contains(point)) return &(*it)->gameObject();
+  }
+  return nullptr;
+}
+
 ScreenFit ScreenFit::For(const Vector2& windowPixels) {
   ScreenFit fit;
   if (windowPixels.x <= 0.0f || windowPixels.y <= 0.0f) return fit;

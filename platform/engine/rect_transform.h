@@ -68,6 +68,9 @@ std::vector<RectTransform*> VisibleLayouts(const World& world);
 // can be clicked, or input field; null when there is none or a blocking panel is above.
 GameObject* HitTest(const World& world, const Vector2& point);
 
+// The topmost UI object on screen at a point, clickable or not; null over nothing.
+GameObject* TopmostAt(const World& world, const Vector2& point);
+
 // How the reference screen fits into a window of some size in pixels.
 struct ScreenFit {
   float scale = 1.0f;

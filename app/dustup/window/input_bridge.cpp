@@ -38,8 +38,20 @@ void InputBridge::PointerMoved(const engine::Vector2& point) {
 void InputBridge::PointerPressed(const engine::Vector2& point) {
   PointerMoved(point);
   world_.input().PointerDown(ToEnginePointer(point));
+  Press(point);
+}
+
+void InputBridge::Press(const engine::Vector2& point) {
   engine::GameObject* hit = engine::HitTest(world_, point);
   pressed_ = hit ? hit->ref() : engine::Ref<engine::GameObject>();
+  engine::GameObject* over = engine::TopmostAt(world_, point);
+  pressed_over_ = over ? over->ref() : engine::Ref<engine::GameObject>();
+}
+
+engine::GameObject* InputBridge::TakeFreeClick() {
+  engine::GameObject* over = free_click_.get();
+  free_click_ = {};
+  return over;
 }
 
 void InputBridge::PointerReleased(const engine::Vector2& point) {
@@ -51,8 +63,7 @@ void InputBridge::PointerReleased(const engine::Vector2& point) {
 void InputBridge::Tap(const engine::Vector2& point) {
   PointerMoved(point);
   world_.input().Tap(ToEnginePointer(point));
-  engine::GameObject* hit = engine::HitTest(world_, point);
-  pressed_ = hit ? hit->ref() : engine::Ref<engine::GameObject>();
+  Press(point);
   Release(point);
 }
 
@@ -61,6 +72,8 @@ void InputBridge::Release(const engine::Vector2& point) {
   engine::GameObject* pressed = pressed_.get();
   pressed_ = {};
   engine::GameObject* hit = engine::HitTest(world_, point);
+  if (!pressed && !hit) free_click_ = pressed_over_;
+  pressed_over_ = {};
   if (!pressed || hit != pressed) {
     if (!FieldOf(hit)) focused_ = {};
     return;

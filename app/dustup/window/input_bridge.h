@@ -28,11 +28,16 @@ class InputBridge {
   // Call before every frame: hands the pointer's movement to the mouse look.
   void BeforeFrame();
 
+  // What a click that landed on no button or field was over when it went down, once:
+  // the next call returns null until another such click.
+  engine::GameObject* TakeFreeClick();
+
   // The input field being typed into, if any.
   engine::GameObject* Focused() const { return focused_.get(); }
   const engine::Vector2& Pointer() const { return pointer_; }
 
  private:
+  void Press(const engine::Vector2& point);
   void Release(const engine::Vector2& point);
   void EditKey(engine::KeyCode key);
 
@@ -40,6 +45,8 @@ class InputBridge {
   engine::Vector2 pointer_{540.0f, 960.0f};
   engine::Vector2 moved_{0.0f};
   engine::Ref<engine::GameObject> pressed_;
+  engine::Ref<engine::GameObject> pressed_over_;
+  engine::Ref<engine::GameObject> free_click_;
   engine::Ref<engine::GameObject> focused_;
 };
 

@@ -49,6 +49,9 @@ class ScriptRunner {
       std::string problem;
       if (!Do(step, problem)) {
         err << "dustup play: script line " << step.line << ": " << problem << '\n';
+        // What the screen showed when the script gave up tells why.
+        std::string ignored;
+        if (Shot("failed-step.bmp", ignored)) err << "dustup play: the screen then is in failed-step.bmp\n";
         return false;
       }
       if (step.kind == ScriptStep::Kind::Quit) break;
@@ -154,7 +157,7 @@ int RunScript(const PlayOptions& options, PlaySession& session, GameWindow& wind
   for (const std::string& e : script.errors) err << "dustup play: " << options.script->string() << ": " << e << '\n';
   if (!script.errors.empty()) return 2;
   out << "Playing the script " << options.script->string() << " (" << window.Renderer() << ")\n";
-  return ScriptRunner(session, window, out).Run(script.steps, err) ? 0 : 1;
+  return RunScriptSteps(session, window, script.steps, out, err) ? 0 : 1;
 }
 
 int RunInteractive(PlaySession& session, GameWindow& window, std::ostream& out) {
@@ -174,6 +177,11 @@ int RunInteractive(PlaySession& session, GameWindow& window, std::ostream& out) 
 }
 
 }  // namespace
+
+bool RunScriptSteps(PlaySession& session, GameWindow& window, const std::vector<ScriptStep>& steps, std::ostream& out,
+                    std::ostream& err) {
+  return ScriptRunner(session, window, out).Run(steps, err);
+}
 
 int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
   if (options.server) {

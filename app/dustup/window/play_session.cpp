@@ -209,30 +209,36 @@ bool PlaySession::Back() {
   return true;
 }
 
+namespace {
+
+bool Within(const engine::GameObject* object, const engine::Ref<engine::GameObject>& screen) {
+  for (const engine::Transform* t = object ? &object->transform() : nullptr; t; t = t->Parent()) {
+    if (&t->gameObject() == screen.get()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void PlaySession::MenuShortcuts() {
   const engine::Input& input = world_->input();
-  const bool click = input.GetMouseButtonDown(0);
+  // What the click was over when it went down: its handlers may have changed the screen since.
+  engine::GameObject* clicked = input_->TakeFreeClick();
   if (input.GetKeyDown(engine::KeyCode::Escape)) Back();
   if (world_->ActiveSceneIndex() != scenes::kMenuSceneIndex) {
     duel_requested_ = false;
     return;
   }
-  const engine::Vector2 pointer = input_->Pointer();
-  if (click && !engine::HitTest(*world_, pointer)) {
-    engine::GameObject* popup = TopmostClosablePopup();
-    if (popup && engine::ReferenceRect(*popup).Contains(pointer)) {
-      popup->SetActive(false);
-      return;
-    }
-  }
-  const bool asked = input.GetKeyDown(engine::KeyCode::Return) || click;
-  if (!asked) return;
   engine::World::Scope scope(*world_);
-  if (StartTutorial()) return;
-  UIManager* ui = UIManager::instance();
-  const bool onBar = click && ui && Showing(ui->LowerMenu) && engine::ReferenceRect(*ui->LowerMenu).Contains(pointer) &&
-                     !engine::HitTest(*world_, pointer);
-  if (onBar || input.GetKeyDown(engine::KeyCode::Return)) StartComputerDuel();
+  if (engine::GameObject* popup = TopmostClosablePopup(); popup && clicked && Within(clicked, popup->ref())) {
+    popup->SetActive(false);
+    return;
+  }
+  const bool enter = input.GetKeyDown(engine::KeyCode::Return);
+  const TrainingManager* training = TrainingManager::instance();
+  const UIManager* ui = UIManager::instance();
+  if ((enter || (clicked && training && Within(clicked, training->WelcomeCanvas))) && StartTutorial()) return;
+  if (enter || (clicked && ui && Within(clicked, ui->LowerMenu))) StartComputerDuel();
 }
 
 void PlaySession::SetBot(bool playing) {
