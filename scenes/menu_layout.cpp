@@ -1,6 +1,6 @@
-#include <array>
-
 #include "scenes/ui_layout.h"
+
+#include <array>
 
 namespace dustup::scenes {
 
