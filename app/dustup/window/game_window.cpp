@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "app/dustup/window/font_finder.h"
@@ -54,6 +55,13 @@ std::unique_ptr<GameWindow> GameWindow::Open(const PlayOptions& options, std::st
   if (!font) {
     error = options.font ? "the font " + options.font->string() + " is not there"
                          : "no font with Arabic letters found (install fonts-dejavu-core, or say --font FILE)";
+    return nullptr;
+  }
+  // Without a display SDL may still find a console driver and wait there, showing nothing.
+  const auto set = [](const char* name) { return std::getenv(name) && *std::getenv(name); };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+            "\"dustup duel --vs-ai\" plays without one";
     return nullptr;
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
