@@ -113,20 +113,33 @@ int BloodRed(const Picture& p) {
   return count;
 }
 
+// The part of the start that the Arabic run shares, up to the countdown's last word.
+std::string UpToTheGo() {
+  const std::string script = kScript;
+  return script.substr(0, script.find("shot countdown.bmp")) + "wait 3.2\nshot go.bmp\n";
+}
+
 class WindowCheck : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
       GTEST_SKIP() << "Xvfb is missing (xvfb-run not found): bash scripts/setup.sh installs it";
     }
-    folder_ = fs::path(DUSTUP_BINARY_DIR) / "window_check";
+  }
+
+  // Runs a script in a folder of its own in the build tree, where its pictures stay.
+  // `display` is where the search for a free X display starts, apart for each test so
+  // that two running at once do not race for the same one.
+  void Play(const std::string& name, int display, const std::string& script, const std::string& options = "") {
+    folder_ = fs::path(DUSTUP_BINARY_DIR) / "window_check" / name;
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    std::ofstream(folder_ / "duel.play") << kScript;
+    std::ofstream(folder_ / "script.play") << script;
     const std::string content = (fs::path(std::getenv("DUSTUP_SOURCE_DIR")) / "content").string();
-    const std::string command = "cd '" + folder_.string() + "' && LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s '-screen 0 1280x1024x24' '" +
-                                std::string(DUSTUP_PLAY_CHECK) + "' play --script duel.play --data data --content '" +
-                                content + "' > play.log 2>&1";
+    const std::string command = "cd '" + folder_.string() + "' && LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -n " + std::to_string(display) +
+                                " -s '-screen 0 1280x1024x24' '" +
+                                std::string(DUSTUP_PLAY_CHECK) + "' play --script script.play --data data --content '" +
+                                content + "' " + options + " > play.log 2>&1";
     const int code = std::system(command.c_str());
     std::ifstream log(folder_ / "play.log");
     std::ostringstream text;
@@ -148,6 +161,7 @@ class WindowCheck : public ::testing::Test {
 };
 
 TEST_F(WindowCheck, ThePicturesShowTheMenuTheFightersTheCountdownAHitAndTheResult) {
+  ASSERT_NO_FATAL_FAILURE(Play("duel", 140, kScript));
   ASSERT_NE(log_.find("llvmpipe"), std::string::npos) << "not Mesa's software renderer: " << log_;
 
   const Picture menu = Shot("menu.bmp");
@@ -183,6 +197,20 @@ TEST_F(WindowCheck, ThePicturesShowTheMenuTheFightersTheCountdownAHitAndTheResul
   const Label& outcome = won ? *won : *lost;
   EXPECT_EQ(outcome.text, won ? "You Won !!" : "You Lost Match");
   EXPECT_GT(Letters(result, outcome), 200);
+}
+
+TEST_F(WindowCheck, ArabicWordsAreDrawnInTheirShapedForms) {
+  ASSERT_NO_FATAL_FAILURE(Play("arabic", 170, UpToTheGo(), "--arabic"));
+  const Picture go = Shot("go.bmp");
+  const auto labels = LabelsOf("go.bmp");
+  for (const char* name : {"CountDownText", "ReadyArabicText"}) {
+    const Label* label = Find(labels, name);
+    ASSERT_NE(label, nullptr) << name;
+    // Presentation forms (U+FB50 to U+FEFF) start with the bytes EF AD to EF BB in UTF-8.
+    ASSERT_GE(label->text.size(), 3u);
+    EXPECT_EQ(static_cast<unsigned char>(label->text[0]), 0xEF) << name << ": " << label->text;
+    EXPECT_GT(Letters(go, *label), 100) << name;
+  }
 }
 
 }  // namespace
