@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/engine/animator.h"
 #include "platform/engine/ui.h"
 #include "platform/text/utf8.h"
 #include "scenes/ui_layout.h"
@@ -48,6 +49,16 @@ std::vector<std::string> Lines(const std::string& text, std::size_t letters) {
 }
 
 }  // namespace
+
+bool RolledOut(const engine::GameObject& object) {
+  for (const engine::Transform* t = &object.transform(); t; t = t->Parent()) {
+    const auto* animator = t->gameObject().GetComponent<engine::Animator>();
+    if (!animator || animator->TriggerHistory().empty()) continue;
+    const std::string& last = animator->TriggerHistory().back();
+    if (last == "Hide" || last == "RollOut") return true;
+  }
+  return false;
+}
 
 bool NeedsShaping(const std::string& text) {
   for (char32_t c : platform::DecodeUtf8(text)) {
@@ -101,6 +112,7 @@ void UiRenderer::DrawText(const engine::GameObject& object, const std::string& t
 void UiRenderer::DrawObject(engine::World& world, engine::RectTransform& layout, const engine::ScreenFit& fit,
                             const engine::GameObject* focused, bool caretOn) {
   engine::GameObject& object = layout.gameObject();
+  if (RolledOut(object)) return;
   const engine::Rect pixels = ToPixels(engine::ReferenceRect(object), fit);
   const float letters = layout.textSize * fit.scale;
   if (auto* image = object.GetComponent<engine::Image>(); image && image->isActiveAndEnabled()) {

@@ -43,6 +43,10 @@ class UiRenderer {
   std::vector<DrawnLabel> labels_;
 };
 
+// Whether an animated panel, or one it lies on, has been sent off the screen: its
+// animator's last trigger rolled it out ("Hide", "RollOut") and none brought it back.
+bool RolledOut(const engine::GameObject& object);
+
 // Whether a label's text is still in logical order and needs the shaper: it holds
 // Arabic letters in their base forms. Text the game has shaped already holds the
 // presentation forms instead and is drawn as it stands.

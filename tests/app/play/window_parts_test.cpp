@@ -10,6 +10,7 @@
 #include "app/dustup/window/sound_player.h"
 #include "app/dustup/window/ui_renderer.h"
 #include "duel/gyro_camera.h"
+#include "platform/engine/animator.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/ui.h"
 
@@ -88,6 +89,20 @@ TEST(InputBridge, AClickLandsOnlyWhenThePointerGoesUpOverWhatItWentDownOn) {
   EXPECT_EQ(input.TakeFreeClick(), nullptr);  // it was the button's
   input.Tap({10, 10});
   EXPECT_EQ(input.TakeFreeClick(), nullptr);  // over nothing at all
+}
+
+TEST(AnimatedPanels, APanelRolledOutTakesItsContentWithItUntilItComesBack) {
+  engine::World world;
+  engine::World::Scope scope(world);
+  engine::GameObject& panel = world.CreateGameObject("LowerMenu");
+  auto& animator = panel.AddComponent<engine::Animator>();
+  engine::GameObject& label = world.CreateGameObject("Label", &panel);
+  EXPECT_FALSE(app::window::RolledOut(label));
+  animator.SetTrigger("Hide");
+  EXPECT_TRUE(app::window::RolledOut(panel));
+  EXPECT_TRUE(app::window::RolledOut(label));
+  animator.SetTrigger("Show");
+  EXPECT_FALSE(app::window::RolledOut(label));
 }
 
 TEST(Shaping, OnlyTextInLogicalArabicGoesThroughTheShaper) {
