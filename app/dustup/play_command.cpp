@@ -1,0 +1,37 @@
+#include "app/dustup/play_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+
+#include "app/dustup/window/play_runner.h"
+
+namespace dustup::app {
+
+void AddPlayCommand(CLI::App& app) {
+  auto options = std::make_shared<window::PlayOptions>();
+  CLI::App* play = app.add_subcommand("play", "Play Dustup in a window, with the mouse and the keyboard");
+  play->add_option_function<std::string>("--script", [options](const std::string& f) { options->script = f; },
+                                         "Play a script of input and pictures instead of a person");
+  play->add_option_function<std::string>("--font", [options](const std::string& f) { options->font = f; },
+                                         "The font file to draw text with (one with Arabic letters)");
+  play->add_option_function<std::string>("--data", [options](const std::string& d) { options->dataFolder = d; },
+                                         "Where the phone and the embedded backend keep their data");
+  play->add_option_function<std::string>("--content", [options](const std::string& d) { options->contentFolder = d; },
+                                         "The title's content folder for a fresh backend store");
+  play->add_option_function<std::string>("--server", [options](const std::string& s) { options->server = s; },
+                                         "HOST:PORT of a dustup-server (not available in this build)");
+  play->add_option("--device", options->device, "The phone's name: the same name continues the same account");
+  play->add_option("--seed", options->seed, "Seed of the phone's World");
+  play->add_option("--width", options->width, "The window's width in pixels")->check(CLI::Range(120, 8192));
+  play->add_option("--height", options->height, "The window's height in pixels")->check(CLI::Range(200, 8192));
+  play->add_flag("--arabic", options->arabic, "Run with the system language set to Arabic");
+  play->add_flag("--verbose", options->verbose, "Print the game's and the backend's log lines");
+  play->callback([options] {
+    const int code = window::RunPlay(*options, std::cout, std::cerr);
+    if (code != 0) throw CLI::RuntimeError(code);
+  });
+}
+
+}  // namespace dustup::app

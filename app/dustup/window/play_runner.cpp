@@ -1,0 +1,208 @@
+#include "app/dustup/window/play_runner.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/dustup/window/game_window.h"
+#include "app/dustup/window/play_script.h"
+#include "app/dustup/window/sound_player.h"
+#include "platform/engine/frame_clock.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/ui.h"
+
+namespace dustup::app::window {
+
+namespace {
+
+constexpr float kScriptFrame = 1.0f / 60.0f;
+
+std::optional<engine::KeyCode> KeyNamed(const std::string& name) {
+  static const std::map<std::string, engine::KeyCode> keys{
+      {"B", engine::KeyCode::B},         {"D", engine::KeyCode::D},           {"F", engine::KeyCode::F},
+      {"R", engine::KeyCode::R},         {"Escape", engine::KeyCode::Escape}, {"Return", engine::KeyCode::Return},
+      {"Space", engine::KeyCode::Space}, {"Backspace", engine::KeyCode::Backspace}};
+  auto it = keys.find(name);
+  if (it == keys.end()) return std::nullopt;
+  return it->second;
+}
+
+void WriteLabels(const std::vector<DrawnLabel>& labels, const std::filesystem::path& file) {
+  std::ofstream out(file);
+  for (const DrawnLabel& l : labels) {
+    out << l.object << '\t' << static_cast<int>(l.pixels.x) << ' ' << static_cast<int>(l.pixels.y) << ' '
+        << static_cast<int>(l.pixels.width) << ' ' << static_cast<int>(l.pixels.height) << '\t' << l.text << '\n';
+  }
+}
+
+class ScriptRunner {
+ public:
+  ScriptRunner(PlaySession& session, GameWindow& window, std::ostream& out)
+      : session_(session), window_(window), out_(out) {}
+
+  // False, with the reason on `err`, at the first step that cannot be done.
+  bool Run(const std::vector<ScriptStep>& steps, std::ostream& err) {
+    for (const ScriptStep& step : steps) {
+      std::string problem;
+      if (!Do(step, problem)) {
+        err << "dustup play: script line " << step.line << ": " << problem << '\n';
+        // What the screen showed when the script gave up tells why.
+        std::string ignored;
+        if (Shot("failed-step.bmp", ignored)) err << "dustup play: the screen then is in failed-step.bmp\n";
+        return false;
+      }
+      if (step.kind == ScriptStep::Kind::Quit) break;
+    }
+    return true;
+  }
+
+ private:
+  bool Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      if (!window_.PumpEvents(session_)) return false;
+      session_.Frame(kScriptFrame);
+    }
+    return true;
+  }
+
+  bool OnScreen(const std::string& name) {
+    engine::GameObject* object = session_.world().Find(name);
+    return object && object->activeInHierarchy();
+  }
+
+  bool Until(const ScriptStep& step, std::string& problem) {
+    const double end = session_.world().Time() + static_cast<double>(step.seconds);
+    while (!OnScreen(step.text)) {
+      if (session_.world().Time() > end || !Frames(1)) {
+        problem = "\"" + step.text + "\" did not show within " + std::to_string(static_cast<int>(step.seconds)) + " s";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // A press goes through the same layout and hit test as the player's click.
+  bool Press(const std::string& name, std::string& problem) {
+    engine::GameObject* object = session_.world().Find(name);
+    if (!object || !object->GetComponent<engine::RectTransform>()) {
+      problem = "\"" + name + "\" is not on screen";
+      return false;
+    }
+    const engine::Vector2 middle = engine::ReferenceRect(*object).Center();
+    if (engine::HitTest(session_.world(), middle) != object) {
+      problem = "\"" + name + "\" cannot be clicked where it shows";
+      return false;
+    }
+    session_.input().Tap(middle);
+    return Frames(1);
+  }
+
+  bool Shot(const std::string& file, std::string& problem) {
+    Picture picture;
+    window_.Render(session_, &picture);
+    if (!SavePicture(picture, file)) {
+      problem = "the picture cannot be written to " + file;
+      return false;
+    }
+    WriteLabels(window_.Labels(), file + ".txt");
+    out_ << "Picture " << file << " at " << session_.world().Time() << " s\n";
+    return true;
+  }
+
+  bool Do(const ScriptStep& step, std::string& problem) {
+    using Kind = ScriptStep::Kind;
+    switch (step.kind) {
+      case Kind::Wait: return Frames(std::max(1, static_cast<int>(step.seconds / kScriptFrame + 0.5f)));
+      case Kind::Until: return Until(step, problem);
+      case Kind::Point: session_.input().PointerMoved(step.point); return Frames(1);
+      case Kind::Tap: session_.input().Tap(step.point); return Frames(1);
+      case Kind::Press: return Press(step.text, problem);
+      case Kind::Type: session_.input().TypeText(step.text); return Frames(1);
+      case Kind::Key: {
+        const auto key = KeyNamed(step.text);
+        if (!key) {
+          problem = "no key \"" + step.text + "\"";
+          return false;
+        }
+        session_.input().KeyPressed(*key);
+        if (!Frames(1)) return false;
+        session_.input().KeyReleased(*key);
+        return Frames(1);
+      }
+      case Kind::Bot: session_.SetBot(step.text == "on"); return true;
+      case Kind::Shot: return Shot(step.text, problem);
+      case Kind::Quit: return true;
+    }
+    return true;
+  }
+
+  PlaySession& session_;
+  GameWindow& window_;
+  std::ostream& out_;
+};
+
+int RunScript(const PlayOptions& options, PlaySession& session, GameWindow& window, std::ostream& out,
+              std::ostream& err) {
+  std::ifstream in(*options.script);
+  if (!in) {
+    err << "dustup play: the script " << options.script->string() << " cannot be read\n";
+    return 2;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  const ParsedScript script = ParsePlayScript(text.str());
+  for (const std::string& e : script.errors) err << "dustup play: " << options.script->string() << ": " << e << '\n';
+  if (!script.errors.empty()) return 2;
+  out << "Playing the script " << options.script->string() << " (" << window.Renderer() << ")\n";
+  return RunScriptSteps(session, window, script.steps, out, err) ? 0 : 1;
+}
+
+int RunInteractive(PlaySession& session, GameWindow& window, std::ostream& out) {
+  out << "Dustup is open in a window. Mouse: point down to draw, up to aim, click to shoot or press.\n"
+         "Keys: D draws, F finishes a session, Escape is the phone's back, Return starts a duel from the menu.\n";
+  SoundPlayer sound;
+  if (!sound.open()) out << "No sound device: playing silently.\n";
+  engine::RealTimeClock clock(60.0f);
+  while (window.PumpEvents(session)) {
+    // A frame that took long (the window was dragged) must not throw the duel forward.
+    session.Frame(std::min(clock.NextDelta(), 0.1f));
+    sound.Listen(session.world());
+    window.Render(session);
+  }
+  out << "Window closed after " << static_cast<int>(session.world().Time()) << " s of play.\n";
+  return 0;
+}
+
+}  // namespace
+
+bool RunScriptSteps(PlaySession& session, GameWindow& window, const std::vector<ScriptStep>& steps, std::ostream& out,
+                    std::ostream& err) {
+  return ScriptRunner(session, window, out).Run(steps, err);
+}
+
+int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+  if (options.server) {
+    err << "dustup play: --server is not available in this build: the network client is not part of it. "
+           "Leave it out to play against the embedded backend.\n";
+    return 2;
+  }
+  std::string error;
+  auto window = GameWindow::Open(options, error);
+  if (!window) {
+    err << "dustup play: " << error << '\n';
+    return 3;
+  }
+  std::ostringstream quiet;
+  std::ostream& log = options.verbose ? out : quiet;
+  auto session = PlaySession::Open(options, log, error);
+  if (!session) {
+    err << "dustup play: " << error << '\n';
+    return 1;
+  }
+  return options.script ? RunScript(options, *session, *window, out, err) : RunInteractive(*session, *window, out);
+}
+
+}  // namespace dustup::app::window

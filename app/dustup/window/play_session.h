@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "app/dustup/window/input_bridge.h"
+#include "platform/engine/world.h"
+
+namespace dustup::services::backend {
+class BackendCore;
+}
+namespace dustup::wiring {
+class InProcessBackendClient;
+}
+namespace dustup::bot {
+class DuelBot;
+}
+
+namespace dustup::app::window {
+
+struct PlayOptions {
+  // Scripted input and pictures instead of a player; the script's frames are a fixed
+  // 1/60 s of game time each, so a script plays the same every time.
+  std::optional<std::filesystem::path> script;
+  std::optional<std::filesystem::path> font;
+  // Where the phone and the embedded backend keep their data; none: $XDG_DATA_HOME/dustup.
+  std::optional<std::filesystem::path> dataFolder;
+  std::optional<std::filesystem::path> contentFolder;
+  std::string device = "player";
+  std::optional<std::string> server;
+  std::uint64_t seed = 1;
+  bool verbose = false;
+  bool arabic = false;
+  int width = 540, height = 960;
+};
+
+// One phone on the embedded backend, played from a desktop: the World with both scenes,
+// the layouts of its screens, the pointer and keys, and what the menu cannot offer yet
+// (the computer duel, started from the lower menu or with Return). Knows no window.
+class PlaySession {
+ public:
+  // Null, with the reason in `error`, when the backend or the phone's data cannot open.
+  static std::unique_ptr<PlaySession> Open(const PlayOptions& options, std::ostream& log, std::string& error);
+  ~PlaySession();
+
+  engine::World& world() { return *world_; }
+  InputBridge& input() { return *input_; }
+
+  // One frame of `seconds`: the menu's start of a duel, the bot if it plays, the frame,
+  // and layouts for what the frame showed.
+  void Frame(float seconds);
+  void SetBot(bool playing);
+  bool BotPlaying() const { return bot_ != nullptr; }
+
+  // The menu is up with nothing in the way: logged in, named, dressed.
+  bool MenuReady();
+  // What the mode buttons will do for a match against the computer. False (and a line
+  // in the log) when the menu is not ready or the title has no computer opponent.
+  bool StartComputerDuel();
+  // What the welcome's button will do: the tutorial duel against the coach. False when
+  // the welcome is not showing.
+  bool StartTutorial();
+  // The phone's back: closes the topmost popup that offers no button to leave it (the
+  // title's news), or leaves the welcome for the menu without the tutorial, as a player
+  // who knows the game would. False when there is nothing to go back from.
+  bool Back();
+
+ private:
+  PlaySession() = default;
+  bool OpenBackend(const PlayOptions& options, std::string& error);
+  bool OpenPhone(const PlayOptions& options, std::string& error);
+  void MenuShortcuts();
+  bool RequestComputerMatch(int mode, const std::string& opponent);
+  engine::GameObject* TopmostClosablePopup();
+
+  std::ostream* log_ = nullptr;
+  std::unique_ptr<services::backend::BackendCore> backend_;
+  std::unique_ptr<engine::World> world_;
+  std::shared_ptr<wiring::InProcessBackendClient> client_;
+  std::unique_ptr<InputBridge> input_;
+  std::unique_ptr<bot::DuelBot> bot_;
+  std::uint64_t seed_ = 1;
+  bool duel_requested_ = false;
+};
+
+}  // namespace dustup::app::window

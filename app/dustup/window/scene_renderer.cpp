@@ -1,0 +1,201 @@
+#include "app/dustup/window/scene_renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+#include <utility>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "duel/gun_effects_and_sounds.h"
+#include "duel/self_destruct.h"
+#include "duel_net/participants_data.h"
+#include "platform/engine/collider.h"
+#include "platform/engine/ui.h"
+#include "scenes/scene_settings.h"
+
+namespace dustup::app::window {
+
+namespace {
+
+const glm::vec4 kSand{0.86f, 0.72f, 0.48f, 1.0f};
+const glm::vec4 kProp{0.55f, 0.45f, 0.35f, 1.0f};
+
+constexpr std::array<std::pair<std::string_view, glm::vec3>, 16> kColorWords{{
+    {"black", {0.12f, 0.12f, 0.13f}}, {"white", {0.92f, 0.92f, 0.9f}},  {"green", {0.25f, 0.45f, 0.22f}},
+    {"blue", {0.2f, 0.35f, 0.7f}},    {"navy", {0.12f, 0.16f, 0.36f}},  {"brown", {0.42f, 0.26f, 0.14f}},
+    {"red", {0.7f, 0.15f, 0.12f}},    {"grey", {0.5f, 0.5f, 0.5f}},     {"gray", {0.5f, 0.5f, 0.5f}},
+    {"yellow", {0.85f, 0.75f, 0.2f}}, {"beige", {0.8f, 0.72f, 0.55f}},  {"purple", {0.45f, 0.22f, 0.5f}},
+    {"orange", {0.85f, 0.45f, 0.15f}}, {"gold", {0.85f, 0.68f, 0.2f}},  {"silver", {0.72f, 0.74f, 0.78f}},
+    {"tan", {0.7f, 0.55f, 0.38f}},
+}};
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+struct EffectLook {
+  std::string_view name;
+  glm::vec4 color;
+  float radius;
+};
+
+const EffectLook kEffectLooks[] = {{"BloodHit", {0.7f, 0.02f, 0.02f, 0.95f}, 0.12f},
+                                   {"CensoredHit", {0.95f, 0.95f, 1.0f, 0.9f}, 0.12f},
+                                   {"SandHit", {0.75f, 0.6f, 0.4f, 0.8f}, 0.18f}};
+
+glm::mat4 WorldMatrix(const engine::Transform& t) {
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), t.Position());
+  m *= glm::mat4_cast(t.Rotation());
+  return glm::scale(m, t.LossyScale());
+}
+
+OutfitColors ColorsOf(const Participant& p) {
+  OutfitColors c;
+  if (p.Shirt) c.shirt = ItemColor(p.Shirt->itemID, c.shirt);
+  if (p.Pants) c.pants = ItemColor(p.Pants->itemID, c.pants);
+  if (p.Boots) c.boots = ItemColor(p.Boots->itemID, c.boots);
+  if (p.Hat && Lower(p.Hat->itemID).find("none") == std::string::npos) {
+    c.hasHat = true;
+    c.hat = ItemColor(p.Hat->itemID, c.hat);
+  }
+  return c;
+}
+
+// The fighter on screen: in the duel the opponent (the local fighter sees through its
+// own eyes), in the menu's showroom the player.
+OutfitColors OutfitOnScreen(engine::World& world) {
+  const ParticipantsData* participants = ParticipantsData::instance();
+  if (!participants) return {};
+  return ColorsOf(world.ActiveSceneIndex() == scenes::kGameSceneIndex ? participants->OpponentPlayer
+                                                                       : participants->LocalPlayer);
+}
+
+glm::vec3 PartColor(const std::string& part, const OutfitColors& outfit) {
+  if (part == "Head" || part == "Neck") return outfit.skin;
+  if (part == "Hips" || part.find("UpperLeg") != std::string::npos) return outfit.pants;
+  if (part.find("LowerLeg") != std::string::npos) return outfit.boots;
+  return outfit.shirt;
+}
+
+glm::vec4 ColliderColor(const engine::Collider& collider, const OutfitColors& outfit) {
+  const engine::GameObject& object = collider.gameObject();
+  if (object.CompareTag("Sand")) return kSand;
+  if (object.CompareTag("Target")) return glm::vec4(PartColor(object.name(), outfit), 1.0f);
+  return kProp;
+}
+
+void DrawCapsule(const GlMeshes& meshes, const glm::mat4& vp, const glm::mat4& base,
+                 const engine::CapsuleCollider& capsule, const glm::vec4& color) {
+  // The capsule's axis onto y, then a cylinder between two half-spheres.
+  glm::mat4 m = glm::translate(base, capsule.center);
+  if (capsule.direction == 0) m = glm::rotate(m, glm::radians(90.0f), {0.0f, 0.0f, 1.0f});
+  if (capsule.direction == 2) m = glm::rotate(m, glm::radians(90.0f), {1.0f, 0.0f, 0.0f});
+  const float r = capsule.radius;
+  const float body = std::max(capsule.height - 2.0f * r, 0.0f);
+  meshes.Draw(meshes.cylinder(), vp, glm::scale(m, {r, body, r}), color, GlMeshes::Mode::Lit);
+  for (float end : {-0.5f, 0.5f}) {
+    const glm::mat4 cap = glm::scale(glm::translate(m, {0.0f, end * body, 0.0f}), glm::vec3(r));
+    meshes.Draw(meshes.sphere(), vp, cap, color, GlMeshes::Mode::Lit);
+  }
+}
+
+void DrawHat(const GlMeshes& meshes, const glm::mat4& vp, const glm::mat4& head, float radius,
+             const glm::vec3& color) {
+  const glm::vec4 c(color, 1.0f);
+  const glm::mat4 brim = glm::scale(glm::translate(head, {0.0f, radius * 0.55f, 0.0f}), {radius * 2.1f, radius * 0.12f, radius * 2.1f});
+  const glm::mat4 crown = glm::scale(glm::translate(head, {0.0f, radius * 0.95f, 0.0f}), {radius * 1.1f, radius * 0.8f, radius * 1.1f});
+  meshes.Draw(meshes.cylinder(), vp, brim, c, GlMeshes::Mode::Lit);
+  meshes.Draw(meshes.cylinder(), vp, crown, c, GlMeshes::Mode::Lit);
+}
+
+}  // namespace
+
+glm::vec3 ItemColor(const std::string& itemId, const glm::vec3& fallback) {
+  const std::string id = Lower(itemId);
+  const std::size_t last = id.rfind('_');
+  const std::string_view word = last == std::string::npos ? std::string_view(id) : std::string_view(id).substr(last + 1);
+  for (const auto& [name, color] : kColorWords) {
+    if (word == name) return color;
+  }
+  return fallback;
+}
+
+void SceneRenderer::DrawColliders(engine::World& world, const glm::mat4& vp) {
+  const OutfitColors outfit = OutfitOnScreen(world);
+  for (engine::Collider* collider : world.FindObjectsOfType<engine::Collider>()) {
+    engine::GameObject& object = collider->gameObject();
+    // The draw target is a trigger the view looks at, never a thing seen.
+    if (object.CompareTag("Draw")) continue;
+    const glm::mat4 base = WorldMatrix(object.transform());
+    const glm::vec4 color = ColliderColor(*collider, outfit);
+    if (auto* box = dynamic_cast<engine::BoxCollider*>(collider)) {
+      meshes_.Draw(meshes_.cube(), vp, glm::scale(glm::translate(base, box->center), box->size), color, GlMeshes::Mode::Lit);
+    } else if (auto* sphere = dynamic_cast<engine::SphereCollider*>(collider)) {
+      const glm::mat4 m = glm::scale(glm::translate(base, sphere->center), glm::vec3(sphere->radius));
+      meshes_.Draw(meshes_.sphere(), vp, m, color, GlMeshes::Mode::Lit);
+      if (outfit.hasHat && object.name() == "Head") DrawHat(meshes_, vp, glm::translate(base, sphere->center), sphere->radius, outfit.hat);
+    } else if (auto* capsule = dynamic_cast<engine::CapsuleCollider*>(collider)) {
+      DrawCapsule(meshes_, vp, base, *capsule, color);
+    }
+  }
+}
+
+void SceneRenderer::DrawGuns(engine::World& world, const glm::mat4& vp) {
+  for (GunEffectsAndSounds* gun : world.FindObjectsOfType<GunEffectsAndSounds>()) {
+    const std::string id = Lower(gun->gameObject().name());
+    const glm::vec4 metal = id.find("gold") != std::string::npos ? glm::vec4(0.85f, 0.68f, 0.2f, 1.0f)
+                            : id.find("silver") != std::string::npos ? glm::vec4(0.72f, 0.74f, 0.78f, 1.0f)
+                                                                     : glm::vec4(0.22f, 0.22f, 0.24f, 1.0f);
+    const glm::mat4 base = WorldMatrix(gun->transform());
+    meshes_.Draw(meshes_.cube(), vp, glm::scale(glm::translate(base, {0.0f, 0.04f, 0.12f}), {0.045f, 0.05f, 0.3f}), metal,
+                 GlMeshes::Mode::Lit);
+    meshes_.Draw(meshes_.cube(), vp, glm::scale(glm::translate(base, {0.0f, 0.02f, 0.0f}), {0.06f, 0.07f, 0.08f}), metal,
+                 GlMeshes::Mode::Lit);
+    const glm::mat4 grip = glm::rotate(glm::translate(base, {0.0f, -0.05f, -0.04f}), glm::radians(-20.0f), {1.0f, 0.0f, 0.0f});
+    meshes_.Draw(meshes_.cube(), vp, glm::scale(grip, {0.04f, 0.12f, 0.05f}), {0.4f, 0.24f, 0.12f, 1.0f}, GlMeshes::Mode::Lit);
+  }
+}
+
+void SceneRenderer::DrawEffects(engine::World& world, const glm::mat4& vp) {
+  for (SelfDestruct* effect : world.FindObjectsOfType<SelfDestruct>()) {
+    const std::string& name = effect->gameObject().name();
+    glm::vec4 color{1.0f, 0.85f, 0.3f, 0.9f};  // the muzzle flash
+    float radius = 0.09f;
+    for (const EffectLook& look : kEffectLooks) {
+      if (name == look.name) {
+        color = look.color;
+        radius = look.radius;
+      }
+    }
+    const glm::mat4 m = glm::scale(glm::translate(glm::mat4(1.0f), effect->transform().Position()), glm::vec3(radius));
+    meshes_.Draw(meshes_.sphere(), vp, m, color, GlMeshes::Mode::Flat);
+  }
+}
+
+void SceneRenderer::Draw(engine::World& world, float aspect) {
+  const engine::Camera* camera = engine::Camera::Main(world);
+  if (!camera) return;
+  const engine::Transform& eye = camera->transform();
+  const glm::mat4 cameraToWorld = glm::translate(glm::mat4(1.0f), eye.Position()) * glm::mat4_cast(eye.Rotation());
+  // The engine is left-handed with z forward, as the left-handed projection expects.
+  const glm::mat4 projection = glm::perspectiveLH_NO(glm::radians(camera->fieldOfView), aspect, 0.05f, 400.0f);
+  const glm::mat4 vp = projection * glm::inverse(cameraToWorld);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  // The street's sand reaches the horizon under every scene, the showroom's too.
+  const glm::mat4 ground = glm::scale(glm::translate(glm::mat4(1.0f), {0.0f, world.GroundHeight() - 0.52f, 0.0f}),
+                                      {800.0f, 1.0f, 800.0f});
+  meshes_.Draw(meshes_.cube(), vp, ground, kSand, GlMeshes::Mode::Lit);
+  DrawColliders(world, vp);
+  DrawGuns(world, vp);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  DrawEffects(world, vp);
+}
+
+}  // namespace dustup::app::window
