@@ -86,6 +86,14 @@ std::vector<UiLayout> BuildMenuLayouts() {
     table.push_back(Pinned(drop, {0.75f, 1.6f}, {300.0f, 70.0f}));
   }
   table.push_back(WithFill(Stretched("MiddleInventory", 120.0f), kPanel));
+  // The menu's own screens, down the right side, clear of the lower menu and the showroom.
+  constexpr std::array<std::string_view, 4> kScreenButtons{"InventoryButton", "StoreButton", "MissionsButton",
+                                                           "SpinnerButton"};
+  for (std::size_t i = 0; i < kScreenButtons.size(); ++i) {
+    const float y = 0.2f + 0.075f * static_cast<float>(i);
+    table.push_back(WithFill(Pinned(kScreenButtons[i], {0.86f, y}, {260.0f, 110.0f}, 40.0f), kButton));
+  }
+  table.push_back(Pinned("FreeGiftObject", {0.86f, 0.5f}, {260.0f, 70.0f}, 32.0f));
   AddVersusScreen(table);
   AddPopups(table);
   return table;

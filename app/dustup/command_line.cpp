@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/dustup/duel_command.h"
+#include "app/dustup/play_command.h"
 #include "app/dustup/profile_demo.h"
 #include "app/dustup/profile_view.h"
 #include "bot/vs_computer_duel.h"
@@ -45,7 +46,8 @@ std::string UnknownSubcommand(const CLI::App& app, const std::vector<std::string
 
 std::string ExitCodeRule() {
   return "Exit codes: 0 success; 1 the run failed (no result, a store or content that cannot be read); 2 a usage "
-         "error (an unknown subcommand or option, a value out of range, options that do not go together).";
+         "error (an unknown subcommand or option, a value out of range, options that do not go together); 3 (play "
+         "only) no window could open.";
 }
 
 void AddDustupCommands(CLI::App& app, std::ostream& out) {
@@ -54,6 +56,7 @@ void AddDustupCommands(CLI::App& app, std::ostream& out) {
   AddDuelCommand(app, out);
   AddProfileDemoCommand(app, out);
   AddProfileViewCommand(app, out);
+  AddPlayCommand(app);
 }
 
 int RunDustup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
