@@ -12,6 +12,7 @@
 #include "menu/scene_objects_holder.h"
 #include "menu/ui_manager.h"
 #include "scenes/scene_builder.h"
+#include "scenes/rooms_content.h"
 #include "scenes/scenes.h"
 #include "shop/cash_addition_animation_trigger.h"
 #include "shop/cash_drop_animation_trigger.h"
@@ -438,9 +439,8 @@ void BuildMenuScene(engine::World& world) {
   auto& ui = b.Object("UIManager").AddComponent<UIManager>();
   auto& holder = b.Object("SceneObjectsHolder").AddComponent<SceneObjectsHolder>();
   b.Object("FriendsManager").AddComponent<FriendsManager>();
-  b.Object("CustomRoomsManager").AddComponent<CustomRoomsManager>();
   engine::GameObject& canvas = b.Object("MainCanvas");
-  b.Object("CustomRoomCreationPopup", &canvas, false).AddComponent<CustomRoomCreation>();
+  BuildRoomsContent(b, canvas);  // lead to merge
   ui.Loading = b.Object("Loading", &canvas).ref();
   ui.SemiFullLoading = b.Object("SemiFullLoading", &canvas, false).ref();
   ui.MainMenu = b.Object("MainMenu", &canvas).ref();
