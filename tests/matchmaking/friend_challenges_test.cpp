@@ -42,6 +42,16 @@ TEST_F(FriendChallenges, APlayerFindsAChallengeToAnyNameThatContainsTheirs) {
   EXPECT_FALSE(PopupShown(ann));
 }
 
+TEST_F(FriendChallenges, APlayerWithoutADisplayNameYetFindsNoChallengeAtAll) {
+  OnlinePhone& ann = NamedPhone("ann", "Ann");
+  OnlinePhone& nameless = LobbyPhone("nameless");
+  ASSERT_TRUE(nameless.With([] { return PlayFabManager::instance()->PlayerDisplayName.empty(); }));
+  Challenge(ann, "Zed");
+  Step(static_cast<int>(kTwoScans * 60));
+  EXPECT_FALSE(PopupShown(nameless));
+  EXPECT_EQ(Scans(nameless), 0u);
+}
+
 TEST_F(FriendChallenges, ACustomRoomWhoseNameContainsThePlayersEndsTheScanBeforeALaterChallenge) {
   OnlinePhone& bobby = NamedPhone("bobby", "Bobby");
   OnlinePhone& ann = NamedPhone("ann", "Ann");
