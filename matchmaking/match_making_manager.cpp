@@ -15,12 +15,19 @@
 #include "menu/ui_manager.h"
 #include "platform/engine/animator.h"
 #include "platform/realtime/realtime_client.h"
+#include "social/friends_manager.h"
 
 namespace dustup {
 
 namespace {
 
 using scene_objects::Show;
+
+void HideLowerMenu() {
+  const UIManager* ui = UIManager::instance();
+  if (!ui || !ui->LowerMenu) return;
+  if (auto* animator = ui->LowerMenu->GetComponent<engine::Animator>()) animator->SetTrigger("Hide");
+}
 
 void SetLabel(const MatchMakingManager::Label& label, int value) {
   scene_objects::SetLabel(label, std::to_string(value));
@@ -58,20 +65,33 @@ void MatchMakingManager::LoadScene() {
 
 void MatchMakingManager::BeginMatchMaking(MatchMode _matchMode) {
   if (!isTranslateToMatchMaking) {
-    if (PlayFabManager* backend = PlayFabManager::instance()) backend->FillLocalParticipantData();
-    if (ParticipantsData* participants = ParticipantsData::instance()) participants->ToggleOpponentLoading(true);
-    StartCameraMove(MatchMakingCameraPos);
-    isTranslateToMatchMaking = true;
-    isTranslateToMainCharacterPos = false;
-    if (UIManager* ui = UIManager::instance()) {
-      ui->isVSTransition = true;
-      Show(ui->CancelMatchButton, false);
-      if (ui->LowerMenu) {
-        if (auto* animator = ui->LowerMenu->GetComponent<engine::Animator>()) animator->SetTrigger("Hide");
-      }
-    }
+    StartSearch();
+    if (UIManager* ui = UIManager::instance()) Show(ui->CancelMatchButton, false);
+    HideLowerMenu();
   }
   CurrentMatchMode = _matchMode;
+}
+
+void MatchMakingManager::BeginCustomChallengeMatchMaking(const std::optional<std::string>& _playerName) {
+  if (FriendsManager* friends = FriendsManager::instance()) friends->isFriendChallengeActive = true;
+  if (_playerName) {
+    CustomChallengeTargetName = *_playerName;
+    BeginFriendlyMatchTimeout = true;
+    FriendlyMatchTimer = FriendlyMatchTimeout;
+  }
+  if (isTranslateToMatchMaking) return;
+  StartSearch();
+  if (UIManager* ui = UIManager::instance()) Show(ui->SocialAndFriendsMiddle, false);
+  HideLowerMenu();
+}
+
+void MatchMakingManager::StartSearch() {
+  if (PlayFabManager* backend = PlayFabManager::instance()) backend->FillLocalParticipantData();
+  if (ParticipantsData* participants = ParticipantsData::instance()) participants->ToggleOpponentLoading(true);
+  StartCameraMove(MatchMakingCameraPos);
+  isTranslateToMatchMaking = true;
+  isTranslateToMainCharacterPos = false;
+  if (UIManager* ui = UIManager::instance()) ui->isVSTransition = true;
 }
 
 void MatchMakingManager::StartCameraMove(const Object& target) {

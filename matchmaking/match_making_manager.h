@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/single_instance.h"
@@ -43,6 +44,9 @@ class MatchMakingManager : public SingleInstance<MatchMakingManager> {
   // runs the matchmaking dispatch) and the camera's move. A second call while the camera
   // still moves only changes the mode.
   void BeginMatchMaking(MatchMode _matchMode);
+  // Starts a friend challenge: with the friend's name on the challenger's phone (whose
+  // countdown starts), with none on the phone that accepted.
+  void BeginCustomChallengeMatchMaking(const std::optional<std::string>& _playerName);
   void ReturnToMainCharacterPos();
   void FriendlyMatchTimedout();
   // The menu's cancel of a search: the camera home, no mode, no custom-room phase, no
@@ -71,6 +75,8 @@ class MatchMakingManager : public SingleInstance<MatchMakingManager> {
   void StepCameraMove(bool& moving, const Object& target);
   void StepFriendlyCountdown();
   void StartCameraMove(const Object& target);
+  // The local fighter and its statistics, the opponent-loading state, the camera's move.
+  void StartSearch();
 };
 
 }  // namespace dustup

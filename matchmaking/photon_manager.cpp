@@ -4,6 +4,9 @@
 #include "duel/ai_manager.h"
 #include "duel/network_game_manager.h"
 #include "duel/training_manager.h"
+#include "common/scene_objects.h"
+#include "matchmaking/custom_challenge_element.h"
+#include "matchmaking/custom_room_creation.h"
 #include "matchmaking/custom_rooms_manager.h"
 #include "matchmaking/match_making_manager.h"
 #include "matchmaking/playfab_content_reciever.h"
@@ -126,12 +129,153 @@ void PhotonManager::MatchMakingDispatch() {
   }
   if (InRoom()) return;
   if (FriendChallengeActive()) {
+    CustomChallengeElement* popup = ChallengePopup();
+    if (popup && popup->isInvited) {
+      JoinCustomChallenge();
+      popup->isInvited = false;
+    } else if (const MatchMakingManager* mm = MatchMakingManager::instance()) {
+      CreateCustomChallenge(mm->CustomChallengeTargetName, 2);
+    }
     return;
   }
   if (CurrentMode() == Mode::CustomRoom) {
+    DispatchCustomRoom();
     return;
   }
   JoinRandomRoom();
+}
+
+// ----- Custom rooms -----
+
+platform::RoomOptions PhotonManager::CustomRoomOptions(int fees, int reward, int totalHealth, int totalDamage,
+                                                       int rounds, bool isSilver, int maxPlayers) {
+  const std::string f = std::to_string(fees), r = std::to_string(reward), th = std::to_string(totalHealth),
+                    td = std::to_string(totalDamage), ro = std::to_string(rounds), s = isSilver ? "true" : "false";
+  platform::RoomOptions options;
+  options.MaxPlayers = maxPlayers;
+  options.IsOpen = true;
+  options.IsVisible = true;
+  options.CustomRoomProperties = {{"cr", "cr"}, {"f", f}, {"r", r}, {"th", th}, {"td", td}, {"ro", ro}, {"s", s}};
+  options.CustomRoomPropertiesForLobby = {"cr", "cr", "f", f, "r", r, "th", th, "td", td, "ro", ro, "s", s};
+  return options;
+}
+
+bool PhotonManager::CreateCustomRoom(const std::string& _roomName, int _roomFees, int _roomReward, int _totalHealth,
+                                     int _totalDamage, int _roomRounds, bool _isSilver, int _maxPlayers) {
+  platform::RealtimeClient* realtime = Realtime();
+  if (!realtime) return false;
+  return realtime->CreateRoom(world().Shape(_roomName),
+                              CustomRoomOptions(_roomFees, _roomReward, _totalHealth, _totalDamage, _roomRounds,
+                                                _isSilver, _maxPlayers));
+}
+
+bool PhotonManager::JoinCustomRoom(const std::string& _roomName) {
+  platform::RealtimeClient* realtime = Realtime();
+  return realtime && realtime->JoinRoom(_roomName);
+}
+
+void PhotonManager::DispatchCustomRoom() {
+  const CustomRoomsManager* rooms = CustomRoomsManager::instance();
+  if (!rooms) return;
+  using Phase = CustomRoomsManager::CustomRoomPhase;
+  if (rooms->CurrentPhase == Phase::Joining && !rooms->SelectedJoiningRoomName.empty()) {
+    JoinCustomRoom(rooms->SelectedJoiningRoomName);
+  } else if (rooms->CurrentPhase == Phase::Creating) {
+    const CustomRoomCreation* popup = CustomRoomCreation::instance();
+    if (!popup) return;
+    CreateCustomRoom(popup->RoomName, popup->SelectedFees, popup->SelectedReward, popup->TotalHealth,
+                     popup->TotalDamage, popup->SelectedRounds, popup->SelectedCurrencyIsSilver, 2);
+  }
+}
+
+void PhotonManager::RefreshCustomRoomsList() {
+  const platform::RealtimeClient* realtime = Realtime();
+  CustomRoomsManager* rooms = CustomRoomsManager::instance();
+  if (!realtime || !realtime->InLobby() || !rooms) return;
+  NoCustomRooms = true;
+  rooms->ClearActiveRoomsList();
+  const std::vector<platform::RoomInfo> list = realtime->RoomList();
+  world().log().Log("CustomRoomsListCount: " + std::to_string(list.size()));
+  for (const platform::RoomInfo& room : list) {
+    if (room.CustomProperties.count("cr") == 0) continue;
+    NoCustomRooms = false;
+    rooms->CreateRoomInstance(room);
+  }
+  scene_objects::Show(rooms->NoRoomsAvailable, NoCustomRooms);
+  scene_objects::Show(rooms->FooterCreateRoomButton, !NoCustomRooms);
+  scene_objects::Show(rooms->RoomsSelectionLoading, false);
+}
+
+// ----- Friend challenges -----
+
+CustomChallengeElement* PhotonManager::ChallengePopup() {
+  const CustomRoomsManager* rooms = CustomRoomsManager::instance();
+  if (!rooms || !rooms->CustomChallengeSidePopup) return nullptr;
+  return rooms->CustomChallengeSidePopup->GetComponent<CustomChallengeElement>();
+}
+
+std::string PhotonManager::OwnDisplayName() const {
+  const PlayFabManager* backend = PlayFabManager::instance();
+  return backend ? backend->PlayerDisplayName : std::string();
+}
+
+platform::RoomOptions PhotonManager::ChallengeRoomOptions(const std::string& challengerName, int maxPlayers) {
+  platform::RoomOptions options;
+  options.MaxPlayers = maxPlayers;
+  options.IsOpen = true;
+  options.IsVisible = true;
+  options.CustomRoomProperties = {{challengerName, challengerName}};
+  options.CustomRoomPropertiesForLobby = {challengerName, challengerName};
+  return options;
+}
+
+bool PhotonManager::CreateCustomChallenge(const std::string& _opponentDisplayName, int _maxPlayers) {
+  platform::RealtimeClient* realtime = Realtime();
+  if (!realtime) return false;
+  return realtime->CreateRoom(_opponentDisplayName, ChallengeRoomOptions(OwnDisplayName(), _maxPlayers));
+}
+
+bool PhotonManager::JoinCustomChallenge() {
+  platform::RealtimeClient* realtime = Realtime();
+  return realtime && realtime->JoinRoom(world().Shape(OwnDisplayName()));
+}
+
+void PhotonManager::CheckForCustomChallenges() {
+  const platform::RealtimeClient* realtime = Realtime();
+  if (!realtime || realtime->InRoom()) return;
+  const std::string own = world().Shape(OwnDisplayName());
+  // Every name contains the empty one: a player without a name yet has no challenges.
+  if (own.empty()) return;
+  for (const platform::RoomInfo& room : realtime->RoomList()) {
+    if (room.Name.find(own) == std::string::npos) continue;
+    if (!ScanChallengeRoom(room)) return;
+  }
+}
+
+namespace {
+
+// The keys that mark a random or custom room, never a challenge.
+bool MarksAnotherKind(const std::string& text) { return text == "cr" || text == "r" || text == "p" || text == "n"; }
+
+}  // namespace
+
+// False when the room is a random or custom one: then the scan stops there.
+bool PhotonManager::ScanChallengeRoom(const platform::RoomInfo& room) {
+  for (const auto& [key, value] : room.CustomProperties) {
+    if (MarksAnotherKind(key) || MarksAnotherKind(value)) return false;
+  }
+  world().log().Log("CustomDataChallenges: " + std::to_string(room.CustomProperties.size()));
+  CustomChallengeElement* popup = ChallengePopup();
+  if (!popup) {
+    world().log().Log("CheckForCustomChallenges: the menu has no challenge popup");
+    return true;
+  }
+  for (const auto& entry : room.CustomProperties) {
+    popup->FillData(entry.first);
+    popup->gameObject().SetActive(true);
+    IsCheckingForChallenges = false;
+  }
+  return true;
 }
 
 // ----- Random rooms -----
@@ -193,6 +337,7 @@ void PhotonManager::OnJoinRoomFailed(platform::RealtimeErrorCode, const std::str
   if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->CancelMatchMaking();
   const UIManager* ui = UIManager::instance();
   if (ui && ui->RoomIsFullPopup) ui->RoomIsFullPopup->SetActive(true);
+  RefreshCustomRoomsList();
 }
 
 // ----- In a room -----

@@ -11,6 +11,8 @@
 
 namespace dustup {
 
+class CustomChallengeElement;
+
 // The connection to the realtime service, the lobby, room creation and joining for the
 // random modes, the matchmaking time-out that brings in the computer opponent, and the
 // service's notifications about rooms and players. Long-lived.
@@ -36,9 +38,25 @@ class PhotonManager : public SingleInstance<PhotonManager>, public platform::Rea
   void CheckAndLoad(bool isAI);
   void AIMatchMaking();
   void CheckForPhotonConnection();
-  void CheckForCustomChallenges() {}
-  // The tail of the statistics handler: the tutorial, a custom room, or a random room.
+  // The periodic lobby scan for a challenge room named after this player.
+  void CheckForCustomChallenges();
+  // The tail of the statistics handler: the tutorial, a friend challenge, a custom room,
+  // or a random room.
   void MatchMakingDispatch();
+
+  // --- Custom rooms ---
+  bool CreateCustomRoom(const std::string& _roomName, int _roomFees, int _roomReward, int _totalHealth,
+                        int _totalDamage, int _roomRounds, bool _isSilver, int _maxPlayers);
+  bool JoinCustomRoom(const std::string& _roomName);
+  // Rebuilds the room list from the lobby: custom rooms only, full ones too.
+  void RefreshCustomRoomsList();
+  static platform::RoomOptions CustomRoomOptions(int fees, int reward, int totalHealth, int totalDamage, int rounds,
+                                                 bool isSilver, int maxPlayers);
+
+  // --- Friend challenges ---
+  bool CreateCustomChallenge(const std::string& _opponentDisplayName, int _maxPlayers);
+  bool JoinCustomChallenge();
+  static platform::RoomOptions ChallengeRoomOptions(const std::string& challengerName, int maxPlayers);
 
   // The room options of a random room of the current mode, as the lobby must see them.
   static platform::RoomOptions RandomRoomOptions(int maxPlayers, int mode);
@@ -76,6 +94,10 @@ class PhotonManager : public SingleInstance<PhotonManager>, public platform::Rea
   void StepChallengesChecker();
   void ShowCancelButton(bool visible);
   void ShowRoomSpecs();
+  std::string OwnDisplayName() const;
+  void DispatchCustomRoom();
+  static CustomChallengeElement* ChallengePopup();
+  bool ScanChallengeRoom(const platform::RoomInfo& room);
   RealtimeSubscription subscription_;
 };
 

@@ -13,6 +13,7 @@
 #include "menu/ui_manager.h"
 #include "scenes/progression_content.h"
 #include "scenes/scene_builder.h"
+#include "scenes/rooms_content.h"
 #include "scenes/scenes.h"
 #include "scenes/tutorial_content.h"
 #include "shop/cash_addition_animation_trigger.h"
@@ -440,9 +441,8 @@ void BuildMenuScene(engine::World& world) {
   auto& ui = b.Object("UIManager").AddComponent<UIManager>();
   auto& holder = b.Object("SceneObjectsHolder").AddComponent<SceneObjectsHolder>();
   b.Object("FriendsManager").AddComponent<FriendsManager>();
-  b.Object("CustomRoomsManager").AddComponent<CustomRoomsManager>();
   engine::GameObject& canvas = b.Object("MainCanvas");
-  b.Object("CustomRoomCreationPopup", &canvas, false).AddComponent<CustomRoomCreation>();
+  BuildRoomsContent(b, canvas);  // lead to merge
   ui.Loading = b.Object("Loading", &canvas).ref();
   ui.SemiFullLoading = b.Object("SemiFullLoading", &canvas, false).ref();
   ui.MainMenu = b.Object("MainMenu", &canvas).ref();
