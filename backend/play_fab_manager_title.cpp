@@ -45,11 +45,13 @@ void PlayFabManager::GetTitleDataSuccess(const platform::GetTitleDataResult& _re
     const RoomPresets presets = ReadRoomPresets(_result.Data);
     LogProblems(world().log(), presets.Problems);
     ApplyRoomPresets(presets.Fees, presets.Rewards, presets.Rounds);
+    if (CustomRoomCreation* popup = CustomRoomCreation::instance()) popup->InitValues();
     isPresetsAfterDestroy = false;
     return;
   }
   world().log().Log("Title Data: " + std::to_string(_result.Data.size()));
   ApplyTitleData(_result);
+  if (CustomRoomCreation* popup = CustomRoomCreation::instance()) popup->InitValues();
 }
 
 void PlayFabManager::ApplyRoomPresets(const std::optional<std::vector<int>>& fees,

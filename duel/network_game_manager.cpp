@@ -9,6 +9,7 @@
 #include "duel_net/participants_data.h"
 #include "duel_net/scene_sync_manager.h"
 #include "matchmaking/match_making_manager.h"
+#include "matchmaking/room_property_values.h"
 #include "menu/set_arabic_text_example.h"
 #include "menu/ui_manager.h"
 #include "platform/engine/world.h"
@@ -107,17 +108,13 @@ void NetworkGameManager::SetRoundsLimitByMode() {
       const platform::RealtimeClient* realtime = world().Service<platform::RealtimeClient>();
       if (!realtime || !realtime->InRoom()) break;
       const auto& props = realtime->RoomCustomProperties();
-      auto ro = props.find("ro");
-      if (ro == props.end()) {
-        MatchRoundsLimit = 4;
+      // A room made by a broken client must not stop the duel: a bad value keeps the default.
+      const auto rounds = room_values::ReadNumber(props, "ro", room_values::kRounds, 4);
+      if (rounds.malformed) {
+        world().log().Log(room_values::RefusedLine("ro", props));
         break;
       }
-      try {
-        MatchRoundsLimit = std::stoi(ro->second);
-      } catch (...) {
-        // A room made by a broken client must not stop the duel: keep the default.
-        world().log().Log("Rounds limit: bad room value \"" + ro->second + "\"");
-      }
+      MatchRoundsLimit = rounds.value;
       break;
     }
     case Mode::None: MatchRoundsLimit = IsTutorial() ? 3 : mm->FriendlyRounds; break;

@@ -8,6 +8,7 @@
 #include "duel/training_manager.h"
 #include "duel_net/participants_data.h"
 #include "matchmaking/match_making_manager.h"
+#include "matchmaking/room_property_values.h"
 #include "platform/engine/world.h"
 #include "platform/realtime/realtime_client.h"
 
@@ -91,15 +92,14 @@ void NetworkGameManager::PayCustomRoomPrize(const Object& silverIcon, const Obje
   const platform::RealtimeClient* realtime = world().Service<platform::RealtimeClient>();
   if (realtime && realtime->InRoom()) {
     const auto& props = realtime->RoomCustomProperties();
-    if (auto s = props.find("s"); s != props.end()) silver = s->second.find("true") != std::string::npos;
-    if (auto r = props.find("r"); r != props.end()) {
-      try {
-        amount = std::stoi(r->second);
-      } catch (...) {
-        // A room made by a broken client pays nothing rather than stopping the duel.
-        world().log().Log("Prize: bad room value \"" + r->second + "\"");
-      }
-    }
+    // A room made by a broken client pays nothing rather than stopping the duel, and
+    // in the same currency the joiner's fee was read in.
+    const auto currency = room_values::ReadSilver(props);
+    if (currency.malformed) world().log().Log(room_values::RefusedLine("s", props));
+    silver = currency.value;
+    const auto reward = room_values::ReadNumber(props, "r", room_values::kAmount, 0);
+    if (reward.malformed) world().log().Log(room_values::RefusedLine("r", props));
+    amount = reward.value;
   }
   ShowPrize(amount, silver ? "ch" : "gd", silverIcon, goldIcon, label);
 }

@@ -9,6 +9,7 @@
 #include "matchmaking/custom_room_creation.h"
 #include "matchmaking/custom_rooms_manager.h"
 #include "matchmaking/match_making_manager.h"
+#include "matchmaking/room_property_values.h"
 #include "menu/ui_manager.h"
 #include "platform/realtime/realtime_client.h"
 #include "progression/missions_manager.h"
@@ -198,18 +199,13 @@ void ParticipantsData::TakeCustomRoomFee() {
     const platform::RealtimeClient* realtime = world().Service<platform::RealtimeClient>();
     if (!realtime || !realtime->InRoom()) return;
     const auto& props = realtime->RoomCustomProperties();
-    int fee = 0;
-    if (auto f = props.find("f"); f != props.end()) {
-      try {
-        fee = std::stoi(f->second);
-      } catch (...) {
-        world().log().Log("Joining - bad room fee \"" + f->second + "\"");
-        return;
-      }
-    }
-    auto s = props.find("s");
-    const bool silver = s == props.end() || s->second == "true";
-    DeductFees(fee, silver ? Currency::Cash : Currency::Gold);
+    // A bad value is read as the default, so the confirmation that loads the duel still
+    // comes (returning early left the joiner waiting for ever).
+    const auto fee = room_values::ReadNumber(props, "f", room_values::kAmount, 0);
+    if (fee.malformed) world().log().Log(room_values::RefusedLine("f", props));
+    const auto silver = room_values::ReadSilver(props);
+    if (silver.malformed) world().log().Log(room_values::RefusedLine("s", props));
+    DeductFees(fee.value, silver.value ? Currency::Cash : Currency::Gold);
   } else if (phase == CustomRoomsManager::CustomRoomPhase::Creating) {
     if (MissionsManager* missions = MissionsManager::instance()) missions->MissionTrigger(MissionsManager::MissionCatType::CreateRoom, -1);
     const CustomRoomCreation* popup = CustomRoomCreation::instance();

@@ -442,7 +442,7 @@ void BuildMenuScene(engine::World& world) {
   auto& holder = b.Object("SceneObjectsHolder").AddComponent<SceneObjectsHolder>();
   b.Object("FriendsManager").AddComponent<FriendsManager>();
   engine::GameObject& canvas = b.Object("MainCanvas");
-  BuildRoomsContent(b, canvas);  // lead to merge
+  BuildRoomsContent(b, canvas);
   ui.Loading = b.Object("Loading", &canvas).ref();
   ui.SemiFullLoading = b.Object("SemiFullLoading", &canvas, false).ref();
   ui.MainMenu = b.Object("MainMenu", &canvas).ref();
