@@ -151,6 +151,13 @@ bool Accounts::IsBanned(std::string_view player_id) {
   return statement.Step() && statement.Int(0) != 0;
 }
 
+std::vector<std::string> Accounts::Banned() {
+  std::vector<std::string> out;
+  Statement statement = store_.Query("SELECT player_id FROM accounts WHERE banned != 0");
+  while (statement.Step()) out.push_back(statement.Text(0));
+  return out;
+}
+
 bool Accounts::Exists(std::string_view player_id) {
   return store_.Query("SELECT 1 FROM accounts WHERE player_id = ?", player_id).Step();
 }

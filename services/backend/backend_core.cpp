@@ -118,6 +118,11 @@ Result<RealtimeTokenResult> BackendCore::GetRealtimeToken(std::string_view ticke
       });
 }
 
+bool BackendCore::VerifyRealtimeSignature(std::string_view player_id,
+                                          std::string_view token) const {
+  return tokens_->Verify(player_id, token, clock_->Now());
+}
+
 bool BackendCore::VerifyRealtimeToken(std::string_view player_id, std::string_view token) {
   if (!tokens_->Verify(player_id, token, clock_->Now())) return false;
   Result<bool> allowed = Guard<bool>("VerifyRealtimeToken", [&]() -> Result<bool> {
@@ -321,7 +326,28 @@ Result<Done> BackendCore::ReloadContent(const std::filesystem::path& content_dir
 }
 
 Result<Done> BackendCore::SetBanned(std::string_view player_id, bool banned) {
-  return Guard<Done>("SetBanned", [&] { return accounts_.SetBanned(player_id, banned); });
+  Result<Done> changed =
+      Guard<Done>("SetBanned", [&] { return accounts_.SetBanned(player_id, banned); });
+  if (!changed.ok()) return changed;
+  BanListener listener;
+  {
+    std::lock_guard<std::mutex> lock(ban_listener_mutex_);
+    listener = ban_listener_;
+  }
+  if (listener) listener(std::string(player_id), banned);
+  return changed;
+}
+
+Result<std::vector<std::string>> BackendCore::BannedPlayers() {
+  return Guard<std::vector<std::string>>("BannedPlayers", [&]() -> Result<std::vector<std::string>> {
+    Store::Transaction transaction(*store_, Store::Mode::Read);
+    return accounts_.Banned();
+  });
+}
+
+void BackendCore::SetBanListener(BanListener listener) {
+  std::lock_guard<std::mutex> lock(ban_listener_mutex_);
+  ban_listener_ = std::move(listener);
 }
 
 }  // namespace dustup::services::backend

@@ -53,6 +53,12 @@ bool BackendHttpServer::Bind(std::string* problem) {
   server_->new_task_queue = [threads] {
     return new httplib::ThreadPool(static_cast<std::size_t>(threads));
   };
+  // Address reuse lets a restarted server bind at once; port sharing, which the library
+  // turns on by default, would let a second server take requests beside the first.
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
   server_->set_payload_max_length(wire::kMaxBodyBytes + 1);
   server_->set_read_timeout(options_.read_timeout_seconds, 0);
   int port = options_.port;
