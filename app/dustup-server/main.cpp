@@ -11,8 +11,9 @@ int main(int argc, char** argv) {
   dustup::server::ServerSettings settings;
   app.set_config("--config", "", "a file of settings, one \"name = value\" a line, named as the flags");
   app.add_option("--bind", settings.bind, "the address to listen on (default: loopback)");
-  app.add_option("--port", settings.port, "the UDP port of the relay")->check(CLI::Range(1, 65535));
-  app.add_option("--http-port", settings.http_port, "the TCP port of the backend's HTTP API")
+  app.add_option("--port", settings.port, "the port of both services: the relay on UDP, the backend on TCP")->check(CLI::Range(1, 65535));
+  app.add_option("--http-port", settings.http_port,
+                 "the TCP port of the backend's HTTP API (default: the same number as --port)")
       ->check(CLI::Range(1, 65535));
   app.add_option("--game-version", settings.game_version, "the only game version admitted");
   app.add_option("--db", settings.database, "the backend store (default: DUSTUP_BACKEND_DB or the data folder)");

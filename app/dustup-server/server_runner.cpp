@@ -106,7 +106,7 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
 
   backend::http::BackendHttpOptions http_options;
   http_options.bind = settings.bind;
-  http_options.port = settings.http_port;
+  http_options.port = settings.http_port != 0 ? settings.http_port : settings.port;
   http_options.certificate_file = settings.tls_certificate;
   http_options.private_key_file = settings.tls_key;
   http_options.threads = settings.http_threads;

@@ -6,9 +6,8 @@
 #include <memory>
 #include <random>
 
+#include "app/dustup/remote_services.h"
 #include "platform/engine/frame_clock.h"
-#include "platform/realtime/enet_relay_transport.h"
-#include "platform/realtime/relay_realtime_client.h"
 #include "services/backend/backend_core.h"
 #include "services/relay/relay_core.h"
 #include "wiring/in_process_backend_client.h"
@@ -60,8 +59,10 @@ std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& option
   services::backend::BackendCore* tokens = backend.get();
   services::relay::RelayCore relay(
       services::relay::RelayOptions{},
-      [tokens](const std::string& user, const std::string& token) { return tokens->VerifyRealtimeToken(user, token); },
+      [tokens](const std::string& user, const std::string& token) { return tokens->VerifyRealtimeSignature(user, token); },
       clock);
+  // The relay hears of bans as the server's does; it never reads the store under its lock.
+  backend->SetBanListener([&relay](const std::string& player, bool banned) { relay.SetBanned(player, banned); });
   const int count = options.oneBot ? 1 : 2;
   std::vector<std::unique_ptr<engine::World>> worlds;
   std::vector<std::unique_ptr<bot::OnlinePhone>> phones;
@@ -96,41 +97,40 @@ std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& option
   return results;
 }
 
-bool SplitServer(const std::string& server, std::string& host, std::uint16_t& port) {
-  const auto colon = server.rfind(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  host = server.substr(0, colon);
-  try {
-    const int value = std::stoi(server.substr(colon + 1));
-    if (value < 1 || value > 65535) return false;
-    port = static_cast<std::uint16_t>(value);
-  } catch (...) {
-    return false;
-  }
-  return true;
-}
+// How long a cause stands before the run gives up: the game's own reaction (its popup
+// and log line) comes first.
+constexpr std::chrono::milliseconds kProblemGrace{1000};
 
-// This process's one phone, on a relay over the network, at wall-clock speed.
+// This process's one phone, reaching a dustup-server through the network only, at
+// wall-clock speed.
 std::vector<bot::OnlinePhoneResult> PlayOnServer(const OnlineDuelOptions& options, std::ostream& out) {
-  std::string host;
-  std::uint16_t port = 0;
-  if (!SplitServer(options.server, host, port)) {
+  std::optional<ServerAddress> address = ParseServerAddress(options.server);
+  if (!address) {
     out << "--server wants HOST:PORT, not \"" << options.server << "\"\n";
     return {};
   }
-  auto backend = OpenBackend(options.database, out);
-  if (!backend) return {};
+  if (!options.database.empty()) {
+    out << "--db is for the embedded services; with --server the server keeps the store\n";
+    return {};
+  }
+  auto problems = std::make_shared<ServiceProblems>(*address);
   std::string device = options.device;
   if (device.empty()) device = "bot-phone-" + std::to_string(std::random_device{}());
   engine::World world(PhoneOptions(device, options.seed));
-  world.SetService<platform::BackendClient>(
-      std::make_shared<wiring::InProcessBackendClient>(*backend, world.inbox(), "dustup"));
-  world.SetService<platform::RealtimeClient>(std::make_shared<platform::RelayRealtimeClient>(
-      world.inbox(), world.log(), std::make_unique<platform::EnetRelayTransport>(host, port)));
+  UseRemoteServices(world, *address, problems);
   bot::OnlinePhone phone(world, "phone", Mode::Newbie, options.skill, options.seed * 31,
                          options.printLog ? &out : nullptr, options.searchAfter);
+  // The phone's log lines also tell of a game too old for the server.
+  world.log().SetSink([&out, &phone, problems, print = options.printLog](const std::string& line) {
+    problems->OnLogLine(line);
+    if (print) out << "[" << phone.name() << "] " << line << '\n';
+  });
   engine::RealTimeClock clock(60.0f);
   while (!Finished(phone) && world.Time() < static_cast<double>(options.maxSeconds)) {
+    if (auto cause = problems->Settled(kProblemGrace)) {
+      out << phone.name() << " (" << device << "): " << *cause << "\n";
+      return {phone.result()};
+    }
     phone.BeforeFrame();
     world.Tick(clock.NextDelta());
   }
@@ -156,8 +156,10 @@ std::shared_ptr<OnlineDuelCommand> AddOnlineDuelOptions(CLI::App& duel_command) 
   CLI::App* duel = &duel_command;
   duel->add_flag("--online", command->online, "Bot phones play a random Newbie match through the relay");
   duel->add_flag("--one-bot", command->options.oneBot, "With --online: one phone only, the computer stands in");
-  duel->add_option("--server", command->options.server, "With --online: HOST:PORT of a dustup-server");
-  duel->add_option("--db", command->options.database, "With --online: the backend store file");
+  duel->add_option("--server", command->options.server,
+                   "With --online: HOST:PORT of a dustup-server (its backend and relay share the port)");
+  duel->add_option("--db", command->options.database,
+                   "With --online and no --server: the embedded backend's store file");
   duel->add_option("--device", command->options.device, "With --online --server: this phone's device id");
   duel->add_option("--search-after", command->options.searchAfter,
                    "With --online --server: seconds in the lobby before searching")
