@@ -157,8 +157,11 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   const char* signal_name = received == SIGINT ? "SIGINT" : "SIGTERM";
   out << "dustup-server: " << signal_name << ", finishing the requests in flight" << std::endl;
   log(StructuredLine("stopping", {{"signal", signal_name}}));
-  http.Stop();
+  // New requests are refused from here on; the relay says goodbye to every phone; then
+  // the requests already running finish before the store closes.
+  http.Drain();
   relay_server.Stop();
+  http.Stop();
   refresher.reset();
   backend_core->SetBanListener(nullptr);
   log(StructuredLine("stop", {}));

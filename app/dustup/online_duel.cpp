@@ -123,7 +123,8 @@ std::vector<bot::OnlinePhoneResult> PlayOnServer(const OnlineDuelOptions& option
   // The phone's log lines also tell of a game too old for the server.
   world.log().SetSink([&out, &phone, problems, print = options.printLog](const std::string& line) {
     problems->OnLogLine(line);
-    if (print) out << "[" << phone.name() << "] " << line << '\n';
+    // Line by line, so whoever watches the output sees the phone as it plays.
+    if (print) out << "[" << phone.name() << "] " << line << std::endl;
   });
   engine::RealTimeClock clock(60.0f);
   while (!Finished(phone) && world.Time() < static_cast<double>(options.maxSeconds)) {

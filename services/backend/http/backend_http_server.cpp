@@ -84,9 +84,19 @@ void BackendHttpServer::Start(BackendCore& core) {
   router_ = std::make_unique<ApiRouter>(ApiRouter::Options{{}, 100000, options_.log});
   AddBackendRoutes(*router_, core);
   ApiRouter* router = router_.get();
+  std::atomic<bool>* draining = &draining_;
   for (const wire::Route& route : wire::kRoutes) {
     server_->Post(std::string(route.path),
-                  [router](const httplib::Request& request, httplib::Response& response) {
+                  [router, draining](const httplib::Request& request, httplib::Response& response) {
+                    if (draining->load()) {
+                      response.status = wire::StatusFor(ErrorCode::ServiceUnavailable);
+                      response.set_header("Connection", "close");
+                      response.set_content(wire::ErrorBody({ErrorCode::ServiceUnavailable,
+                                                            "the server is stopping"})
+                                               .dump(),
+                                           "application/json");
+                      return;
+                    }
                     ApiReply reply = router->Handle(
                         {request.path, request.get_header_value(std::string(wire::kAuthorizationHeader)),
                          request.get_header_value(std::string(wire::kRequestIdHeader)),
@@ -113,7 +123,10 @@ void BackendHttpServer::Start(BackendCore& core) {
   thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
 }
 
+void BackendHttpServer::Drain() { draining_ = true; }
+
 void BackendHttpServer::Stop() {
+  Drain();
   if (server_) server_->stop();
   if (thread_.joinable()) thread_.join();
 }

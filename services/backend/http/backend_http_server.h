@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,7 +45,10 @@ class BackendHttpServer {
   bool Bind(std::string* problem);
   // Serves the core's routes on a thread of its own until Stop.
   void Start(BackendCore& core);
-  // Stops taking connections and returns once the requests in flight are answered.
+  // From now on every new request is answered ServiceUnavailable; those already running
+  // finish. A phone on a kept-alive connection learns at once that the server is going.
+  void Drain();
+  // Drains, stops taking connections, and returns once the requests in flight are answered.
   void Stop();
   std::uint16_t Port() const { return port_; }
   bool Secure() const;
@@ -55,6 +59,7 @@ class BackendHttpServer {
   std::unique_ptr<ApiRouter> router_;
   std::thread thread_;
   std::uint16_t port_ = 0;
+  std::atomic<bool> draining_{false};
 };
 
 }  // namespace dustup::services::backend::http
