@@ -158,6 +158,19 @@ std::vector<std::string> Accounts::Banned() {
   return out;
 }
 
+std::vector<AccountListing> Accounts::List(int offset, int limit) {
+  std::vector<AccountListing> out;
+  Statement statement = store_.Query(
+      "SELECT player_id, COALESCE(display_name, ''), created_at, banned FROM accounts "
+      "ORDER BY created_at, rowid LIMIT ? OFFSET ?",
+      limit, offset);
+  while (statement.Step()) {
+    out.push_back({statement.Text(0), statement.Text(1), FromUnixMillis(statement.Int(2)),
+                   statement.Int(3) != 0});
+  }
+  return out;
+}
+
 bool Accounts::Exists(std::string_view player_id) {
   return store_.Query("SELECT 1 FROM accounts WHERE player_id = ?", player_id).Step();
 }

@@ -35,6 +35,8 @@ class Accounts {
   bool IsBanned(std::string_view player_id);
   bool Exists(std::string_view player_id);
   std::vector<std::string> Banned();
+  // Oldest first.
+  std::vector<AccountListing> List(int offset, int limit);
 
  private:
   std::string CreateAccount(const std::string& device_id, TimePoint now);

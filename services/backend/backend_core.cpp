@@ -345,6 +345,31 @@ Result<std::vector<std::string>> BackendCore::BannedPlayers() {
   });
 }
 
+Result<PlayerSummary> BackendCore::SummaryOf(std::string_view player_id) {
+  return Guard<PlayerSummary>("SummaryOf", [&]() -> Result<PlayerSummary> {
+    Store::Transaction transaction(*store_, Store::Mode::Read);
+    std::optional<AccountInfo> account = accounts_.Read(player_id);
+    if (!account) return MakeError(ErrorCode::AccountNotFound, "no such account");
+    const std::string id(player_id);
+    PlayerSummary summary;
+    summary.account = *account;
+    summary.banned = accounts_.IsBanned(id);
+    summary.balances = inventory_.ReadBalances(id);
+    summary.statistics = statistics_.Read(id, {});
+    summary.data = player_data_.Read(id, {}, true);
+    summary.inventory = inventory_.ReadItems(id, clock_->Now());
+    return summary;
+  });
+}
+
+Result<std::vector<AccountListing>> BackendCore::ListPlayers(int offset, int limit) {
+  return Guard<std::vector<AccountListing>>("ListPlayers", [&]() -> Result<std::vector<AccountListing>> {
+    if (offset < 0 || limit < 1) return MakeError(ErrorCode::InvalidArgument, "a page starts at 0 and holds one or more");
+    Store::Transaction transaction(*store_, Store::Mode::Read);
+    return accounts_.List(offset, limit);
+  });
+}
+
 void BackendCore::SetBanListener(BanListener listener) {
   std::lock_guard<std::mutex> lock(ban_listener_mutex_);
   ban_listener_ = std::move(listener);

@@ -97,6 +97,8 @@ class BackendCore {
   Result<Done> ReloadContent(const std::filesystem::path& content_dir);
   Result<Done> SetBanned(std::string_view player_id, bool banned);
   Result<std::vector<std::string>> BannedPlayers();
+  Result<PlayerSummary> SummaryOf(std::string_view player_id);
+  Result<std::vector<AccountListing>> ListPlayers(int offset, int limit);
   // Told of every ban and unban made through this core, after it is stored.
   using BanListener = std::function<void(const std::string& player_id, bool banned)>;
   void SetBanListener(BanListener listener);
