@@ -77,6 +77,7 @@ void HttpBackendClient::Work() {
   connection.client->set_read_timeout(std::chrono::milliseconds(options_.request_timeout_ms));
   connection.client->set_write_timeout(std::chrono::milliseconds(options_.request_timeout_ms));
   connection.client->set_keep_alive(true);
+  connection.client->set_tcp_nodelay(true);
   if (options_.tls) {
     connection.client->enable_server_certificate_verification(true);
     if (!options_.ca_file.empty()) connection.client->set_ca_cert_path(options_.ca_file.c_str());

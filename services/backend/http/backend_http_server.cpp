@@ -59,6 +59,9 @@ bool BackendHttpServer::Bind(std::string* problem) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
   });
+  // An answer goes out in more than one write; without this, Nagle's algorithm and the
+  // phone's delayed acknowledgement add tens of milliseconds to every kept-alive request.
+  server_->set_tcp_nodelay(true);
   server_->set_payload_max_length(wire::kMaxBodyBytes + 1);
   server_->set_read_timeout(options_.read_timeout_seconds, 0);
   int port = options_.port;
