@@ -12,6 +12,7 @@
 #include "services/relay/relay_core.h"
 #include "wiring/in_process_backend_client.h"
 #include "wiring/in_process_relay_transport.h"
+#include "wiring/relay_admission.h"
 
 namespace dustup::app {
 
@@ -56,13 +57,8 @@ std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& option
   auto backend = OpenBackend(options.database, out);
   if (!backend) return {};
   auto clock = std::make_shared<services::relay::ManualTimeSource>();
-  services::backend::BackendCore* tokens = backend.get();
-  services::relay::RelayCore relay(
-      services::relay::RelayOptions{},
-      [tokens](const std::string& user, const std::string& token) { return tokens->VerifyRealtimeSignature(user, token); },
-      clock);
-  // The relay hears of bans as the server's does; it never reads the store under its lock.
-  backend->SetBanListener([&relay](const std::string& player, bool banned) { relay.SetBanned(player, banned); });
+  services::relay::RelayCore relay(services::relay::RelayOptions{}, wiring::RealtimeTokenVerifier(*backend), clock);
+  wiring::ForwardBans(*backend, relay);
   const int count = options.oneBot ? 1 : 2;
   std::vector<std::unique_ptr<engine::World>> worlds;
   std::vector<std::unique_ptr<bot::OnlinePhone>> phones;
@@ -89,6 +85,7 @@ std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& option
       worlds[i]->Tick(kFrame);
     }
   }
+  wiring::StopForwardingBans(*backend);
   std::vector<bot::OnlinePhoneResult> results;
   for (auto& phone : phones) {
     results.push_back(phone->result());

@@ -3,9 +3,22 @@
 #include <exception>
 #include <limits>
 
+#include "services/log/structured_log.h"
 #include "services/relay/relay_protocol.h"
 
 namespace dustup::services::relay {
+namespace {
+
+// "event=refused service=relay connection=7 reason=..." — never the token.
+std::string Refusal(ConnectionId id, ErrorCode code, const std::string& player = {}) {
+  return StructuredLine("refused", {{"service", "relay"},
+                                    {"connection", std::to_string(id)},
+                                    {"player", player.empty() ? "-" : player},
+                                    {"code", std::to_string(static_cast<int>(code))},
+                                    {"reason", ErrorText(code)}});
+}
+
+}  // namespace
 
 RelayCore::RelayCore(RelayOptions options, TokenVerifier verifier,
                      std::shared_ptr<const TimeSource> time)
@@ -40,8 +53,7 @@ void RelayCore::Sweep() {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::int64_t cutoff = clock_.NowMillis() - options_.limits.auth_deadline_ms;
   for (ConnectionId id : connections_.GreetingSince(cutoff)) {
-    context_.Log("relay: connection " + std::to_string(id) +
-                 " did not authenticate in time; dropped");
+    context_.Log(Refusal(id, ErrorCode::AuthenticationTimeout));
     HangUp(id, wire::kConnect, ErrorCode::AuthenticationTimeout);
   }
 }
@@ -54,7 +66,7 @@ void RelayCore::SetBanned(const std::string& user_id, bool banned) {
   }
   banned_.insert(user_id);
   for (ConnectionId id : connections_.OfUser(user_id)) {
-    context_.Log("relay: connection " + std::to_string(id) + " ended: the player is banned");
+    context_.Log(Refusal(id, ErrorCode::AccountBanned, user_id));
     HangUp(id, "", ErrorCode::AccountBanned);
   }
 }
@@ -95,7 +107,7 @@ void RelayCore::Receive(ConnectionId id, std::string_view text) {
   if (connection == nullptr) return;
   if (!connection->budget.Spend(text.size(), clock_.NowMillis())) {
     // One flooding peer must not slow the rooms of everybody else: it goes.
-    context_.Log("relay: connection " + std::to_string(id) + " is over its message budget; dropped");
+    context_.Log(Refusal(id, ErrorCode::TooManyMessages, connection->user_id));
     HangUp(id, "", ErrorCode::TooManyMessages);
     return;
   }
@@ -160,8 +172,7 @@ void RelayCore::Admit(Connection& connection, const nlohmann::json& message) {
   // connection wins, and the older one is ended before the count is checked.
   if (outcome.code == ErrorCode::Ok) {
     for (ConnectionId older : connections_.OfUser(outcome.user_id)) {
-      context_.Log("relay: connection " + std::to_string(older) +
-                   " ended: its player connected again");
+      context_.Log(Refusal(older, ErrorCode::Replaced, outcome.user_id));
       HangUp(older, "", ErrorCode::Replaced);
     }
   }
@@ -171,8 +182,7 @@ void RelayCore::Admit(Connection& connection, const nlohmann::json& message) {
   }
   if (outcome.code != ErrorCode::Ok) {
     // The token is a secret: the log names the refusal, never the values.
-    context_.Log("relay: connection " + std::to_string(connection.id) + " refused: " +
-                 ErrorText(outcome.code));
+    context_.Log(Refusal(connection.id, outcome.code));
     context_.Refuse(connection.id, wire::kConnect, outcome.code);
     ConnectionId id = connection.id;
     PeerLink link = connection.link;
