@@ -114,7 +114,10 @@ std::vector<bot::OnlinePhoneResult> PlayOnServer(const OnlineDuelOptions& option
   std::string device = options.device;
   if (device.empty()) device = "bot-phone-" + std::to_string(std::random_device{}());
   engine::World world(PhoneOptions(device, options.seed));
-  UseRemoteServices(world, *address, problems);
+  platform::HttpBackendOptions backend;
+  backend.tls = !options.serverCa.empty();
+  backend.ca_file = options.serverCa;
+  UseRemoteServices(world, *address, problems, backend);
   bot::OnlinePhone phone(world, "phone", Mode::Newbie, options.skill, options.seed * 31,
                          options.printLog ? &out : nullptr, options.searchAfter);
   // The phone's log lines also tell of a game too old for the server.
@@ -159,6 +162,8 @@ std::shared_ptr<OnlineDuelCommand> AddOnlineDuelOptions(CLI::App& duel_command) 
   duel->add_option("--db", command->options.database,
                    "With --online and no --server: the embedded backend's store file");
   duel->add_option("--device", command->options.device, "With --online --server: this phone's device id");
+  duel->add_option("--server-ca", command->options.serverCa,
+                   "With --online --server: reach the backend over HTTPS, trusting this CA file");
   duel->add_option("--search-after", command->options.searchAfter,
                    "With --online --server: seconds in the lobby before searching")
       ->check(CLI::Range(0.0, 600.0));
