@@ -18,15 +18,17 @@
 #include <thread>
 #include <vector>
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
+#include <map>
+#include <memory>
 
-#include "protocol/backend/http_api.h"
+#include "platform/backend_client/http_backend_client.h"
+#include "platform/engine/inbox.h"
 
 extern char** environ;
 
 // Running the built executables from a test: a child process with its output in a file,
-// a port nothing holds, and a player's record read back through the server's HTTP API.
+// a port nothing holds, and a player's record read back through the server's HTTP API
+// with the phone's own client.
 namespace dustup::testing {
 
 namespace fs = std::filesystem;
@@ -159,25 +161,39 @@ struct PlayerRecord {
 };
 
 inline PlayerRecord ReadRecord(int port, const std::string& device) {
-  namespace http = protocol::backend::http;
-  namespace m = protocol::backend::messages;
-  httplib::Client client("127.0.0.1", port);
+  namespace p = platform;
+  engine::Inbox inbox;
+  p::HttpBackendOptions options;
+  options.port = static_cast<std::uint16_t>(port);
+  p::HttpBackendClient client(options, inbox);
   PlayerRecord record;
-  auto login = client.Post(std::string(http::kLoginWithDeviceId.path),
-                           nlohmann::json(m::LoginWithDeviceIdRequest{"", device, false}).dump(),
-                           "application/json");
-  if (!login || login->status != 200) return record;
-  const auto session = nlohmann::json::parse(login->body).get<http::LoginResponse>();
-  const httplib::Headers headers{{std::string(http::kAuthorizationHeader),
-                                  std::string(http::kBearerPrefix) + session.SessionTicket}};
-  auto stats = client.Post(std::string(http::kGetPlayerStatistics.path), headers, "{}", "application/json");
-  auto inventory = client.Post(std::string(http::kGetUserInventory.path), headers, "{}", "application/json");
-  if (!stats || stats->status != 200 || !inventory || inventory->status != 200) return record;
-  for (const auto& s : nlohmann::json::parse(stats->body).get<m::GetPlayerStatisticsResult>().Statistics) {
-    record.statistics[s.StatisticName] = s.Value;
-  }
-  record.balances = nlohmann::json::parse(inventory->body).get<m::GetUserInventoryResult>().VirtualCurrency;
-  record.found = true;
+  int pending = 0;
+  bool failed = false;
+  auto fail = [&](const p::BackendError&) {
+    failed = true;
+    --pending;
+  };
+  auto wait = [&] {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (pending > 0 && Clock::now() < deadline) {
+      inbox.Deliver();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return pending == 0 && !failed;
+  };
+  pending = 1;
+  client.LoginWithDeviceId({"", device, false}, [&](const p::LoginResult&) { --pending; }, fail);
+  if (!wait()) return record;
+  pending = 2;
+  client.GetPlayerStatistics({}, [&](const p::GetPlayerStatisticsResult& result) {
+    for (const auto& s : result.Statistics) record.statistics[s.StatisticName] = s.Value;
+    --pending;
+  }, fail);
+  client.GetUserInventory({}, [&](const p::GetUserInventoryResult& result) {
+    record.balances = result.VirtualCurrency;
+    --pending;
+  }, fail);
+  record.found = wait();
   return record;
 }
 

@@ -2,6 +2,11 @@
 
 #include <fstream>
 
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "protocol/backend/http_api.h"
 #include "tests/app/dustup-server/child_process.h"
 
 namespace dustup::testing {

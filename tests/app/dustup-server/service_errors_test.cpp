@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "protocol/backend/http_api.h"
 #include "tests/app/dustup-server/child_process.h"
 
 namespace dustup::testing {
