@@ -69,7 +69,8 @@ void DuelTranscript::OnLogLine(const std::string& line) {
 void DuelTranscript::Event(const std::string& text) {
   char time[32];
   std::snprintf(time, sizeof time, "%7.3f s  ", now_);
-  out_ << time << text << '\n';
+  // Flushed line by line: a person or a script watching a real-time run sees it as it plays.
+  out_ << time << text << std::endl;
 }
 
 std::string DuelTranscript::Named(const Fighter& fighter, const std::string& role) const {

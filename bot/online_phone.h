@@ -74,8 +74,10 @@ class OnlinePhone {
 
   // Tells this phone's duel as a spectator would (see DuelTranscript) on `out`, from now
   // on; the log lines still go where the constructor sent them.
-  void TellDuel(std::ostream& out) {
-    transcript_ = std::make_unique<DuelTranscript>(world_, out, log_, name_, "");
+  // The transcript hears the World's log lines and hands each on to `forward` (by
+  // default this phone's own printing of them).
+  void TellDuel(std::ostream& out, engine::DebugLog::Sink forward = {}) {
+    transcript_ = std::make_unique<DuelTranscript>(world_, out, forward ? std::move(forward) : log_, name_, "");
   }
   const DuelTranscript* transcript() const { return transcript_.get(); }
 

@@ -1,11 +1,13 @@
 #include "wiring/in_process_backend_client.h"
 
 #include "services/backend/backend_core.h"
+#include "services/backend/http/message_conversion.h"
 
 namespace dustup::wiring {
 namespace {
 
 namespace core = services::backend;
+using namespace services::backend::conversion;
 
 BackendError ToBackendError(const core::Error& error) {
   return BackendError{error.code, error.message};
@@ -14,92 +16,6 @@ BackendError ToBackendError(const core::Error& error) {
 BackendError Unreachable() {
   return BackendError{BackendErrorCode::ServiceUnavailable,
                       "the backend service cannot be reached"};
-}
-
-UserDataPermission ToPermission(core::DataPermission permission) {
-  return permission == core::DataPermission::Public ? UserDataPermission::Public
-                                                    : UserDataPermission::Private;
-}
-
-core::DataPermission ToCorePermission(UserDataPermission permission) {
-  return permission == UserDataPermission::Public ? core::DataPermission::Public
-                                                  : core::DataPermission::Private;
-}
-
-CatalogItem ToCatalogItem(const core::CatalogItem& item) {
-  return CatalogItem{item.item_id, item.item_class,  item.catalog_version, item.display_name,
-                     item.prices,  item.custom_data, item.lifetime_seconds};
-}
-
-ItemInstance ToItemInstance(const core::ItemInstance& item) {
-  return ItemInstance{item.item_id,       item.instance_id, item.catalog_version, item.display_name,
-                      item.unit_currency, item.unit_price,  item.purchased_at,    item.expiration};
-}
-
-std::vector<ItemInstance> ToItems(const std::vector<core::ItemInstance>& items) {
-  std::vector<ItemInstance> out;
-  for (const auto& item : items) out.push_back(ToItemInstance(item));
-  return out;
-}
-
-std::map<std::string, UserDataRecord> ToData(const core::DataMap& data) {
-  std::map<std::string, UserDataRecord> out;
-  for (const auto& [key, record] : data) {
-    out[key] = UserDataRecord{record.value, ToPermission(record.permission), record.updated_at};
-  }
-  return out;
-}
-
-std::vector<StatisticValue> ToStatistics(const std::vector<core::StatisticValue>& values) {
-  std::vector<StatisticValue> out;
-  for (const auto& value : values) out.push_back({value.name, value.value});
-  return out;
-}
-
-std::vector<PlayerLeaderboardEntry> ToEntries(const std::vector<core::LeaderboardEntry>& entries) {
-  std::vector<PlayerLeaderboardEntry> out;
-  for (const auto& entry : entries) {
-    out.push_back({entry.player_id, entry.display_name, entry.position, entry.value});
-  }
-  return out;
-}
-
-UserAccountInfo ToAccountInfo(const core::AccountInfo& info) {
-  return UserAccountInfo{info.player_id, info.created_at, {info.display_name, info.created_at}};
-}
-
-core::CombinedInfoRequest ToCoreRequest(const GetPlayerCombinedInfoRequest& request) {
-  const PlayerCombinedInfoRequestParams& p = request.InfoRequestParameters;
-  core::CombinedInfoRequest out;
-  out.player_id = request.PlayFabId;
-  out.profile = p.GetPlayerProfile;
-  out.statistics = p.GetPlayerStatistics;
-  out.statistic_names = p.PlayerStatisticNames;
-  out.currencies = p.GetUserVirtualCurrency;
-  out.account_info = p.GetUserAccountInfo;
-  out.player_data = p.GetUserData;
-  out.data_keys = p.UserDataKeys;
-  out.inventory = p.GetUserInventory;
-  return out;
-}
-
-GetPlayerCombinedInfoResult ToCombined(const core::CombinedInfo& info) {
-  GetPlayerCombinedInfoResult out;
-  out.PlayFabId = info.player_id;
-  GetPlayerCombinedInfoResultPayload& payload = out.InfoResultPayload;
-  if (info.account_info) payload.AccountInfo = ToAccountInfo(*info.account_info);
-  if (info.profile)
-    payload.PlayerProfile = PlayerProfileModel{info.profile->player_id, info.profile->display_name};
-  if (info.statistics) payload.PlayerStatistics = ToStatistics(*info.statistics);
-  if (info.currencies) payload.UserVirtualCurrency = *info.currencies;
-  if (info.player_data) payload.UserData = ToData(*info.player_data);
-  if (info.inventory) payload.UserInventory = ToItems(*info.inventory);
-  return out;
-}
-
-ModifyUserVirtualCurrencyResult ToModified(const core::CurrencyChange& change) {
-  return ModifyUserVirtualCurrencyResult{change.player_id, change.currency, change.balance,
-                                         change.change};
 }
 
 }  // namespace
@@ -168,7 +84,7 @@ void InProcessBackendClient::GetAccountInfo(const GetAccountInfoRequest& request
       [&] {
         return core_.GetAccountInfo(ticket_, {request.PlayFabId, request.TitleDisplayName});
       },
-      [](const core::AccountInfo& info) { return GetAccountInfoResult{ToAccountInfo(info)}; });
+      [](const core::AccountInfo& info) { return GetAccountInfoResult{ToMessage(info)}; });
 }
 
 void InProcessBackendClient::UpdateUserTitleDisplayName(
@@ -185,7 +101,7 @@ void InProcessBackendClient::GetPlayerCombinedInfo(
     ResultHandler<GetPlayerCombinedInfoResult> on_result, ErrorHandler on_error) {
   Run(
       std::move(on_result), std::move(on_error),
-      [&] { return core_.GetCombinedInfo(ticket_, ToCoreRequest(request)); }, ToCombined);
+      [&] { return core_.GetCombinedInfo(ticket_, ToCore(request)); }, [](const core::CombinedInfo& info) { return ToMessage(info); });
 }
 
 void InProcessBackendClient::GetCatalogItems(const GetCatalogItemsRequest& request,
@@ -196,7 +112,7 @@ void InProcessBackendClient::GetCatalogItems(const GetCatalogItemsRequest& reque
       [&] { return core_.GetCatalogItems(ticket_, request.CatalogVersion); },
       [](const std::vector<core::CatalogItem>& items) {
         GetCatalogItemsResult out;
-        for (const auto& item : items) out.Catalog.push_back(ToCatalogItem(item));
+        for (const auto& item : items) out.Catalog.push_back(ToMessage(item));
         return out;
       });
 }
@@ -207,7 +123,7 @@ void InProcessBackendClient::GetUserInventory(const GetUserInventoryRequest&,
   Run(
       std::move(on_result), std::move(on_error), [&] { return core_.GetInventory(ticket_); },
       [](const core::InventoryResult& inventory) {
-        return GetUserInventoryResult{ToItems(inventory.items), inventory.balances};
+        return GetUserInventoryResult{ToMessages(inventory.items), inventory.balances};
       });
 }
 
@@ -217,7 +133,7 @@ void InProcessBackendClient::AddUserVirtualCurrency(
   Run(
       std::move(on_result), std::move(on_error),
       [&] { return core_.AddVirtualCurrency(ticket_, request.VirtualCurrency, request.Amount); },
-      ToModified);
+      [](const core::CurrencyChange& change) { return ToMessage(change); });
 }
 
 void InProcessBackendClient::SubtractUserVirtualCurrency(
@@ -228,7 +144,7 @@ void InProcessBackendClient::SubtractUserVirtualCurrency(
       [&] {
         return core_.SubtractVirtualCurrency(ticket_, request.VirtualCurrency, request.Amount);
       },
-      ToModified);
+      [](const core::CurrencyChange& change) { return ToMessage(change); });
 }
 
 void InProcessBackendClient::PurchaseItem(const PurchaseItemRequest& request,
@@ -241,7 +157,7 @@ void InProcessBackendClient::PurchaseItem(const PurchaseItemRequest& request,
                                             request.VirtualCurrency});
       },
       [](const std::vector<core::ItemInstance>& items) {
-        return PurchaseItemResult{ToItems(items)};
+        return PurchaseItemResult{ToMessages(items)};
       });
 }
 
@@ -253,7 +169,7 @@ void InProcessBackendClient::GetUserData(const GetUserDataRequest& request,
       [&] {
         return core_.GetPlayerData(ticket_, {request.PlayFabId, request.Keys});
       },
-      [](const core::DataMap& data) { return GetUserDataResult{ToData(data)}; });
+      [](const core::DataMap& data) { return GetUserDataResult{ToMessages(data)}; });
 }
 
 void InProcessBackendClient::UpdateUserData(const UpdateUserDataRequest& request,
@@ -263,7 +179,7 @@ void InProcessBackendClient::UpdateUserData(const UpdateUserDataRequest& request
       std::move(on_result), std::move(on_error),
       [&] {
         return core_.UpdatePlayerData(
-            ticket_, {request.Data, request.KeysToRemove, ToCorePermission(request.Permission)});
+            ticket_, {request.Data, request.KeysToRemove, ToCore(request.Permission)});
       },
       [](const core::Done&) { return UpdateUserDataResult{}; });
 }
@@ -299,7 +215,7 @@ void InProcessBackendClient::GetPlayerStatistics(const GetPlayerStatisticsReques
       std::move(on_result), std::move(on_error),
       [&] { return core_.GetStatistics(ticket_, request.StatisticNames); },
       [](const std::vector<core::StatisticValue>& values) {
-        return GetPlayerStatisticsResult{ToStatistics(values)};
+        return GetPlayerStatisticsResult{ToMessages(values)};
       });
 }
 
@@ -325,7 +241,7 @@ void InProcessBackendClient::GetLeaderboard(const GetLeaderboardRequest& request
                                     request.MaxResultsCount);
       },
       [](const std::vector<core::LeaderboardEntry>& entries) {
-        return GetLeaderboardResult{ToEntries(entries)};
+        return GetLeaderboardResult{ToMessages(entries)};
       });
 }
 
@@ -339,7 +255,7 @@ void InProcessBackendClient::GetLeaderboardAroundPlayer(
                                                 request.MaxResultsCount);
       },
       [](const std::vector<core::LeaderboardEntry>& entries) {
-        return GetLeaderboardAroundPlayerResult{ToEntries(entries)};
+        return GetLeaderboardAroundPlayerResult{ToMessages(entries)};
       });
 }
 

@@ -1,5 +1,6 @@
 #include "app/dustup-admin/admin_commands.h"
 
+#include <ctime>
 #include <ostream>
 
 #include "services/backend/backend_core.h"
@@ -16,6 +17,39 @@ backend::Result<std::unique_ptr<backend::BackendCore>> OpenStore(const std::stri
   options.content_dir.reset();  // content goes in only when asked for
   options.log = [&err](const std::string& line) { err << line << '\n'; };
   return backend::BackendCore::Open(options);
+}
+
+std::string Utc(backend::TimePoint time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[32];
+  std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+std::string NameOrDash(const std::string& name) { return name.empty() ? "-" : "\"" + name + "\""; }
+
+void PrintSummary(const backend::PlayerSummary& summary, std::ostream& out) {
+  out << "player " << summary.account.player_id << ", name " << NameOrDash(summary.account.display_name)
+      << ", created " << Utc(summary.account.created_at) << ", " << (summary.banned ? "BANNED" : "not banned")
+      << '\n';
+  out << "balances:";
+  for (const auto& [currency, amount] : summary.balances) out << ' ' << currency << ' ' << amount;
+  out << "\nstatistics:";
+  if (summary.statistics.empty()) out << " none";
+  for (const auto& s : summary.statistics) out << ' ' << s.name << ' ' << s.value;
+  out << "\ndata:" << (summary.data.empty() ? " none" : "") << '\n';
+  for (const auto& [key, record] : summary.data) {
+    out << "  " << key << " = " << record.value
+        << (record.permission == backend::DataPermission::Public ? " (public)" : " (private)") << '\n';
+  }
+  out << "inventory:" << (summary.inventory.empty() ? " none" : "") << '\n';
+  for (const auto& item : summary.inventory) {
+    out << "  " << item.item_id << " (" << item.catalog_version << "), bought " << Utc(item.purchased_at);
+    if (item.expiration) out << ", expires " << Utc(*item.expiration);
+    out << '\n';
+  }
 }
 
 }  // namespace
@@ -45,6 +79,36 @@ int AdminCommands::SetBanned(const std::string& player_id, bool banned) {
     return 1;
   }
   out_ << "dustup-admin: " << player_id << (banned ? " banned" : " unbanned") << '\n';
+  return 0;
+}
+
+int AdminCommands::Show(const std::string& player_id) {
+  auto core = OpenStore(database_path_, err_);
+  if (!core.ok()) return 1;
+  auto summary = core.value()->SummaryOf(player_id);
+  if (!summary.ok()) {
+    err_ << "dustup-admin: " << player_id << ": " << backend::DescribeError(summary.error()) << '\n';
+    return 1;
+  }
+  PrintSummary(summary.value(), out_);
+  return 0;
+}
+
+int AdminCommands::List(int page, int per_page) {
+  auto core = OpenStore(database_path_, err_);
+  if (!core.ok()) return 1;
+  auto players = core.value()->ListPlayers((page - 1) * per_page, per_page);
+  if (!players.ok()) {
+    err_ << "dustup-admin: " << backend::DescribeError(players.error()) << '\n';
+    return 1;
+  }
+  for (const auto& p : players.value()) {
+    out_ << p.player_id << "  " << NameOrDash(p.display_name) << "  created " << Utc(p.created_at)
+         << (p.banned ? "  BANNED" : "") << '\n';
+  }
+  out_ << "page " << page << ": " << players->size() << " player(s)";
+  if (static_cast<int>(players->size()) == per_page) out_ << "; --page " << page + 1 << " for more";
+  out_ << '\n';
   return 0;
 }
 

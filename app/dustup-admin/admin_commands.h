@@ -14,6 +14,10 @@ class AdminCommands {
 
   int ReloadContent(const std::filesystem::path& content_dir);
   int SetBanned(const std::string& player_id, bool banned);
+  // Balances, statistics, data, inventory and whether the account is banned.
+  int Show(const std::string& player_id);
+  // One page of accounts, oldest first; pages count from 1.
+  int List(int page, int per_page);
 
  private:
   std::string database_path_;

@@ -5,11 +5,15 @@
 #include "services/backend/backend_options.h"
 
 // dustup-admin [--db FILE] reload-content [--content DIR]
-// dustup-admin [--db FILE] ban PLAYER_ID | unban PLAYER_ID
+// dustup-admin [--db FILE] ban PLAYER_ID | unban PLAYER_ID | show PLAYER_ID
+// dustup-admin [--db FILE] list [--page N] [--per-page N]
+// --db may also come after the subcommand.
 int main(int argc, char** argv) {
   namespace backend = dustup::services::backend;
-  CLI::App app{"Looks after a Dustup backend store: title content and bans."};
+  CLI::App app{"Looks after a Dustup backend store: title content, bans and players."};
   app.require_subcommand(1);
+  // Options a subcommand does not know go to the program, so --db works after it too.
+  app.fallthrough();
   std::string database = backend::BackendOptions::FromEnvironment().database_path;
   app.add_option("--db", database,
                  "the backend store (default: DUSTUP_BACKEND_DB or the data folder)");
@@ -24,8 +28,18 @@ int main(int argc, char** argv) {
   CLI::App* unban = app.add_subcommand("unban", "let a banned account in again");
   unban->add_option("player_id", player_id, "the account's player id")->required();
 
+  CLI::App* show = app.add_subcommand("show", "an account's balances, statistics, data, inventory and ban");
+  show->add_option("player_id", player_id, "the account's player id")->required();
+  int page = 1;
+  int per_page = 20;
+  CLI::App* list = app.add_subcommand("list", "the accounts, oldest first, a page at a time");
+  list->add_option("--page", page, "which page (from 1)")->check(CLI::Range(1, 1000000));
+  list->add_option("--per-page", per_page, "accounts per page")->check(CLI::Range(1, 1000));
+
   CLI11_PARSE(app, argc, argv);
   dustup::admin::AdminCommands commands(database, std::cout, std::cerr);
   if (reload->parsed()) return commands.ReloadContent(content);
+  if (show->parsed()) return commands.Show(player_id);
+  if (list->parsed()) return commands.List(page, per_page);
   return commands.SetBanned(player_id, ban->parsed());
 }

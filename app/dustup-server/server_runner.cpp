@@ -2,11 +2,18 @@
 
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <set>
+#include <thread>
 
 #include "services/backend/backend_core.h"
+#include "services/backend/http/backend_http_server.h"
+#include "services/log/structured_log.h"
 #include "services/relay/relay_core.h"
 #include "services/relay/relay_server.h"
 
@@ -15,6 +22,7 @@ namespace {
 
 namespace backend = services::backend;
 namespace relay = services::relay;
+using services::StructuredLine;
 
 // Both stop signals are taken synchronously by the main thread (sigwait), so no handler
 // runs at an arbitrary moment; they must be blocked before any thread starts.
@@ -41,6 +49,47 @@ std::unique_ptr<backend::BackendCore> OpenBackend(const ServerSettings& settings
   return std::move(opened).value();
 }
 
+// Keeps the relay's list of banned players in step with the store: once now, then every
+// period, on a thread of its own, so the relay never reads the store under its lock.
+class BanRefresher {
+ public:
+  BanRefresher(backend::BackendCore& core, relay::RelayCore& relay, std::chrono::seconds period)
+      : core_(core), relay_(relay), period_(period) {
+    Refresh();
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~BanRefresher() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  void Refresh() {
+    auto banned = core_.BannedPlayers();
+    if (banned.ok()) relay_.ReplaceBans(std::set<std::string>(banned->begin(), banned->end()));
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, period_, [this] { return stop_; })) {
+      lock.unlock();
+      Refresh();
+      lock.lock();
+    }
+  }
+
+  backend::BackendCore& core_;
+  relay::RelayCore& relay_;
+  std::chrono::seconds period_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& err) {
@@ -50,25 +99,72 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
     std::lock_guard<std::mutex> lock(*log_mutex);
     err << line << '\n';
   };
-  std::unique_ptr<backend::BackendCore> backend_core = OpenBackend(settings, log, err);
-  if (!backend_core) return 1;
+  relay::LogSink request_log = settings.quiet ? relay::LogSink([log](const std::string& line) {
+    if (line.rfind("event=request ", 0) != 0) log(line);
+  })
+                                              : log;
 
+  backend::http::BackendHttpOptions http_options;
+  http_options.bind = settings.bind;
+  http_options.port = settings.http_port != 0 ? settings.http_port : settings.port;
+  http_options.certificate_file = settings.tls_certificate;
+  http_options.private_key_file = settings.tls_key;
+  http_options.threads = settings.http_threads;
+  http_options.log = request_log;
+  backend::http::BackendHttpServer http(http_options);
+  std::string problem;
+  if (!http.Bind(&problem)) {
+    err << "dustup-server: cannot serve the backend: " << problem << '\n';
+    return 1;
+  }
+
+  // The relay is up before the store, so a taken UDP port also stops us before any file
+  // is made; until the backend is open it admits nobody.
+  std::atomic<backend::BackendCore*> tokens{nullptr};
   relay::RelayOptions relay_options;
   relay_options.game_version = settings.game_version;
   relay_options.log = log;
-  backend::BackendCore* tokens = backend_core.get();
-  relay::RelayCore relay_core(relay_options, [tokens](const std::string& user, const std::string& token) {
-    return tokens->VerifyRealtimeToken(user, token);
+  relay::RelayCore relay_core(relay_options, [&tokens](const std::string& user, const std::string& token) {
+    backend::BackendCore* core = tokens.load();
+    return core != nullptr && core->VerifyRealtimeSignature(user, token);
   });
-  relay::RelayServer server(relay_core, {settings.bind, settings.port, 1024, 2, log});
-  if (!server.Start()) return 1;
-  out << "dustup-server: relay listening on " << settings.bind << ":" << server.Port()
-      << " (UDP, game version " << settings.game_version << "), backend store ready" << std::endl;
+  relay::RelayServer relay_server(relay_core, {settings.bind, settings.port, 1024, 2, log});
+  if (!relay_server.Start()) {
+    err << "dustup-server: cannot serve the relay: UDP port " << settings.port << " on "
+        << settings.bind << " is already in use or cannot be bound\n";
+    return 1;
+  }
+
+  std::unique_ptr<backend::BackendCore> backend_core = OpenBackend(settings, log, err);
+  if (!backend_core) return 1;
+  backend_core->SetBanListener(
+      [&relay_core](const std::string& player, bool banned) { relay_core.SetBanned(player, banned); });
+  tokens.store(backend_core.get());
+  auto refresher = std::make_unique<BanRefresher>(
+      *backend_core, relay_core, std::chrono::seconds(std::max(1, settings.ban_refresh_seconds)));
+
+  http.Start(*backend_core);
+  const std::string scheme = http.Secure() ? "https" : "http";
+  log(StructuredLine("start", {{"http", settings.bind + ":" + std::to_string(http.Port())},
+                               {"relay", settings.bind + ":" + std::to_string(relay_server.Port())},
+                               {"game_version", settings.game_version}}));
+  out << "dustup-server: backend listening on " << scheme << "://" << settings.bind << ":"
+      << http.Port() << ", relay listening on " << settings.bind << ":" << relay_server.Port()
+      << " (UDP, game version " << settings.game_version << ")" << std::endl;
 
   int received = 0;
   sigwait(&stop_signals, &received);
-  out << "dustup-server: " << (received == SIGINT ? "SIGINT" : "SIGTERM") << ", stopping" << std::endl;
-  server.Stop();
+  const char* signal_name = received == SIGINT ? "SIGINT" : "SIGTERM";
+  out << "dustup-server: " << signal_name << ", finishing the requests in flight" << std::endl;
+  log(StructuredLine("stopping", {{"signal", signal_name}}));
+  // New requests are refused from here on; the relay says goodbye to every phone; then
+  // the requests already running finish before the store closes.
+  http.Drain();
+  relay_server.Stop();
+  http.Stop();
+  refresher.reset();
+  backend_core->SetBanListener(nullptr);
+  log(StructuredLine("stop", {}));
   out << "dustup-server: stopped" << std::endl;
   return 0;
 }

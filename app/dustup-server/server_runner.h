@@ -6,15 +6,26 @@
 
 namespace dustup::server {
 
+// Every setting has a flag of the same name, and may stand in a config file as well
+// (--config FILE, "name = value" lines).
 struct ServerSettings {
   std::string bind = "127.0.0.1";
-  std::uint16_t port = 7770;
+  std::uint16_t port = 7770;    // the relay on UDP, and the backend's HTTP API on TCP
+  std::uint16_t http_port = 0;  // the HTTP API elsewhere; 0: the same number as port
   std::string game_version = "1.0";
   std::string database;  // the backend store; empty: the backend's default
+  std::string tls_certificate;  // both set: the backend's API over HTTPS
+  std::string tls_key;
+  int http_threads = 8;
+  // How often the relay reloads the list of banned players from the store, besides being
+  // told of each ban made through this server.
+  int ban_refresh_seconds = 5;
+  bool quiet = false;  // no per-request log lines, only start, stop and refusals
 };
 
-// Opens the backend, serves the relay on the network and waits for SIGINT or SIGTERM.
-// Returns the process's exit code.
+// Binds both ports (before any store is opened, so a port in use leaves nothing behind),
+// opens the backend, serves the backend over HTTP and the relay over ENet, and waits for
+// SIGINT or SIGTERM; then finishes the requests in flight and stops. Returns the exit code.
 int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& err);
 
 }  // namespace dustup::server

@@ -5,14 +5,15 @@
 #include <chrono>
 #include <memory>
 #include <random>
+#include <sstream>
 
+#include "app/dustup/remote_services.h"
 #include "platform/engine/frame_clock.h"
-#include "platform/realtime/enet_relay_transport.h"
-#include "platform/realtime/relay_realtime_client.h"
 #include "services/backend/backend_core.h"
 #include "services/relay/relay_core.h"
 #include "wiring/in_process_backend_client.h"
 #include "wiring/in_process_relay_transport.h"
+#include "wiring/relay_admission.h"
 
 namespace dustup::app {
 
@@ -57,14 +58,14 @@ std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& option
   auto backend = OpenBackend(options.database, out);
   if (!backend) return {};
   auto clock = std::make_shared<services::relay::ManualTimeSource>();
-  services::backend::BackendCore* tokens = backend.get();
-  services::relay::RelayCore relay(
-      services::relay::RelayOptions{},
-      [tokens](const std::string& user, const std::string& token) { return tokens->VerifyRealtimeToken(user, token); },
-      clock);
+  services::relay::RelayCore relay(services::relay::RelayOptions{}, wiring::RealtimeTokenVerifier(*backend), clock);
+  wiring::ForwardBans(*backend, relay);
   const int count = options.oneBot ? 1 : 2;
   std::vector<std::unique_ptr<engine::World>> worlds;
   std::vector<std::unique_ptr<bot::OnlinePhone>> phones;
+  // Each phone tells its duel into a page of its own, printed after the match, so the two
+  // accounts read one after the other instead of interleaved.
+  std::vector<std::unique_ptr<std::ostringstream>> tellings;
   for (int i = 0; i < count; ++i) {
     const std::string device = "bot-phone-" + std::to_string(options.seed) + "-" + std::to_string(i + 1);
     worlds.push_back(std::make_unique<engine::World>(PhoneOptions(device, options.seed + static_cast<std::uint64_t>(i))));
@@ -75,6 +76,8 @@ std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& option
     phones.push_back(std::make_unique<bot::OnlinePhone>(world, "phone " + std::to_string(i + 1), Mode::Newbie,
                                                         options.skill, options.seed * 31 + static_cast<std::uint64_t>(i),
                                                         options.printLog ? &out : nullptr, 1.5 * i));
+    tellings.push_back(std::make_unique<std::ostringstream>());
+    phones.back()->TellDuel(*tellings.back());
   }
   constexpr float kFrame = 1.0f / 60.0f;
   const int frames = static_cast<int>(options.maxSeconds / kFrame);
@@ -88,49 +91,55 @@ std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& option
       worlds[i]->Tick(kFrame);
     }
   }
+  wiring::StopForwardingBans(*backend);
   std::vector<bot::OnlinePhoneResult> results;
-  for (auto& phone : phones) {
-    results.push_back(phone->result());
-    Report(phone->result(), phone->name(), out);
+  for (std::size_t i = 0; i < phones.size(); ++i) {
+    out << tellings[i]->str();
+    results.push_back(phones[i]->result());
+    Report(phones[i]->result(), phones[i]->name(), out);
   }
   return results;
 }
 
-bool SplitServer(const std::string& server, std::string& host, std::uint16_t& port) {
-  const auto colon = server.rfind(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  host = server.substr(0, colon);
-  try {
-    const int value = std::stoi(server.substr(colon + 1));
-    if (value < 1 || value > 65535) return false;
-    port = static_cast<std::uint16_t>(value);
-  } catch (...) {
-    return false;
-  }
-  return true;
-}
+// How long a cause stands before the run gives up: the game's own reaction (its popup
+// and log line) comes first.
+constexpr std::chrono::milliseconds kProblemGrace{1000};
 
-// This process's one phone, on a relay over the network, at wall-clock speed.
+// This process's one phone, reaching a dustup-server through the network only, at
+// wall-clock speed.
 std::vector<bot::OnlinePhoneResult> PlayOnServer(const OnlineDuelOptions& options, std::ostream& out) {
-  std::string host;
-  std::uint16_t port = 0;
-  if (!SplitServer(options.server, host, port)) {
+  std::optional<ServerAddress> address = ParseServerAddress(options.server);
+  if (!address) {
     out << "--server wants HOST:PORT, not \"" << options.server << "\"\n";
     return {};
   }
-  auto backend = OpenBackend(options.database, out);
-  if (!backend) return {};
+  if (!options.database.empty()) {
+    out << "--db is for the embedded services; with --server the server keeps the store\n";
+    return {};
+  }
+  auto problems = std::make_shared<ServiceProblems>(*address);
   std::string device = options.device;
   if (device.empty()) device = "bot-phone-" + std::to_string(std::random_device{}());
   engine::World world(PhoneOptions(device, options.seed));
-  world.SetService<platform::BackendClient>(
-      std::make_shared<wiring::InProcessBackendClient>(*backend, world.inbox(), "dustup"));
-  world.SetService<platform::RealtimeClient>(std::make_shared<platform::RelayRealtimeClient>(
-      world.inbox(), world.log(), std::make_unique<platform::EnetRelayTransport>(host, port)));
+  platform::HttpBackendOptions backend;
+  backend.tls = !options.serverCa.empty();
+  backend.ca_file = options.serverCa;
+  UseRemoteServices(world, *address, problems, backend);
   bot::OnlinePhone phone(world, "phone", Mode::Newbie, options.skill, options.seed * 31,
                          options.printLog ? &out : nullptr, options.searchAfter);
+  // The phone's log lines also tell of a game too old for the server; the duel's
+  // transcript hears them first and hands them on.
+  phone.TellDuel(out, [&out, &phone, problems, print = options.printLog](const std::string& line) {
+    problems->OnLogLine(line);
+    // Line by line, so whoever watches the output sees the phone as it plays.
+    if (print) out << "[" << phone.name() << "] " << line << std::endl;
+  });
   engine::RealTimeClock clock(60.0f);
   while (!Finished(phone) && world.Time() < static_cast<double>(options.maxSeconds)) {
+    if (auto cause = problems->Settled(kProblemGrace)) {
+      out << phone.name() << " (" << device << "): " << *cause << "\n";
+      return {phone.result()};
+    }
     phone.BeforeFrame();
     world.Tick(clock.NextDelta());
   }
@@ -156,9 +165,13 @@ std::shared_ptr<OnlineDuelCommand> AddOnlineDuelOptions(CLI::App& duel_command) 
   CLI::App* duel = &duel_command;
   duel->add_flag("--online", command->online, "Bot phones play a random Newbie match through the relay");
   duel->add_flag("--one-bot", command->options.oneBot, "With --online: one phone only, the computer stands in");
-  duel->add_option("--server", command->options.server, "With --online: HOST:PORT of a dustup-server");
-  duel->add_option("--db", command->options.database, "With --online: the backend store file");
+  duel->add_option("--server", command->options.server,
+                   "With --online: HOST:PORT of a dustup-server (its backend and relay share the port)");
+  duel->add_option("--db", command->options.database,
+                   "With --online and no --server: the embedded backend's store file");
   duel->add_option("--device", command->options.device, "With --online --server: this phone's device id");
+  duel->add_option("--server-ca", command->options.serverCa,
+                   "With --online --server: reach the backend over HTTPS, trusting this CA file");
   duel->add_option("--search-after", command->options.searchAfter,
                    "With --online --server: seconds in the lobby before searching")
       ->check(CLI::Range(0.0, 600.0));

@@ -18,8 +18,9 @@ struct OnlineDuelOptions {
   std::uint64_t seed = 1;
   bool oneBot = false;       // one phone only: the matchmaking time-out brings the computer
   std::string server;        // HOST:PORT of a dustup-server; empty: embedded services
-  std::string database;      // the backend store; empty: in memory (embedded) or the default
+  std::string database;      // the embedded backend's store; empty: in memory. Not with a server
   std::string device;        // this phone's device id (server mode); empty: one of its own
+  std::string serverCa;      // a CA file: reach the server's backend over HTTPS, trusting it
   double searchAfter = 0.0;  // seconds in the lobby before the search (server mode)
   bool printLog = true;
   bot::BotSkill skill;

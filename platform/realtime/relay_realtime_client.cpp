@@ -57,7 +57,9 @@ bool IsRemoval(const nlohmann::json& entry) {
 
 DisconnectCause CauseOf(RelayTransport::Closed why, int refusal_code) {
   switch (static_cast<RealtimeErrorCode>(refusal_code)) {
-    case RealtimeErrorCode::InvalidAuthentication: return DisconnectCause::AuthenticationFailed;
+    case RealtimeErrorCode::InvalidAuthentication:
+    case RealtimeErrorCode::AuthenticationTimeout:
+    case RealtimeErrorCode::AccountBanned: return DisconnectCause::AuthenticationFailed;
     case RealtimeErrorCode::GameVersionMismatch: return DisconnectCause::GameVersionMismatch;
     case RealtimeErrorCode::ServerFull: return DisconnectCause::ServerFull;
     default: break;
@@ -364,7 +366,13 @@ void RelayRealtimeClient::OnError(const nlohmann::json& message) {
   std::string text = reader.String("message", kMaxText, "");
   if (!reader.ok()) return Dropped(wire::kError, reader.problem());
   log_.Log("Realtime: the relay refused \"" + op + "\": " + text);
-  if (op == wire::kConnect) {
+  // A refusal of the connection itself (a ban, a newer connection of the same player, a
+  // flood) comes just before the relay hangs up.
+  const bool ends_connection = code == RealtimeErrorCode::AccountBanned ||
+                               code == RealtimeErrorCode::Replaced ||
+                               code == RealtimeErrorCode::TooManyMessages ||
+                               code == RealtimeErrorCode::AuthenticationTimeout;
+  if (op == wire::kConnect || ends_connection) {
     refusal_code_ = static_cast<int>(code);  // the hang-up that follows says the rest
     return;
   }

@@ -9,9 +9,13 @@ const char* ErrorText(ErrorCode code) {
     case ErrorCode::MessageTooLarge: return "message too large";
     case ErrorCode::NotConnected: return "not connected";
     case ErrorCode::AlreadyConnected: return "already connected";
+    case ErrorCode::Replaced: return "replaced by a newer connection of the same player";
+    case ErrorCode::TooManyMessages: return "too many messages";
     case ErrorCode::InvalidAuthentication: return "invalid authentication";
     case ErrorCode::GameVersionMismatch: return "game version mismatch";
     case ErrorCode::ServerFull: return "server full";
+    case ErrorCode::AuthenticationTimeout: return "no authentication in time";
+    case ErrorCode::AccountBanned: return "account banned";
     case ErrorCode::AlreadyInRoom: return "already in a room";
     case ErrorCode::NotInRoom: return "not in a room";
     case ErrorCode::GameDoesNotExist: return "game does not exist";

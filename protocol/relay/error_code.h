@@ -10,9 +10,13 @@ enum class ErrorCode : int {
   MessageTooLarge = 2,
   NotConnected = 3,        // a request before the connection was admitted
   AlreadyConnected = 4,
+  Replaced = 5,            // the same player connected again; this older connection ends
+  TooManyMessages = 6,     // over the connection's budget of messages or bytes
   InvalidAuthentication = 10,
   GameVersionMismatch = 11,
   ServerFull = 12,
+  AuthenticationTimeout = 13,  // no admission request within the deadline
+  AccountBanned = 14,
   AlreadyInRoom = 20,
   NotInRoom = 21,
   GameDoesNotExist = 22,

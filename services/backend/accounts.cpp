@@ -151,6 +151,26 @@ bool Accounts::IsBanned(std::string_view player_id) {
   return statement.Step() && statement.Int(0) != 0;
 }
 
+std::vector<std::string> Accounts::Banned() {
+  std::vector<std::string> out;
+  Statement statement = store_.Query("SELECT player_id FROM accounts WHERE banned != 0");
+  while (statement.Step()) out.push_back(statement.Text(0));
+  return out;
+}
+
+std::vector<AccountListing> Accounts::List(int offset, int limit) {
+  std::vector<AccountListing> out;
+  Statement statement = store_.Query(
+      "SELECT player_id, COALESCE(display_name, ''), created_at, banned FROM accounts "
+      "ORDER BY created_at, rowid LIMIT ? OFFSET ?",
+      limit, offset);
+  while (statement.Step()) {
+    out.push_back({statement.Text(0), statement.Text(1), FromUnixMillis(statement.Int(2)),
+                   statement.Int(3) != 0});
+  }
+  return out;
+}
+
 bool Accounts::Exists(std::string_view player_id) {
   return store_.Query("SELECT 1 FROM accounts WHERE player_id = ?", player_id).Step();
 }

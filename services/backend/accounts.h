@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/backend/backend_types.h"
 #include "services/backend/result.h"
@@ -33,6 +34,9 @@ class Accounts {
   std::optional<AccountInfo> Read(std::string_view player_id);
   bool IsBanned(std::string_view player_id);
   bool Exists(std::string_view player_id);
+  std::vector<std::string> Banned();
+  // Oldest first.
+  std::vector<AccountListing> List(int offset, int limit);
 
  private:
   std::string CreateAccount(const std::string& device_id, TimePoint now);

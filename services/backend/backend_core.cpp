@@ -118,6 +118,11 @@ Result<RealtimeTokenResult> BackendCore::GetRealtimeToken(std::string_view ticke
       });
 }
 
+bool BackendCore::VerifyRealtimeSignature(std::string_view player_id,
+                                          std::string_view token) const {
+  return tokens_->Verify(player_id, token, clock_->Now());
+}
+
 bool BackendCore::VerifyRealtimeToken(std::string_view player_id, std::string_view token) {
   if (!tokens_->Verify(player_id, token, clock_->Now())) return false;
   Result<bool> allowed = Guard<bool>("VerifyRealtimeToken", [&]() -> Result<bool> {
@@ -321,7 +326,53 @@ Result<Done> BackendCore::ReloadContent(const std::filesystem::path& content_dir
 }
 
 Result<Done> BackendCore::SetBanned(std::string_view player_id, bool banned) {
-  return Guard<Done>("SetBanned", [&] { return accounts_.SetBanned(player_id, banned); });
+  Result<Done> changed =
+      Guard<Done>("SetBanned", [&] { return accounts_.SetBanned(player_id, banned); });
+  if (!changed.ok()) return changed;
+  BanListener listener;
+  {
+    std::lock_guard<std::mutex> lock(ban_listener_mutex_);
+    listener = ban_listener_;
+  }
+  if (listener) listener(std::string(player_id), banned);
+  return changed;
+}
+
+Result<std::vector<std::string>> BackendCore::BannedPlayers() {
+  return Guard<std::vector<std::string>>("BannedPlayers", [&]() -> Result<std::vector<std::string>> {
+    Store::Transaction transaction(*store_, Store::Mode::Read);
+    return accounts_.Banned();
+  });
+}
+
+Result<PlayerSummary> BackendCore::SummaryOf(std::string_view player_id) {
+  return Guard<PlayerSummary>("SummaryOf", [&]() -> Result<PlayerSummary> {
+    Store::Transaction transaction(*store_, Store::Mode::Read);
+    std::optional<AccountInfo> account = accounts_.Read(player_id);
+    if (!account) return MakeError(ErrorCode::AccountNotFound, "no such account");
+    const std::string id(player_id);
+    PlayerSummary summary;
+    summary.account = *account;
+    summary.banned = accounts_.IsBanned(id);
+    summary.balances = inventory_.ReadBalances(id);
+    summary.statistics = statistics_.Read(id, {});
+    summary.data = player_data_.Read(id, {}, true);
+    summary.inventory = inventory_.ReadItems(id, clock_->Now());
+    return summary;
+  });
+}
+
+Result<std::vector<AccountListing>> BackendCore::ListPlayers(int offset, int limit) {
+  return Guard<std::vector<AccountListing>>("ListPlayers", [&]() -> Result<std::vector<AccountListing>> {
+    if (offset < 0 || limit < 1) return MakeError(ErrorCode::InvalidArgument, "a page starts at 0 and holds one or more");
+    Store::Transaction transaction(*store_, Store::Mode::Read);
+    return accounts_.List(offset, limit);
+  });
+}
+
+void BackendCore::SetBanListener(BanListener listener) {
+  std::lock_guard<std::mutex> lock(ban_listener_mutex_);
+  ban_listener_ = std::move(listener);
 }
 
 }  // namespace dustup::services::backend

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +42,9 @@ class BackendCore {
   // For the relay: the token was issued to this player, is unexpired, and the player
   // is not banned.
   bool VerifyRealtimeToken(std::string_view player_id, std::string_view token);
+  // The token's signature and expiry alone, without the store: what a relay checks while
+  // it holds its own lock. Bans reach the relay separately (BannedPlayers, the listener).
+  bool VerifyRealtimeSignature(std::string_view player_id, std::string_view token) const;
   Result<AccountInfo> GetAccountInfo(std::string_view ticket, const AccountInfoRequest& request);
   Result<std::string> UpdateDisplayName(std::string_view ticket, std::string_view display_name);
   Result<CombinedInfo> GetCombinedInfo(std::string_view ticket, const CombinedInfoRequest& request);
@@ -91,6 +96,12 @@ class BackendCore {
   Result<Done> ApplyContent(const TitleContent& content);
   Result<Done> ReloadContent(const std::filesystem::path& content_dir);
   Result<Done> SetBanned(std::string_view player_id, bool banned);
+  Result<std::vector<std::string>> BannedPlayers();
+  Result<PlayerSummary> SummaryOf(std::string_view player_id);
+  Result<std::vector<AccountListing>> ListPlayers(int offset, int limit);
+  // Told of every ban and unban made through this core, after it is stored.
+  using BanListener = std::function<void(const std::string& player_id, bool banned)>;
+  void SetBanListener(BanListener listener);
 
  private:
   BackendCore(BackendOptions options, std::unique_ptr<Store> store);
@@ -119,6 +130,8 @@ class BackendCore {
   ServerFunctions functions_;
   ContentLoader content_;
   std::unique_ptr<RealtimeTokens> tokens_;
+  std::mutex ban_listener_mutex_;
+  BanListener ban_listener_;
 };
 
 }  // namespace dustup::services::backend

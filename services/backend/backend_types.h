@@ -148,6 +148,23 @@ struct CombinedInfo {
   std::optional<std::vector<ItemInstance>> inventory;
 };
 
+// What an operator sees of one account.
+struct PlayerSummary {
+  AccountInfo account;
+  bool banned = false;
+  Balances balances;
+  std::vector<StatisticValue> statistics;
+  DataMap data;  // private and public keys alike
+  std::vector<ItemInstance> inventory;
+};
+
+struct AccountListing {
+  std::string player_id;
+  std::string display_name;
+  TimePoint created_at;
+  bool banned = false;
+};
+
 struct FriendInfo {
   std::string player_id;
   std::string display_name;

@@ -4,8 +4,11 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "services/relay/message_budget.h"
 
 namespace dustup::services::relay {
 
@@ -33,12 +36,14 @@ struct Connection {
   std::string user_id;
   std::string room;  // the room's name while in Stage::Room
   int actor = 0;     // the actor number in that room
+  std::int64_t opened_ms = 0;  // on the relay's clock
+  MessageBudget budget;
 };
 
 // Every open connection, by id, and the one way to write to them.
 class Connections {
  public:
-  ConnectionId Open(PeerLink link);
+  ConnectionId Open(PeerLink link, std::int64_t now_ms, const MessageBudget::Limits& budget);
   Connection* Find(ConnectionId id);
   void Remove(ConnectionId id);
 
@@ -49,6 +54,10 @@ class Connections {
   // Admitted players: the count of players online.
   std::size_t AdmittedCount() const { return admitted_; }
   void MarkAdmitted(Connection& connection);
+  // Connections still waiting for admission that were opened before `cutoff_ms`.
+  std::vector<ConnectionId> GreetingSince(std::int64_t cutoff_ms) const;
+  // Admitted connections of one player.
+  std::vector<ConnectionId> OfUser(const std::string& user_id) const;
 
  private:
   std::unordered_map<ConnectionId, Connection> connections_;

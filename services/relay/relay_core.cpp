@@ -3,9 +3,22 @@
 #include <exception>
 #include <limits>
 
+#include "services/log/structured_log.h"
 #include "services/relay/relay_protocol.h"
 
 namespace dustup::services::relay {
+namespace {
+
+// "event=refused service=relay connection=7 reason=..." — never the token.
+std::string Refusal(ConnectionId id, ErrorCode code, const std::string& player = {}) {
+  return StructuredLine("refused", {{"service", "relay"},
+                                    {"connection", std::to_string(id)},
+                                    {"player", player.empty() ? "-" : player},
+                                    {"code", std::to_string(static_cast<int>(code))},
+                                    {"reason", ErrorText(code)}});
+}
+
+}  // namespace
 
 RelayCore::RelayCore(RelayOptions options, TokenVerifier verifier,
                      std::shared_ptr<const TimeSource> time)
@@ -20,7 +33,54 @@ RelayCore::RelayCore(RelayOptions options, TokenVerifier verifier,
 
 ConnectionId RelayCore::Open(PeerLink link) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return connections_.Open(std::move(link));
+  const RelayLimits& limits = options_.limits;
+  return connections_.Open(std::move(link), clock_.NowMillis(),
+                           {limits.messages_per_second, limits.message_burst,
+                            limits.bytes_per_second, limits.byte_burst});
+}
+
+void RelayCore::HangUp(ConnectionId id, const std::string& op, ErrorCode code) {
+  Connection* connection = connections_.Find(id);
+  if (connection == nullptr) return;
+  context_.Refuse(id, op, code);
+  room_operations_.Drop(*connection);
+  PeerLink link = connection->link;
+  connections_.Remove(id);
+  if (link.close) link.close();
+}
+
+void RelayCore::Sweep() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::int64_t cutoff = clock_.NowMillis() - options_.limits.auth_deadline_ms;
+  for (ConnectionId id : connections_.GreetingSince(cutoff)) {
+    context_.Log(Refusal(id, ErrorCode::AuthenticationTimeout));
+    HangUp(id, wire::kConnect, ErrorCode::AuthenticationTimeout);
+  }
+}
+
+void RelayCore::SetBanned(const std::string& user_id, bool banned) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!banned) {
+    banned_.erase(user_id);
+    return;
+  }
+  banned_.insert(user_id);
+  for (ConnectionId id : connections_.OfUser(user_id)) {
+    context_.Log(Refusal(id, ErrorCode::AccountBanned, user_id));
+    HangUp(id, "", ErrorCode::AccountBanned);
+  }
+}
+
+void RelayCore::ReplaceBans(std::set<std::string> banned) {
+  std::vector<std::string> added;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& user : banned) {
+      if (banned_.count(user) == 0) added.push_back(user);
+    }
+    banned_ = std::move(banned);
+  }
+  for (const auto& user : added) SetBanned(user, true);
 }
 
 void RelayCore::Close(ConnectionId id) {
@@ -45,6 +105,12 @@ void RelayCore::Receive(ConnectionId id, std::string_view text) {
   std::lock_guard<std::mutex> lock(mutex_);
   Connection* connection = connections_.Find(id);
   if (connection == nullptr) return;
+  if (!connection->budget.Spend(text.size(), clock_.NowMillis())) {
+    // One flooding peer must not slow the rooms of everybody else: it goes.
+    context_.Log(Refusal(id, ErrorCode::TooManyMessages, connection->user_id));
+    HangUp(id, "", ErrorCode::TooManyMessages);
+    return;
+  }
   if (text.size() > options_.limits.max_message_bytes) {
     context_.Log("relay: connection " + std::to_string(id) + " sent " +
                  std::to_string(text.size()) + " bytes, over the limit; refused");
@@ -99,14 +165,24 @@ void RelayCore::Dispatch(Connection& connection, const std::string& type,
 
 void RelayCore::Admit(Connection& connection, const nlohmann::json& message) {
   Authenticator::Outcome outcome = authenticator_.Admit(message);
+  if (outcome.code == ErrorCode::Ok && banned_.count(outcome.user_id) > 0) {
+    outcome.code = ErrorCode::AccountBanned;
+  }
+  // The same player again is most often a phone whose old link died unnoticed: the newer
+  // connection wins, and the older one is ended before the count is checked.
+  if (outcome.code == ErrorCode::Ok) {
+    for (ConnectionId older : connections_.OfUser(outcome.user_id)) {
+      context_.Log(Refusal(older, ErrorCode::Replaced, outcome.user_id));
+      HangUp(older, "", ErrorCode::Replaced);
+    }
+  }
   if (outcome.code == ErrorCode::Ok &&
       connections_.AdmittedCount() >= options_.limits.max_connections) {
     outcome.code = ErrorCode::ServerFull;
   }
   if (outcome.code != ErrorCode::Ok) {
     // The token is a secret: the log names the refusal, never the values.
-    context_.Log("relay: connection " + std::to_string(connection.id) + " refused: " +
-                 ErrorText(outcome.code));
+    context_.Log(Refusal(connection.id, outcome.code));
     context_.Refuse(connection.id, wire::kConnect, outcome.code);
     ConnectionId id = connection.id;
     PeerLink link = connection.link;

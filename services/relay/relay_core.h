@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "services/relay/authenticator.h"
@@ -32,6 +34,14 @@ class RelayCore {
   void Receive(ConnectionId id, std::string_view text);
   // The client is gone: it leaves its room (the others hear it) and the lobby.
   void Close(ConnectionId id);
+  // Hangs up on every connection that has not asked for admission within the deadline.
+  // The transport calls it now and then.
+  void Sweep();
+
+  // Bans as the backend tells them: a banned player's connections end now, and it is not
+  // admitted again until the ban is lifted. The relay never asks the store for them.
+  void SetBanned(const std::string& user_id, bool banned);
+  void ReplaceBans(std::set<std::string> banned);
 
   // The shared clock, in whole milliseconds. Safe to read without the lock.
   std::int64_t NowMillis() const { return clock_.NowMillis(); }
@@ -44,6 +54,8 @@ class RelayCore {
   void Dispatch(Connection& connection, const std::string& type, const nlohmann::json& message);
   void Admit(Connection& connection, const nlohmann::json& message);
   void Pong(Connection& connection, const nlohmann::json& message);
+  // Tells the client why, takes it out of its room and the lobby, and hangs up.
+  void HangUp(ConnectionId id, const std::string& op, ErrorCode code);
 
   RelayOptions options_;
   Authenticator authenticator_;
@@ -55,6 +67,7 @@ class RelayCore {
   RelayContext context_;
   RoomOperations room_operations_;
   MessageRouter router_;
+  std::set<std::string> banned_;
 };
 
 }  // namespace dustup::services::relay

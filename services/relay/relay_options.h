@@ -28,6 +28,14 @@ struct RelayLimits {
   int max_scene_index = 255;
   // A send time stamped by the client is believed only this far into the past.
   std::int64_t max_send_time_age_ms = 5000;
+  // A connection that has not asked for admission by then is hung up on.
+  std::int64_t auth_deadline_ms = 5000;
+  // What one connection may send: a steady rate and a burst above it, in messages and in
+  // bytes. A duel sends a few messages a second; past the budget the peer is dropped.
+  double messages_per_second = 50;
+  double message_burst = 200;
+  double bytes_per_second = 64 * 1024;
+  double byte_burst = 256 * 1024;
 };
 
 using LogSink = std::function<void(const std::string& line)>;

@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <memory>
 
@@ -13,6 +14,8 @@ constexpr enet_uint8 kChannel = 0;
 constexpr int kGoodbyeTurns = 50;
 // The data of a disconnect the relay started, so a client can tell it from a lost link.
 constexpr enet_uint32 kClosedByRelay = 1;
+// How often connections that never authenticated are looked for.
+constexpr std::chrono::milliseconds kSweepPeriod{250};
 
 }  // namespace
 
@@ -74,7 +77,12 @@ void RelayServer::Stop() {
 
 void RelayServer::Run() {
   ENetEvent event;
+  auto next_sweep = std::chrono::steady_clock::now();
   while (!stop_) {
+    if (std::chrono::steady_clock::now() >= next_sweep) {
+      core_.Sweep();
+      next_sweep = std::chrono::steady_clock::now() + kSweepPeriod;
+    }
     Flush();
     if (enet_host_service(host_, &event, static_cast<enet_uint32>(options_.service_timeout_ms)) > 0) {
       Handle(event);

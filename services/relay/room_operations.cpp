@@ -1,5 +1,6 @@
 #include "services/relay/room_operations.h"
 
+#include "services/log/structured_log.h"
 #include "services/relay/relay_protocol.h"
 
 namespace dustup::services::relay {
@@ -84,6 +85,8 @@ void RoomOperations::Create(Connection& connection, const nlohmann::json& messag
     ctx_.Refuse(connection.id, wire::kCreateRoom, created.code);
     return;
   }
+  ctx_.Log(StructuredLine("room_opened", {{"room", created.room->name()},
+                                          {"player", connection.user_id}}));
   Enter(connection, *created.room, true);
 }
 
@@ -175,6 +178,11 @@ void RoomOperations::Depart(Connection& connection, bool tell_leaver) {
   std::optional<Member> gone = room->Remove(connection.id);
   if (room->Empty()) {
     std::string name = room->name();
+    // A room that went on to a scene of its own held a match, now over.
+    if (room->scene() > 0) {
+      ctx_.Log(StructuredLine("match_finished", {{"room", name}, {"scene", std::to_string(room->scene())}}));
+    }
+    ctx_.Log(StructuredLine("room_closed", {{"room", name}}));
     ctx_.rooms.Remove(name);
     ctx_.lobby.Withdraw(name);
     return;

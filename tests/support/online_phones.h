@@ -22,6 +22,7 @@
 #include "services/relay/relay_core.h"
 #include "wiring/in_process_backend_client.h"
 #include "wiring/in_process_relay_transport.h"
+#include "wiring/relay_admission.h"
 
 namespace dustup::testing {
 
@@ -76,13 +77,15 @@ class OnlinePhones : public ::testing::Test {
     auto opened = services::backend::BackendCore::Open(std::move(options));
     ASSERT_TRUE(opened.ok());
     backend_ = std::move(opened).value();
-    services::backend::BackendCore* tokens = backend_.get();
-    relay_ = std::make_unique<services::relay::RelayCore>(
-        services::relay::RelayOptions{},
-        [tokens](const std::string& user, const std::string& token) { return tokens->VerifyRealtimeToken(user, token); },
-        clock_);
+    // Admitted as dustup-server admits: by the token's signature, bans passed on.
+    relay_ = std::make_unique<services::relay::RelayCore>(services::relay::RelayOptions{},
+                                                          wiring::RealtimeTokenVerifier(*backend_), clock_);
+    wiring::ForwardBans(*backend_, *relay_);
   }
-  void TearDown() override { phones_.clear(); }
+  void TearDown() override {
+    phones_.clear();
+    if (backend_) wiring::StopForwardingBans(*backend_);
+  }
 
   OnlinePhone& NewPhone(const std::string& device) {
     phones_.push_back(std::make_unique<OnlinePhone>(*backend_, *relay_, device, 11 + phones_.size()));

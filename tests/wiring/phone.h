@@ -13,6 +13,7 @@
 #include "services/backend/backend_core.h"
 #include "services/relay/relay_core.h"
 #include "wiring/in_process_relay_transport.h"
+#include "wiring/relay_admission.h"
 
 namespace dustup::platform::testing {
 
@@ -136,15 +137,14 @@ class RelayHarness : public ::testing::Test {
     backend_ = std::move(opened).value();
     services::relay::RelayOptions relay_options;
     relay_options.game_version = kVersion;
-    services::backend::BackendCore* tokens = backend_.get();
     relay_ = std::make_unique<services::relay::RelayCore>(
-        relay_options,
-        [tokens](const std::string& user, const std::string& token) {
-          return tokens->VerifyRealtimeToken(user, token);
-        },
-        clock_);
+        relay_options, wiring::RealtimeTokenVerifier(*backend_), clock_);
+    wiring::ForwardBans(*backend_, *relay_);
   }
-  void TearDown() override { phones_.clear(); }
+  void TearDown() override {
+    phones_.clear();
+    wiring::StopForwardingBans(*backend_);
+  }
 
   // The authentication values the backend login would set for this device.
   AuthenticationValues Credentials(const std::string& device, std::string* user_id = nullptr) {

@@ -12,9 +12,13 @@ class LeaderboardTest : public BackendFixture {
   // Players "p0", "p1", ... each write their score in this order.
   void Board(const std::vector<std::int32_t>& scores) {
     for (std::size_t i = 0; i < scores.size(); ++i) {
-      std::string name = 'p' + std::to_string(i);
+      // Appended rather than "p" + …: GCC 12 at -O3 warns falsely about the operator.
+      std::string name = "p";
+      name += std::to_string(i);
+      std::string device = "device-";
+      device += name;
       std::string id;
-      tickets_.push_back(NewPlayer("device-" + name, &id));
+      tickets_.push_back(NewPlayer(device, &id));
       ids_[id] = name;
       ASSERT_TRUE(core_->UpdateDisplayName(tickets_.back(), "name-" + name).ok());
       Score(i, scores[i]);

@@ -86,9 +86,13 @@ class RelayFixture : public ::testing::Test {
     backend::BackendCore* tokens = backend_.get();
     relay_ = std::make_unique<RelayCore>(
         options_, [tokens](const std::string& user, const std::string& token) {
-          return tokens->VerifyRealtimeToken(user, token);
+          return tokens->VerifyRealtimeSignature(user, token);
         },
         time_);
+    // Bans reach the relay as the server passes them on: told, never read from the store.
+    backend_->SetBanListener([this](const std::string& player, bool banned) {
+      relay_->SetBanned(player, banned);
+    });
   }
 
   // A backend account; returns its player id and realtime token.

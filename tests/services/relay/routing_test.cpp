@@ -91,6 +91,7 @@ TEST_F(RoutingTest, RaisedEventsReachOnlyTheOthersAndTheRelayNamesTheSender) {
 TEST_F(RoutingTest, OneSendersMessagesArriveInTheOrderSent) {
   constexpr int kCount = 300;
   for (int i = 0; i < kCount; ++i) {
+    Advance(std::chrono::milliseconds(20));  // a steady stream, inside the sender's budget
     if (i % 3 == 2) {
       Send(*a_, {{"type", "event"}, {"code", 20}, {"content", {i}}});
     } else {

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/dustup-admin/admin_commands.h"
+#include "services/backend/backend_core.h"
+#include "tests/app/dustup-server/child_process.h"
+
+namespace dustup::testing {
+namespace {
+
+namespace backend = services::backend;
+
+// A store file with three players, one of them banned and one with a purchase.
+class AdminTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    backend::BackendOptions options;
+    options.database_path = db_;
+    options.content_dir = backend::BackendOptions::DefaultContentDirectory();
+    options.log = [](const std::string&) {};
+    auto opened = backend::BackendCore::Open(options);
+    ASSERT_TRUE(opened.ok());
+    auto& core = *opened.value();
+    for (const char* device : {"admin-a", "admin-b", "admin-c"}) {
+      auto login = core.LoginWithDevice({device, true});
+      ASSERT_TRUE(login.ok());
+      ids_.push_back(login->player_id);
+      tickets_.push_back(login->session_ticket);
+    }
+    ASSERT_TRUE(core.SetBanned(ids_[1], true).ok());
+    ASSERT_TRUE(core.UpdateStatistics(tickets_[0], {{"Kills", 4}}).ok());
+    ASSERT_TRUE(core.UpdatePlayerData(tickets_[0], {{{"CGID", "gun_rsilver"}}, {}, backend::DataPermission::Private}).ok());
+  }
+
+  int Run(const std::function<int(admin::AdminCommands&)>& command) {
+    out_.str("");
+    err_.str("");
+    admin::AdminCommands commands(db_, out_, err_);
+    return command(commands);
+  }
+
+  ScratchDir dir_{"dustup-admin"};
+  std::string db_ = (dir_.path / "store.sqlite3").string();
+  std::vector<std::string> ids_;
+  std::vector<std::string> tickets_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(AdminTest, ShowTellsBalancesStatisticsDataAndTheBan) {
+  ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.Show(ids_[0]); }), 0) << err_.str();
+  const std::string shown = out_.str();
+  EXPECT_NE(shown.find("player " + ids_[0]), std::string::npos) << shown;
+  EXPECT_NE(shown.find("not banned"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("CH 1000"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Kills 4"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("CGID = gun_rsilver (private)"), std::string::npos) << shown;
+
+  ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.Show(ids_[1]); }), 0);
+  EXPECT_NE(out_.str().find("BANNED"), std::string::npos);
+  EXPECT_EQ(Run([&](admin::AdminCommands& c) { return c.Show("NOSUCHPLAYER"); }), 1);
+  EXPECT_NE(err_.str().find("AccountNotFound"), std::string::npos) << err_.str();
+}
+
+TEST_F(AdminTest, ListPagesThroughThePlayersOldestFirst) {
+  // The title's computer opponents are accounts too; ours come after them.
+  std::vector<std::string> listed;
+  for (int page = 1; page < 50; ++page) {
+    ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.List(page, 2); }), 0) << err_.str();
+    std::istringstream lines(out_.str());
+    std::string line;
+    int rows = 0;
+    while (std::getline(lines, line)) {
+      if (line.rfind("page ", 0) == 0) continue;
+      listed.push_back(line.substr(0, line.find(' ')));
+      ++rows;
+      EXPECT_EQ(line.find("BANNED") != std::string::npos, listed.back() == ids_[1]) << line;
+    }
+    if (rows < 2) break;
+  }
+  ASSERT_GE(listed.size(), 3u);
+  const std::vector<std::string> last(listed.end() - 3, listed.end());
+  EXPECT_EQ(last, ids_);
+}
+
+TEST_F(AdminTest, TheStoreMayBeNamedBeforeOrAfterTheSubcommand) {
+  const std::string admin = (BinaryDir() / "app" / "dustup-admin").string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+  };
+  const Case cases[] = {
+      {"before", {admin, "--db", db_, "show", ids_[2]}},
+      {"after", {admin, "show", ids_[2], "--db", db_}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Child child(c.argv, dir_.path / (std::string(c.what) + ".txt"));
+    EXPECT_EQ(child.WaitUntil(Clock::now() + std::chrono::seconds(20)), std::optional<int>(0)) << child.Output();
+    EXPECT_NE(child.Output().find("player " + ids_[2]), std::string::npos) << child.Output();
+  }
+}
+
+}  // namespace
+}  // namespace dustup::testing

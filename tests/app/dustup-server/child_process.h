@@ -1,0 +1,200 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <map>
+#include <memory>
+
+#include "platform/backend_client/http_backend_client.h"
+#include "platform/engine/inbox.h"
+
+extern char** environ;
+
+// Running the built executables from a test: a child process with its output in a file,
+// a port nothing holds, and a player's record read back through the server's HTTP API
+// with the phone's own client.
+namespace dustup::testing {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A port on loopback free for both TCP and UDP right now (the server uses the number for
+// both).
+inline int FreeLoopbackPort() {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int port = 0;
+    if (bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+      socklen_t length = sizeof(address);
+      if (getsockname(udp, reinterpret_cast<sockaddr*>(&address), &length) == 0) port = ntohs(address.sin_port);
+    }
+    const int tcp = socket(AF_INET, SOCK_STREAM, 0);
+    const bool tcp_free = port > 0 && bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(tcp);
+    close(udp);
+    if (tcp_free) return port;
+  }
+  return 0;
+}
+
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const fs::path& output) : output_(output) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+
+  // The exit code, when the process ends before `deadline`.
+  std::optional<int> WaitUntil(Clock::time_point deadline) {
+    while (Clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+  }
+  void Stop() {
+    if (pid_ > 0 && !exited_) kill(pid_, SIGTERM);
+  }
+  std::string Output() const {
+    std::ifstream in(output_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool OutputHas(const std::string& text, Clock::time_point deadline) const {
+    while (Clock::now() < deadline) {
+      if (Output().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+ private:
+  fs::path output_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+inline fs::path BinaryDir() { return DUSTUP_BINARY_DIR; }
+
+// A fresh folder for one test's files, removed afterwards.
+struct ScratchDir {
+  explicit ScratchDir(const std::string& name)
+      : path(fs::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~ScratchDir() { fs::remove_all(path); }
+  fs::path path;
+};
+
+// dustup-server on a free port with its own store; ready once it says it listens.
+struct ServerProcess {
+  ServerProcess(const fs::path& dir, const std::string& db, int port_number,
+                std::vector<std::string> extra = {})
+      : port(port_number) {
+    std::vector<std::string> argv{(BinaryDir() / "app" / "dustup-server").string(), "--port",
+                                  std::to_string(port), "--db", db};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    child = std::make_unique<Child>(argv, dir / ("server-" + std::to_string(port) + ".txt"));
+  }
+  bool Ready() const {
+    return child->started() && child->OutputHas("relay listening", Clock::now() + std::chrono::seconds(20));
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+
+  int port;
+  std::unique_ptr<Child> child;
+};
+
+// One player's record as the server's HTTP API gives it: the login of an existing
+// account, then its statistics and balances.
+struct PlayerRecord {
+  bool found = false;
+  std::map<std::string, std::int32_t> statistics;
+  std::map<std::string, std::int32_t> balances;
+
+  std::int32_t Statistic(const std::string& name) const {
+    auto it = statistics.find(name);
+    return it == statistics.end() ? 0 : it->second;
+  }
+};
+
+inline PlayerRecord ReadRecord(int port, const std::string& device) {
+  namespace p = platform;
+  engine::Inbox inbox;
+  p::HttpBackendOptions options;
+  options.port = static_cast<std::uint16_t>(port);
+  p::HttpBackendClient client(options, inbox);
+  PlayerRecord record;
+  int pending = 0;
+  bool failed = false;
+  auto fail = [&](const p::BackendError&) {
+    failed = true;
+    --pending;
+  };
+  auto wait = [&] {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (pending > 0 && Clock::now() < deadline) {
+      inbox.Deliver();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return pending == 0 && !failed;
+  };
+  pending = 1;
+  client.LoginWithDeviceId({"", device, false}, [&](const p::LoginResult&) { --pending; }, fail);
+  if (!wait()) return record;
+  pending = 2;
+  client.GetPlayerStatistics({}, [&](const p::GetPlayerStatisticsResult& result) {
+    for (const auto& s : result.Statistics) record.statistics[s.StatisticName] = s.Value;
+    --pending;
+  }, fail);
+  client.GetUserInventory({}, [&](const p::GetUserInventoryResult& result) {
+    record.balances = result.VirtualCurrency;
+    --pending;
+  }, fail);
+  record.found = wait();
+  return record;
+}
+
+}  // namespace dustup::testing

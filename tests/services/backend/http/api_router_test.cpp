@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "services/backend/http/backend_api.h"
+#include "tests/services/backend/backend_fixture.h"
+
+namespace dustup::services::backend::testing {
+namespace {
+
+namespace wire = protocol::backend::http;
+using nlohmann::json;
+
+class ApiRouterTest : public BackendFixture {
+ protected:
+  void SetUp() override {
+    BackendFixture::SetUp();
+    router_ = std::make_unique<http::ApiRouter>(http::ApiRouter::Options{
+        std::chrono::minutes(10), 1000, [this](const std::string& line) { access_.push_back(line); }});
+    http::AddBackendRoutes(*router_, *core_);
+  }
+
+  http::ApiReply Call(const wire::Route& route, const std::string& ticket, const std::string& body,
+                      const std::string& request_id = {}) {
+    const std::string authorization = ticket.empty() ? "" : std::string(wire::kBearerPrefix) + ticket;
+    return router_->Handle({route.path, authorization, request_id, body});
+  }
+
+  static int CodeOf(const http::ApiReply& reply) {
+    return static_cast<int>(wire::ErrorFromAnswer(reply.status, reply.body).code);
+  }
+
+  std::unique_ptr<http::ApiRouter> router_;
+  std::vector<std::string> access_;
+};
+
+TEST_F(ApiRouterTest, AFailureIsAStatusWithTheCodeTheGameReactsTo) {
+  std::string banned_id;
+  NewPlayer("banned-device", &banned_id);
+  ASSERT_TRUE(core_->SetBanned(banned_id, true).ok());
+  const std::string ticket = NewPlayer("device-a");
+  std::string deep(wire::kMaxJsonDepth + 1, '[');
+  deep = "{\"a\":" + deep + std::string(wire::kMaxJsonDepth + 1, ']') + "}";
+  struct Case {
+    const char* what;
+    wire::Route route;
+    std::string ticket;
+    std::string body;
+    int status;
+    protocol::backend::ErrorCode code;
+  };
+  using protocol::backend::ErrorCode;
+  const Case cases[] = {
+      {"no session ticket", wire::kGetUserInventory, "", "{}", 401, ErrorCode::InvalidSessionTicket},
+      {"a made-up ticket", wire::kGetUserInventory, "0123abcd", "{}", 401, ErrorCode::InvalidSessionTicket},
+      {"a body that is not JSON", wire::kGetUserData, ticket, "{\"Keys\":", 400, ErrorCode::InvalidArgument},
+      {"a body that is not an object", wire::kGetUserData, ticket, "[1,2]", 400, ErrorCode::InvalidArgument},
+      {"a body nested too deeply", wire::kGetUserData, ticket, deep, 400, ErrorCode::InvalidArgument},
+      {"a body too large", wire::kGetUserData, ticket, std::string(wire::kMaxBodyBytes + 1, ' '), 413,
+       ErrorCode::InvalidArgument},
+      {"a field of the wrong kind", wire::kAddUserVirtualCurrency, ticket,
+       R"({"VirtualCurrency":"CH","Amount":"ten"})", 400, ErrorCode::InvalidArgument},
+      {"not enough silver", wire::kSubtractUserVirtualCurrency, ticket,
+       R"({"VirtualCurrency":"CH","Amount":5000})", 409, ErrorCode::InsufficientFunds},
+      {"a banned account's login", wire::kLoginWithDeviceId, "", R"({"DeviceId":"banned-device"})", 403,
+       ErrorCode::AccountBanned},
+      {"an unknown device without account creation", wire::kLoginWithDeviceId, "",
+       R"({"DeviceId":"nobody","CreateAccount":false})", 404, ErrorCode::AccountNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const http::ApiReply reply = Call(c.route, c.ticket, c.body);
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(CodeOf(reply), static_cast<int>(c.code)) << reply.body;
+  }
+  EXPECT_EQ(Balance(ticket, "CH"), 1000);
+}
+
+TEST_F(ApiRouterTest, AnUnknownPathIsNotFound) {
+  const http::ApiReply reply = router_->Handle({"/v1/nothing-here", "", "", "{}"});
+  EXPECT_EQ(reply.status, 404);
+}
+
+TEST_F(ApiRouterTest, ARequestIdAnsweredOnceIsAnsweredFromMemoryAndAppliedOnce) {
+  const std::string ticket = NewPlayer("device-a");
+  const std::string purchase = R"({"CatalogVersion":"guns","ItemId":"gun_silver","Price":600,"VirtualCurrency":"CH"})";
+  const http::ApiReply first = Call(wire::kPurchaseItem, ticket, purchase, "purchase-1");
+  ASSERT_EQ(first.status, 200) << first.body;
+  const http::ApiReply retried = Call(wire::kPurchaseItem, ticket, purchase, "purchase-1");
+  EXPECT_EQ(retried.status, 200);
+  EXPECT_EQ(retried.body, first.body);
+  EXPECT_EQ(Balance(ticket, "CH"), 400);
+  // A new id is a new purchase: this one cannot be paid for.
+  const http::ApiReply second = Call(wire::kPurchaseItem, ticket, purchase, "purchase-2");
+  EXPECT_EQ(CodeOf(second), static_cast<int>(protocol::backend::ErrorCode::InsufficientFunds));
+  EXPECT_EQ(Balance(ticket, "CH"), 400);
+}
+
+TEST_F(ApiRouterTest, AnotherSessionCannotReplayARequestId) {
+  const std::string a = NewPlayer("device-a");
+  const std::string b = NewPlayer("device-b");
+  const std::string add = R"({"VirtualCurrency":"CH","Amount":10})";
+  ASSERT_EQ(Call(wire::kAddUserVirtualCurrency, a, add, "same-id").status, 200);
+  const http::ApiReply other = Call(wire::kAddUserVirtualCurrency, b, add, "same-id");
+  ASSERT_EQ(other.status, 200);
+  EXPECT_EQ(json::parse(other.body)["Balance"], 1010);
+  EXPECT_EQ(Balance(a, "CH"), 1010);
+  EXPECT_EQ(Balance(b, "CH"), 1010);
+}
+
+TEST_F(ApiRouterTest, EveryRequestGetsOneAccessLineThatNeverHoldsTheTicket) {
+  const http::ApiReply login = Call(wire::kLoginWithDeviceId, "", R"({"DeviceId":"device-log","CreateAccount":true})");
+  ASSERT_EQ(login.status, 200);
+  const std::string ticket = json::parse(login.body).get<wire::LoginResponse>().SessionTicket;
+  ASSERT_FALSE(ticket.empty());
+  access_.clear();
+  Call(wire::kGetUserInventory, ticket, "{}");
+  Call(wire::kSubtractUserVirtualCurrency, ticket, R"({"VirtualCurrency":"CH","Amount":99999})");
+  ASSERT_EQ(access_.size(), 2u);
+  EXPECT_EQ(access_[0].rfind("event=request op=GetUserInventory status=200", 0), 0u) << access_[0];
+  EXPECT_EQ(access_[1].rfind("event=refused op=SubtractUserVirtualCurrency status=409 code=1059", 0), 0u)
+      << access_[1];
+  for (const auto& line : access_) EXPECT_EQ(line.find(ticket), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace dustup::services::backend::testing
