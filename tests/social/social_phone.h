@@ -30,7 +30,8 @@ namespace dustup::testing {
 // are measured in the time the test lets pass.
 class SocialServices {
  public:
-  explicit SocialServices(services::chat::ChatOptions chat_options = {}) {
+  explicit SocialServices(services::chat::ChatOptions chat_options = {}, const core::TitleContent& title = DefaultTitle())
+      : embedded(title) {
     push = wiring::InProcessPushHub::Attach(*embedded.backend);
     chat_options.log = [](const std::string&) {};
     chat = wiring::InProcessChatHub::Create(chat_options, wiring::ChatDirectoryFor(*embedded.backend),
@@ -73,6 +74,17 @@ class SocialPhone : public ProfilePhone {
       world().SetSystemLanguage("Arabic");
       world().SetShaper(std::make_shared<platform::ArabicTextShaper>());
     }
+  }
+
+  // Starts the game for a player who has played before on this device, answering the
+  // character choice when the record asks for it.
+  void StartReturning() {
+    StartAtMenu();
+    Run(0.5f);
+    if (Shown(ui().ChooseCharacterPopup)) {
+      EXPECT_TRUE(Press("MaleCharacterButton"));
+    }
+    Run(3.0f);
   }
 
   // Starts the game on a new device and answers its first popups as a player would: the
