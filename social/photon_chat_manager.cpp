@@ -20,6 +20,8 @@ void Trigger(const engine::Ref<engine::GameObject>& object, const std::string& n
 }  // namespace
 
 void PhotonChatManager::InitChatConnection() {
+  // One connection per menu load: the panel connects once and keeps its client.
+  if (chatClient) return;
   auto* factory = world().Service<platform::ChatClientFactory>();
   if (!factory) {
     world().log().Log("InitChatConnection: this phone has no chat service");

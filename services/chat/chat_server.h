@@ -20,7 +20,7 @@ namespace dustup::services::chat {
 struct ChatServerOptions {
   std::string bind = "127.0.0.1";
   std::uint16_t port = 7780;  // 0: any free port (see Port())
-  std::size_t max_peers = 4096;
+  std::size_t max_peers = 1024;  // ENet allows at most 4095
   // How long one turn of the network thread waits for traffic.
   int service_timeout_ms = 2;
 };
