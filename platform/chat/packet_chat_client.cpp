@@ -82,9 +82,11 @@ void PacketChatClient::Work() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (stop_) break;
-      if (outgoing_.empty() || !link_open_) {
-        wake_.wait_for(lock, std::chrono::milliseconds(kWorkerTurnMs),
-                       [this] { return stop_ || (link_open_ && !outgoing_.empty()); });
+      // A link in this process sends when Service asks, so the phones' turns decide the
+      // order their messages reach the service in, run after run.
+      auto ready = [this] { return link_open_ && (SendsBeforeService() ? flush_requested_ : !outgoing_.empty()); };
+      if (!ready()) {
+        wake_.wait_for(lock, std::chrono::milliseconds(kWorkerTurnMs), [&] { return stop_ || ready(); });
       }
       if (stop_) break;
     }
@@ -106,6 +108,7 @@ bool PacketChatClient::SendQueued() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     sending_ = false;
+    if (outgoing_.empty()) flush_requested_ = false;
   }
   sent_.notify_all();
   return !batch.empty();
@@ -127,7 +130,11 @@ void PacketChatClient::Service() {
     PumpLink(0);
   } else if (SendsBeforeService()) {
     std::unique_lock<std::mutex> lock(mutex_);
-    sent_.wait(lock, [this] { return stop_ || state_ == ChatState::Disconnected || (outgoing_.empty() && !sending_); });
+    if (!outgoing_.empty()) {
+      flush_requested_ = true;
+      wake_.notify_all();
+      sent_.wait(lock, [this] { return stop_ || state_ == ChatState::Disconnected || !flush_requested_; });
+    }
   }
   std::deque<Notification> batch;
   {
@@ -183,6 +190,9 @@ void PacketChatClient::LinkClosed(const std::string& why) {
     std::lock_guard<std::mutex> lock(mutex_);
     was_open = state_ != ChatState::Disconnected;
     link_open_ = false;
+    // Nothing more will be sent: a Service waiting for the sender stops waiting.
+    flush_requested_ = false;
+    outgoing_.clear();
   }
   sent_.notify_all();
   if (!was_open) return;

@@ -71,6 +71,7 @@ class PacketChatClient : public ChatClient {
   std::deque<Notification> notifications_;
   ChatState state_ = ChatState::Uninitialized;
   bool sending_ = false;
+  bool flush_requested_ = false;
   bool stop_ = false;
   bool link_open_ = false;
   std::thread worker_;
