@@ -151,12 +151,13 @@ void ChatCore::Private(const Client& client, const std::string& to, const std::s
 void ChatCore::Status(ConnectionId id, const Client& client, int status, const std::string& text) {
   const std::string packet = wire::StatusOf(SenderName(client), status, !text.empty(), text);
   // Those who share a channel with the player hear of it, each once.
-  for (const auto& [other_id, other] : clients_) {
-    if (other_id == id || !other.admitted) continue;
-    const bool shares = std::any_of(client.channels.begin(), client.channels.end(), [&](const std::string& name) {
+  for (const auto& entry : clients_) {
+    const Client& other = entry.second;
+    if (entry.first == id || !other.admitted) continue;
+    const bool shares = std::any_of(client.channels.begin(), client.channels.end(), [&other](const std::string& name) {
       return std::find(other.channels.begin(), other.channels.end(), name) != other.channels.end();
     });
-    if (shares) send_(other_id, packet);
+    if (shares) send_(entry.first, packet);
   }
 }
 

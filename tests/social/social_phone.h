@@ -62,7 +62,7 @@ class SocialServices {
 class SocialPhone : public ProfilePhone {
  public:
   SocialPhone(SocialServices& services, const std::string& device, bool arabic = false)
-      : ProfilePhone(services.embedded, Phone(device, "1.0.0", 1)), services_(services) {
+      : ProfilePhone(services.embedded, Phone(device, "1.0.0", 1)) {
     world().RegisterScene(scenes::kMenuSceneIndex, "Lobby", [](engine::World& w) {
       scenes::BuildMenuScene(w);
       scenes::BuildSocialContent(w);
@@ -175,7 +175,6 @@ class SocialPhone : public ProfilePhone {
   }
 
  private:
-  SocialServices& services_;
   std::shared_ptr<wiring::InProcessPushClient> push_;
 };
 
