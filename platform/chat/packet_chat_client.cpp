@@ -6,17 +6,6 @@ namespace dustup::platform {
 
 namespace wire = protocol::chat;
 
-const char* ChatStateName(ChatState state) {
-  switch (state) {
-    case ChatState::Uninitialized: return "Uninitialized";
-    case ChatState::ConnectingToFrontEnd: return "ConnectingToFrontEnd";
-    case ChatState::Authenticating: return "Authenticating";
-    case ChatState::ConnectedToFrontEnd: return "ConnectedToFrontEnd";
-    case ChatState::Disconnected: return "Disconnected";
-  }
-  return "Unknown";
-}
-
 namespace {
 constexpr int kWorkerTurnMs = 2;
 }  // namespace

@@ -11,6 +11,7 @@
 #include "scenes/scene_settings.h"
 #include "scenes/scenes.h"
 #include "scenes/social_content.h"
+#include "services/chat/backend_chat_directory.h"
 #include "services/chat/chat_core.h"
 #include "social/firebase_manager.h"
 #include "social/friend_element.h"
@@ -19,7 +20,6 @@
 #include "social/photon_chat_manager.h"
 #include "social/stranger_item.h"
 #include "tests/support/profile_world.h"
-#include "wiring/chat_directory.h"
 #include "wiring/in_process_chat_client.h"
 #include "wiring/in_process_push_client.h"
 
@@ -34,7 +34,7 @@ class SocialServices {
       : embedded(title) {
     push = wiring::InProcessPushHub::Attach(*embedded.backend);
     chat_options.log = [](const std::string&) {};
-    chat = wiring::InProcessChatHub::Create(chat_options, wiring::ChatDirectoryFor(*embedded.backend),
+    chat = wiring::InProcessChatHub::Create(chat_options, services::chat::ChatDirectoryFor(*embedded.backend),
                                             [this] { return chat_seconds; });
   }
 

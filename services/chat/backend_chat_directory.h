@@ -8,12 +8,12 @@ namespace dustup::services::backend {
 class BackendCore;
 }
 
-namespace dustup::wiring {
+namespace dustup::services::chat {
 
-// The chat's view of an embedded backend: a player is admitted with a realtime token the
+// The chat's view of the backend: a player is admitted with a realtime token the
 // backend issued to it (the relay's own check), and named by the display name the
 // backend holds. The backend has no name lookup for services without a session, so the
 // chat keeps a session of its own, on a device id of its own, to read names with.
-services::chat::ChatDirectory ChatDirectoryFor(services::backend::BackendCore& core);
+ChatDirectory ChatDirectoryFor(backend::BackendCore& core);
 
-}  // namespace dustup::wiring
+}  // namespace dustup::services::chat

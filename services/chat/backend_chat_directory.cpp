@@ -1,11 +1,11 @@
-#include "wiring/chat_directory.h"
+#include "services/chat/backend_chat_directory.h"
 
 #include <mutex>
 #include <string>
 
 #include "services/backend/backend_core.h"
 
-namespace dustup::wiring {
+namespace dustup::services::chat {
 
 namespace {
 
@@ -14,17 +14,17 @@ constexpr const char* kChatServiceDevice = "dustup-chat-service";
 // The chat's own session for reading display names; renewed when it lapses.
 class NameReader {
  public:
-  explicit NameReader(services::backend::BackendCore& core) : core_(core) {}
+  explicit NameReader(backend::BackendCore& core) : core_(core) {}
 
   std::string DisplayName(const std::string& player_id) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (ticket_.empty() && !LogIn()) return {};
-      services::backend::AccountInfoRequest request;
+      backend::AccountInfoRequest request;
       request.player_id = player_id;
       auto info = core_.GetAccountInfo(ticket_, request);
       if (info.ok()) return info.value().display_name;
-      if (info.error().code != services::backend::ErrorCode::InvalidSessionTicket) return {};
+      if (info.error().code != backend::ErrorCode::InvalidSessionTicket) return {};
       ticket_.clear();
     }
     return {};
@@ -38,16 +38,16 @@ class NameReader {
     return true;
   }
 
-  services::backend::BackendCore& core_;
+  backend::BackendCore& core_;
   std::mutex mutex_;
   std::string ticket_;
 };
 
 }  // namespace
 
-services::chat::ChatDirectory ChatDirectoryFor(services::backend::BackendCore& core) {
+ChatDirectory ChatDirectoryFor(backend::BackendCore& core) {
   auto names = std::make_shared<NameReader>(core);
-  services::chat::ChatDirectory directory;
+  ChatDirectory directory;
   directory.verify = [&core](const std::string& player_id, const std::string& token) {
     return core.VerifyRealtimeToken(player_id, token);
   };
@@ -55,4 +55,4 @@ services::chat::ChatDirectory ChatDirectoryFor(services::backend::BackendCore& c
   return directory;
 }
 
-}  // namespace dustup::wiring
+}  // namespace dustup::services::chat
