@@ -16,7 +16,6 @@ void FriendElement::FillData(const std::string& _playerName, const std::string& 
 void FriendElement::ChallengeFriend() {
   world().log().Log("Challenge!!");
   // The challenge room itself is the friend-challenge flow's; the push tells the friend.
-  if (FriendsManager* friends = FriendsManager::instance()) friends->isFriendChallengeActive = true;
   if (PlayFabManager* backend = PlayFabManager::instance()) backend->SendPush(PlayerID, CloudPushType::Challenge);
 }
 

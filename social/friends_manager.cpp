@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "backend/play_fab_manager.h"
+#include "backend/text_values.h"
 #include "common/scene_objects.h"
 #include "matchmaking/match_making_manager.h"
 #include "social/friend_element.h"
@@ -44,6 +45,9 @@ void FriendsManager::SearchForFriendsSelection() {
 }
 
 void FriendsManager::Search(const std::string& _displayName) {
+  // A name too short to look up is never sent, so no answer would end the loading
+  // indicator: the screen stays as it is.
+  if (text_values::ShorterThanUtf16Units(_displayName, 4)) return;
   Show(FriendsLoading, true);
   if (PlayFabManager* backend = PlayFabManager::instance()) backend->GetStrangerUserAccountInfo(_displayName);
 }

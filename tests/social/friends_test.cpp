@@ -60,6 +60,7 @@ TEST_P(SearchWithoutResult, ShowsNoStranger) {
   EXPECT_FALSE(ProfilePhone::Shown(annabel_.friends().StrangerElementTemplate));
   // A name too short to look up changes nothing on the screen; any other miss says so.
   EXPECT_EQ(ProfilePhone::Shown(annabel_.friends().NoResultSearchObject), c.asked);
+  EXPECT_FALSE(ProfilePhone::Shown(annabel_.friends().FriendsLoading));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SearchWithoutResult,
@@ -142,7 +143,6 @@ TEST_F(Friends, ChallengingAFriendSendsTheChallengePush) {
   annabel_.Run(0.2f);
   barnaby_.Run(0.2f);
   EXPECT_TRUE(annabel_.Logged("Challenge!!"));
-  EXPECT_TRUE(annabel_.friends().isFriendChallengeActive);
   EXPECT_EQ(barnaby_.firebase().lastMsg, "TITLE: Challenge!\nBODY: Annabel sent you a challenge!\n");
 }
 
