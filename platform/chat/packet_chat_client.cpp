@@ -136,12 +136,16 @@ void PacketChatClient::Service() {
 void PacketChatClient::Disconnect() {
   StopWorker();
   if (!UseBackgroundSendReceiveThread) CloseLink();
+  bool was_connected;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = false;
     link_open_ = false;
     outgoing_.clear();
+    was_connected = state_ != ChatState::Disconnected && state_ != ChatState::Uninitialized;
   }
+  // A link that has already closed has told the listener so.
+  if (!was_connected) return;
   SetState(ChatState::Disconnected);
   Notify([](ChatListener& l) { l.OnDisconnected(); });
 }
