@@ -198,6 +198,7 @@ void PlayFabManager::CheckTitleNewsFailed(const platform::BackendError& _error) 
 
 void PlayFabManager::LoadingOff() {
   if (UIManager* ui = UIManager::instance()) Show(ui->Loading, false);
+  StartGlobalChat();
   GetMissionsData();
 }
 

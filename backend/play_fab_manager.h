@@ -16,6 +16,7 @@
 #include "progression/other_player_profile.h"
 #include "progression/spinner_values.h"
 #include "shop/shop_data.h"
+#include "social/cloud_push_type.h"
 
 namespace dustup {
 
@@ -184,6 +185,33 @@ class PlayFabManager : public SingleInstance<PlayFabManager> {
   void GetFriendList();
   void GetFriendListSuccess(const platform::GetFriendsListResult& _result);
   void GetFriendListFailed(const platform::BackendError& _error);
+  // Adding and removing friends, the server functions, push and time.
+  void AddFriend(const std::string& _friendPlayfabID);
+  void AddFriendSuccess(const platform::AddFriendResult& _result);
+  void AddFriendFailed(const platform::BackendError& _error);
+  void CloudFriendSuccess(const platform::ExecuteServerFunctionResult& _result);
+  void CloudFriendFailed(const platform::BackendError& _error);
+  void RemoveFriend(const std::string& _friendPlayfabID);
+  void RemoveFriendSuccess(const platform::RemoveFriendResult& _result);
+  void RemoveFriendFailed(const platform::BackendError& _error);
+  void CloudRemoveFriendSuccess(const platform::ExecuteServerFunctionResult& _result);
+  void CloudRemoveFriendFailed(const platform::BackendError& _error);
+  void SendPush(const std::string& _targetPlayfabId, CloudPushType _type);
+  void SendPushSuccess(const platform::ExecuteServerFunctionResult& _result);
+  void SendPushFailed(const platform::BackendError& _error);
+  void GetPlayfabTime();
+  void GetPlayfabTimeSuccess(const platform::GetTimeResult& _result);
+  void GetPlayfabTimeFailed(const platform::BackendError& _error);
+  // The chat admits the player the backend vouches for, with a token the
+  // backend issued to this player, as the relay does.
+  void RequestChatAuthentication();
+  // The chat part of LoadingOff: with "globalchat" on, the chat panel is
+  // shown and the connection starts; otherwise the panel is hidden.
+  void StartGlobalChat();
+  void ChatAuthenticationSuccess(const platform::GetRealtimeAuthenticationTokenResult& _result);
+  void ChatAuthenticationFailed(const platform::BackendError& _error);
+  // The push's subject and body for a kind, with the sender's display name.
+  static std::pair<std::string, std::string> PushTexts(CloudPushType _type, const std::string& _senderName);
   void UpdateDisplayName(const std::string& _name);
   void UpdateDisplayNameSuccess(const platform::UpdateUserTitleDisplayNameResult& _result);
   void UpdateDisplayNameFailed(const platform::BackendError& _error);
@@ -232,6 +260,11 @@ class PlayFabManager : public SingleInstance<PlayFabManager> {
 
   // The customization entry that asked for the pending purchase hears of its success.
   void ReturnToPurchasingEntry();
+  // A server function by name with its argument object, recorded in the
+  // title's event stream.
+  void CallServerFunction(const std::string& name, nlohmann::json argument,
+                          void (PlayFabManager::*success)(const platform::ExecuteServerFunctionResult&),
+                          void (PlayFabManager::*failure)(const platform::BackendError&));
   void ContinueCatalogChain();
   void FileCatalogItem(const platform::CatalogItem& item);
   void ApplyTitleData(const platform::GetTitleDataResult& result);

@@ -4,6 +4,9 @@
 #include "backend/text_values.h"
 #include "common/scene_objects.h"
 #include "menu/ui_manager.h"
+#include "progression/leaderboard_manager.h"
+#include "progression/player_info_popup.h"
+#include "social/friends_manager.h"
 
 namespace dustup {
 
@@ -12,6 +15,23 @@ using scene_objects::Show;
 namespace {
 
 std::string StatisticName(LeaderboardType type) { return type == LeaderboardType::Silver ? "Silver" : "Kills"; }
+
+LeaderboardManager::LeaderboardTypePlayer PlayerRowKind(LeaderboardType type) {
+  switch (type) {
+    case LeaderboardType::Kills: return LeaderboardManager::LeaderboardTypePlayer::Kills;
+    case LeaderboardType::Silver: return LeaderboardManager::LeaderboardTypePlayer::Silver;
+    case LeaderboardType::none: break;
+  }
+  return LeaderboardManager::LeaderboardTypePlayer::none;
+}
+
+// The friends screen's no-result state of a search.
+void ShowNoSearchResult() {
+  if (FriendsManager* friends = FriendsManager::instance()) {
+    Show(friends->FriendsLoading, false);
+    Show(friends->NoResultSearchObject, true);
+  }
+}
 
 }  // namespace
 
@@ -31,8 +51,13 @@ void PlayFabManager::GetGlobalLeaderboard(const std::string& _statsName) {
 
 void PlayFabManager::GetGlobalLeaderboardSuccess(const platform::GetLeaderboardResult& _result) {
   world().log().Log("GetGlobalLeaderboardSuccess");
-  // The follow-up reads depend on which rows the screen would show.
+  // The follow-up reads depend on which rows the screen shows.
   Leaderboards.TopRowsArrived(Leaderboards.CurrentLeaderboardType, _result.Leaderboard, PlayfabPlayerID);
+  if (LeaderboardManager* screen = LeaderboardManager::instance()) {
+    screen->CurrentLeaderboardType = Leaderboards.CurrentLeaderboardType;
+    screen->RefreshLeaderboard(Leaderboards.CurrentLeaderboardType, _result.Leaderboard);
+    Leaderboards.TakeScreenState(*screen);
+  }
   if (Leaderboards.ShouldReadSilverTop()) {
     GetGlobalLeaderboard("Silver");
     return;
@@ -43,6 +68,7 @@ void PlayFabManager::GetGlobalLeaderboardSuccess(const platform::GetLeaderboardR
   const LeaderboardType row = Leaderboards.NextPlayerRowToRead();
   if (row != LeaderboardType::none) {
     Leaderboards.CurrentLeaderboardTypePlayer = row;
+    if (LeaderboardManager* screen = LeaderboardManager::instance()) screen->CurrentLeaderboardTypePlayer = PlayerRowKind(row);
     GetPlayerLeaderboard(StatisticName(row));
   }
   CheckForTitleNews();
@@ -67,10 +93,16 @@ void PlayFabManager::GetPlayerLeaderboardSuccess(const platform::GetLeaderboardA
   for (const auto& entry : _result.Leaderboard) {
     if (!PlayfabPlayerID.empty() && entry.PlayFabId.find(PlayfabPlayerID) != std::string::npos) {
       Leaderboards.PlayerRowShown(Leaderboards.CurrentLeaderboardTypePlayer);
+      if (LeaderboardManager* screen = LeaderboardManager::instance()) {
+        screen->FillPlayerOut(PlayerRowKind(Leaderboards.CurrentLeaderboardTypePlayer), entry);
+      }
     }
   }
   if (Leaderboards.ShouldReadSilverPlayerRow()) {
     Leaderboards.CurrentLeaderboardTypePlayer = LeaderboardType::Silver;
+    if (LeaderboardManager* screen = LeaderboardManager::instance()) {
+      screen->CurrentLeaderboardTypePlayer = LeaderboardManager::LeaderboardTypePlayer::Silver;
+    }
     GetPlayerLeaderboard("Silver");
   }
 }
@@ -100,6 +132,11 @@ void PlayFabManager::GetOtherPlayerStatsSuccess(const platform::GetPlayerCombine
   for (const auto& s : statistics) world().log().Log("stats: " + std::to_string(s.Value));
   LastOtherPlayer.Stats = statistics_encoding::ReadOtherPlayerStats(statistics);
   LastOtherPlayer.PlayerID = _result.PlayFabId;
+  PlayerInfoPopup* popup = PlayerInfoPopupObject ? PlayerInfoPopupObject->GetComponent<PlayerInfoPopup>() : nullptr;
+  if (!popup) return;
+  const statistics_encoding::OtherPlayerStats& st = LastOtherPlayer.Stats;
+  popup->FillData(_result.PlayFabId, _result.InfoResultPayload.PlayerProfile ? _result.InfoResultPayload.PlayerProfile->DisplayName : std::string(), st.kills, st.deaths,
+                  st.fastestKill, st.silver, st.totalHealth, st.totalDamage);
 }
 
 void PlayFabManager::GetOtherPlayerStatsFailed(const platform::BackendError& _error) {
@@ -132,14 +169,24 @@ void PlayFabManager::GetStrangerUserAccountInfo(const std::string& _displayName)
 }
 
 void PlayFabManager::GetStrangerUserAccountInfoSuccess(const platform::GetAccountInfoResult& _result) {
-  world().log().Log("GetStrangerUserAccountInfoSuccess display name: " + _result.AccountInfo.TitleInfo.DisplayName);
+  const platform::UserAccountInfo& found = _result.AccountInfo;
+  world().log().Log("GetStrangerUserAccountInfoSuccess display name: " + found.TitleInfo.DisplayName);
+  FriendsManager* friends = FriendsManager::instance();
+  if (friends) friends->ClearSearch();
+  const bool isSelf = PlayfabPlayerID.empty() ? false : found.PlayFabId.find(PlayfabPlayerID) != std::string::npos;
+  const bool isFriend = friends && friends->IsFriend(found.PlayFabId);
+  if (!isSelf && !isFriend && friends) {
+    friends->CreateStranger(found.TitleInfo.DisplayName, found.PlayFabId);
+    return;
+  }
+  ShowNoSearchResult();
 }
 
 void PlayFabManager::GetStrangerUserAccountInfoFailed(const platform::BackendError& _error) {
   LogFailure("GetStrangerUserAccountInfoFailed: ", _error);
+  if (FriendsManager* friends = FriendsManager::instance()) friends->ClearSearch();
   switch (_error.Error) {
-    case platform::BackendErrorCode::AccountNotFound:
-      break;
+    case platform::BackendErrorCode::AccountNotFound: ShowNoSearchResult(); break;
     case platform::BackendErrorCode::ServiceUnavailable: ShowNoInternet(); break;
     default:
       ShowSomethingWentWrong();

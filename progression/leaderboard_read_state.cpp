@@ -23,6 +23,14 @@ void LeaderboardReadState::TopRowsArrived(LeaderboardType kind,
   }
 }
 
+void LeaderboardReadState::TakeScreenState(const LeaderboardManager& screen) {
+  SilverRowsShown = !screen.IsSilverLeaderboardEmpty();
+  LocalPlayerFoundKills = screen.LocalPlayerFoundKills;
+  LocalPlayerFoundSilver = screen.LocalPlayerFoundSilver;
+  PlayerOutKillsShown = screen.LeaderboardPlayerOutKills && screen.LeaderboardPlayerOutKills->activeSelf();
+  PlayerOutSilverShown = screen.LeaderboardPlayerOutSilver && screen.LeaderboardPlayerOutSilver->activeSelf();
+}
+
 void LeaderboardReadState::PlayerRowShown(LeaderboardType kind) {
   if (kind == LeaderboardType::Kills) PlayerOutKillsShown = true;
   else if (kind == LeaderboardType::Silver) PlayerOutSilverShown = true;

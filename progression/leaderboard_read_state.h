@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "platform/backend_client/backend_models.h"
+#include "progression/leaderboard_manager.h"
 
 namespace dustup {
 
 // The two kinds of leaderboard the menu shows.
-enum class LeaderboardType { Kills = 0, Silver = 1, none = 2 };
+using LeaderboardType = LeaderboardManager::LeaderboardType;
 
 // What the backend component knows of the leaderboard rows its reads have filled: which
 // kind a pending read stands for, whether the Silver rows are still empty, whether the
@@ -33,6 +34,9 @@ class LeaderboardReadState {
   // The rows of a top list arrived for `kind`.
   void TopRowsArrived(LeaderboardType kind, const std::vector<platform::PlayerLeaderboardEntry>& rows,
                       const std::string& localPlayerId);
+  // What the leaderboard screen itself found, when the menu has one: it decides by the
+  // rows it shows.
+  void TakeScreenState(const LeaderboardManager& screen);
   // An entry of an around-the-player list that is the local player's own row.
   void PlayerRowShown(LeaderboardType kind);
 

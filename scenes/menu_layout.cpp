@@ -94,6 +94,10 @@ std::vector<UiLayout> BuildMenuLayouts() {
     table.push_back(WithFill(Pinned(kScreenButtons[i], {0.86f, y}, {260.0f, 110.0f}, 40.0f), kButton));
   }
   table.push_back(Pinned("FreeGiftObject", {0.86f, 0.5f}, {260.0f, 70.0f}, 32.0f));
+  // The leaderboard shows beside the showroom, clear of the lower menu.
+  table.push_back(WithFill(Pinned("LeaderboardScreen", {0.22f, 0.5f}, {420.0f, 900.0f}), kPanel));
+  // The public chat sits above the lower menu, never over it.
+  table.push_back(WithFill(Pinned("ChatPanel", {0.5f, 0.7f}, {1000.0f, 330.0f}), kPanel));
   AddVersusScreen(table);
   AddPopups(table);
   return table;

@@ -15,6 +15,7 @@
 #include "scenes/scene_builder.h"
 #include "scenes/rooms_content.h"
 #include "scenes/scenes.h"
+#include "scenes/social_content.h"
 #include "scenes/tutorial_content.h"
 #include "shop/cash_addition_animation_trigger.h"
 #include "shop/cash_drop_animation_trigger.h"
@@ -466,6 +467,7 @@ void BuildMenuScene(engine::World& world) {
   BuildCharacterChoicePopup(b, ui, canvas);
   BuildBackendPopups(b, holder, canvas);
   BuildProgressionContent(b, ui, holder, canvas);
+  BuildSocialContent(world);
 }
 
 }  // namespace dustup::scenes

@@ -40,6 +40,9 @@ World::~World() {
     if (!object->destroyed_ && !object->transform_.Parent()) DestroyNow(*object);
   }
   Compact();
+  // The clients of outside services may still be answering on threads of their own into
+  // the inbox: they stop while the inbox is still there.
+  services_.clear();
 }
 
 // ----- Objects -----

@@ -7,6 +7,7 @@
 #include "duel/computer_opponent_profile.h"
 #include "duel_net/participants_data.h"
 #include "menu/ui_manager.h"
+#include "progression/leaderboard_manager.h"
 #include "tests/support/profile_world.h"
 
 namespace dustup::testing {
@@ -55,6 +56,23 @@ class Statistics : public ::testing::Test {
 
   EmbeddedBackend embedded_;
   ProfilePhone phone_{embedded_};
+};
+
+// The reads' own bounds, on a phone whose menu has no leaderboard screen to say which
+// rows it already shows (the screen's rows are the leaderboard tests').
+class StatisticsWithoutScreen : public Statistics {
+ protected:
+  void SetUp() override {
+    Statistics::SetUp();
+    {
+      engine::World::Scope scope(phone_.world());
+      if (LeaderboardManager* screen = LeaderboardManager::instance()) phone_.world().Destroy(screen->gameObject());
+    }
+    phone_.Run(0.05f);
+    engine::World::Scope scope(phone_.world());
+    ASSERT_EQ(LeaderboardManager::instance(), nullptr);
+    phone_.client->requests.clear();
+  }
 };
 
 TEST_F(Statistics, TheLocalPlayersRecordIsReadBeforeASearch) {
@@ -143,7 +161,7 @@ std::vector<PlayerLeaderboardEntry> Rows(std::initializer_list<const char*> ids)
   return rows;
 }
 
-TEST_F(Statistics, APlayerInTheKillsTopButNotTheSilverTopAsksForTheSilverRowOnce) {
+TEST_F(StatisticsWithoutScreen, APlayerInTheKillsTopButNotTheSilverTopAsksForTheSilverRowOnce) {
   const std::string me = backend().PlayfabPlayerID;
   backend().GetGlobalLeaderboard("Kills");
   phone_.client->requests.clear();
@@ -160,7 +178,7 @@ TEST_F(Statistics, APlayerInTheKillsTopButNotTheSilverTopAsksForTheSilverRowOnce
   EXPECT_EQ(phone_.client->Count("GetLeaderboardAroundPlayer Silver"), 1u);
 }
 
-TEST_F(Statistics, AnEmptySilverBoardIsReadOnceAPass) {
+TEST_F(StatisticsWithoutScreen, AnEmptySilverBoardIsReadOnceAPass) {
   phone_.client->FailAlways("UpdatePlayerStatistics", BackendErrorCode::InternalError);
   backend().GetGlobalLeaderboard("Kills");
   phone_.client->requests.clear();
@@ -177,7 +195,7 @@ TEST_F(Statistics, AnEmptySilverBoardIsReadOnceAPass) {
   EXPECT_EQ(phone_.client->Count("GetLeaderboard Silver"), 2u);
 }
 
-TEST_F(Statistics, APlayerMissingFromTheKillsTopAsksForTheKillsRowFirst) {
+TEST_F(StatisticsWithoutScreen, APlayerMissingFromTheKillsTopAsksForTheKillsRowFirst) {
   backend().GetGlobalLeaderboard("Kills");
   backend().Leaderboards.SilverRowsShown = true;
   phone_.client->requests.clear();

@@ -1,0 +1,169 @@
+#include "services/chat/chat_server.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <iostream>
+
+namespace dustup::services::chat {
+namespace {
+
+constexpr enet_uint8 kChannel = 0;
+constexpr int kGoodbyeTurns = 50;
+// The data of a disconnect the chat started, so a client can tell it from a lost link.
+constexpr enet_uint32 kClosedByChat = 1;
+
+}  // namespace
+
+ChatServer::ChatServer(ChatOptions options, ChatDirectory directory, ChatServerOptions server)
+    : options_(options), server_(std::move(server)) {
+  core_ = std::make_unique<ChatCore>(
+      std::move(options), std::move(directory),
+      [this](ConnectionId id, std::string packet) { Queue({id, std::move(packet), false}); },
+      [this](ConnectionId id) { Queue({id, {}, true}); });
+}
+
+ChatServer::~ChatServer() { Stop(); }
+
+double ChatServer::Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void ChatServer::Log(const std::string& line) const {
+  if (options_.log) {
+    options_.log(line);
+  } else {
+    std::cerr << line << '\n';
+  }
+}
+
+bool ChatServer::Start() {
+  if (host_ != nullptr) return true;
+  if (!enet_ready_) {
+    if (enet_initialize() != 0) {
+      Log("chat server: the network library did not start");
+      return false;
+    }
+    enet_ready_ = true;
+  }
+  ENetAddress address{};
+  if (enet_address_set_host(&address, server_.bind.c_str()) != 0) {
+    Log("chat server: cannot use the address " + server_.bind);
+    return false;
+  }
+  address.port = server_.port;
+  host_ = enet_host_create(&address, server_.max_peers, 1, 0, 0);
+  if (host_ == nullptr) {
+    Log("chat server: cannot listen on " + server_.bind + ":" + std::to_string(server_.port));
+    return false;
+  }
+  // A packet somewhat over the bound still arrives, so the core can cut its sender off
+  // with a reason; anything far larger ENet drops by itself.
+  host_->maximumPacketSize = 4 * protocol::chat::Limits::kMaxPacketBytes;
+  host_->maximumWaitingData = 64 * protocol::chat::Limits::kMaxPacketBytes;
+  ENetAddress bound{};
+  port_ = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : server_.port;
+  stop_ = false;
+  thread_ = std::thread([this] { Run(); });
+  return true;
+}
+
+void ChatServer::Stop() {
+  if (thread_.joinable()) {
+    stop_ = true;
+    thread_.join();
+  }
+  if (enet_ready_ && host_ == nullptr) {
+    enet_deinitialize();
+    enet_ready_ = false;
+  }
+}
+
+void ChatServer::Run() {
+  ENetEvent event;
+  while (!stop_) {
+    Flush();
+    if (enet_host_service(host_, &event, static_cast<enet_uint32>(server_.service_timeout_ms)) > 0) {
+      Handle(event);
+      while (enet_host_check_events(host_, &event) > 0) Handle(event);
+    }
+    Flush();
+  }
+  ShutDown();
+}
+
+void ChatServer::ShutDown() {
+  Flush();
+  for (auto& [peer, id] : ids_) enet_peer_disconnect_later(peer, kClosedByChat);
+  ENetEvent event;
+  for (int turn = 0; turn < kGoodbyeTurns && !ids_.empty(); ++turn) {
+    if (enet_host_service(host_, &event, 1) > 0) Handle(event);
+  }
+  for (auto& [peer, id] : ids_) {
+    core_->Closed(id);
+    enet_peer_reset(peer);
+  }
+  ids_.clear();
+  peers_.clear();
+  enet_host_flush(host_);
+  enet_host_destroy(host_);
+  host_ = nullptr;
+}
+
+void ChatServer::Handle(const ENetEvent& event) {
+  switch (event.type) {
+    case ENET_EVENT_TYPE_CONNECT: {
+      const ConnectionId id = next_id_++;
+      ids_[event.peer] = id;
+      peers_[id] = event.peer;
+      core_->Open(id);
+      break;
+    }
+    case ENET_EVENT_TYPE_RECEIVE: {
+      auto it = ids_.find(event.peer);
+      if (it != ids_.end()) {
+        std::string_view text(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
+        core_->Receive(it->second, text, Now());
+      }
+      enet_packet_destroy(event.packet);
+      break;
+    }
+    case ENET_EVENT_TYPE_DISCONNECT: {
+      auto it = ids_.find(event.peer);
+      if (it != ids_.end()) {
+        core_->Closed(it->second);
+        peers_.erase(it->second);
+        ids_.erase(it);
+      }
+      break;
+    }
+    case ENET_EVENT_TYPE_NONE:
+      break;
+  }
+}
+
+void ChatServer::Queue(Outgoing outgoing) {
+  std::lock_guard<std::mutex> lock(queue_mutex_);
+  queue_.push_back(std::move(outgoing));
+}
+
+void ChatServer::Flush() {
+  std::deque<Outgoing> batch;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    batch.swap(queue_);
+  }
+  for (Outgoing& out : batch) {
+    auto it = peers_.find(out.id);
+    if (it == peers_.end()) continue;
+    if (out.close) {
+      enet_peer_disconnect_later(it->second, kClosedByChat);
+      continue;
+    }
+    ENetPacket* packet = enet_packet_create(out.text.data(), out.text.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (packet != nullptr && enet_peer_send(it->second, kChannel, packet) != 0) enet_packet_destroy(packet);
+  }
+  if (!batch.empty()) enet_host_flush(host_);
+}
+
+}  // namespace dustup::services::chat
