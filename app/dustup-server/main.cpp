@@ -10,20 +10,23 @@ int main(int argc, char** argv) {
                "relay over UDP, in one process."};
   dustup::server::ServerSettings settings;
   app.set_config("--config", "", "a file of settings, one \"name = value\" a line, named as the flags");
-  app.add_option("--bind", settings.bind, "the address to listen on (default: loopback)");
-  app.add_option("--port", settings.port, "the port of both services: the relay on UDP, the backend on TCP")->check(CLI::Range(1, 65535));
+  app.add_option("--bind", settings.bind, "the address to listen on (default: loopback)")->capture_default_str();
+  app.add_option("--port", settings.port, "the port of both services: the relay on UDP, the backend on TCP")->check(CLI::Range(1, 65535))->capture_default_str();
   app.add_option("--http-port", settings.http_port,
                  "the TCP port of the backend's HTTP API (default: the same number as --port)")
       ->check(CLI::Range(1, 65535));
-  app.add_option("--game-version", settings.game_version, "the only game version admitted");
+  app.add_option("--chat-port", settings.chat_port,
+                 "the UDP port of the public chat (default: the number after --port)")
+      ->check(CLI::Range(1, 65535));
+  app.add_option("--game-version", settings.game_version, "the only game version admitted")->capture_default_str();
   app.add_option("--db", settings.database, "the backend store (default: DUSTUP_BACKEND_DB or the data folder)");
   app.add_option("--tls-cert", settings.tls_certificate, "a PEM certificate chain: serve the API over HTTPS");
   app.add_option("--tls-key", settings.tls_key, "the PEM private key of --tls-cert");
   app.add_option("--http-threads", settings.http_threads, "threads answering HTTP requests")
-      ->check(CLI::Range(1, 256));
+      ->check(CLI::Range(1, 256))->capture_default_str();
   app.add_option("--ban-refresh-seconds", settings.ban_refresh_seconds,
                  "how often the relay reloads the banned players")
-      ->check(CLI::Range(1, 3600));
+      ->check(CLI::Range(1, 3600))->capture_default_str();
   app.add_flag("--quiet", settings.quiet, "log start, stop, logins, rooms and refusals, not every request");
   CLI11_PARSE(app, argc, argv);
   return dustup::server::RunServer(settings, std::cout, std::cerr);

@@ -13,6 +13,8 @@
 
 #include "services/backend/backend_core.h"
 #include "services/backend/http/backend_http_server.h"
+#include "services/chat/backend_chat_directory.h"
+#include "services/chat/chat_server.h"
 #include "services/log/structured_log.h"
 #include "services/relay/relay_core.h"
 #include "services/relay/relay_server.h"
@@ -143,6 +145,18 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   auto refresher = std::make_unique<BanRefresher>(
       *backend_core, relay_core, std::chrono::seconds(std::max(1, settings.ban_refresh_seconds)));
 
+  services::chat::ChatOptions chat_options;
+  chat_options.log = log;
+  const std::uint16_t chat_port =
+      settings.chat_port != 0 ? settings.chat_port : static_cast<std::uint16_t>(settings.port % 65535 + 1);
+  services::chat::ChatServer chat_server(chat_options, services::chat::ChatDirectoryFor(*backend_core),
+                                         {settings.bind, chat_port});
+  if (!chat_server.Start()) {
+    err << "dustup-server: cannot serve the chat: UDP port " << chat_port << " on " << settings.bind
+        << " is already in use or cannot be bound\n";
+    return 1;
+  }
+
   http.Start(*backend_core);
   const std::string scheme = http.Secure() ? "https" : "http";
   log(StructuredLine("start", {{"http", settings.bind + ":" + std::to_string(http.Port())},
@@ -150,7 +164,8 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
                                {"game_version", settings.game_version}}));
   out << "dustup-server: backend listening on " << scheme << "://" << settings.bind << ":"
       << http.Port() << ", relay listening on " << settings.bind << ":" << relay_server.Port()
-      << " (UDP, game version " << settings.game_version << ")" << std::endl;
+      << " (UDP, game version " << settings.game_version << "), chat on " << settings.bind << ":"
+      << chat_server.Port() << " (UDP)" << std::endl;
 
   int received = 0;
   sigwait(&stop_signals, &received);
@@ -161,6 +176,7 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   // the requests already running finish before the store closes.
   http.Drain();
   relay_server.Stop();
+  chat_server.Stop();
   http.Stop();
   refresher.reset();
   backend_core->SetBanListener(nullptr);

@@ -12,6 +12,7 @@ struct ServerSettings {
   std::string bind = "127.0.0.1";
   std::uint16_t port = 7770;    // the relay on UDP, and the backend's HTTP API on TCP
   std::uint16_t http_port = 0;  // the HTTP API elsewhere; 0: the same number as port
+  std::uint16_t chat_port = 0;  // the public chat on UDP; 0: the number after port
   std::string game_version = "1.0";
   std::string database;  // the backend store; empty: the backend's default
   std::string tls_certificate;  // both set: the backend's API over HTTPS

@@ -68,18 +68,21 @@ void PacketChatClient::Work() {
     return;
   }
   for (;;) {
+    bool send = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (stop_) break;
       // A link in this process sends when Service asks, so the phones' turns decide the
-      // order their messages reach the service in, run after run.
+      // order their messages reach the service in, run after run: a turn that wakes
+      // without being asked sends nothing.
       auto ready = [this] { return link_open_ && (SendsBeforeService() ? flush_requested_ : !outgoing_.empty()); };
       if (!ready()) {
         wake_.wait_for(lock, std::chrono::milliseconds(kWorkerTurnMs), [&] { return stop_ || ready(); });
       }
       if (stop_) break;
+      send = ready();
     }
-    SendQueued();
+    if (send) SendQueued();
     PumpLink(0);
   }
   CloseLink();
