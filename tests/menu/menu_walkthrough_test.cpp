@@ -166,7 +166,9 @@ TEST_P(ModeButtons, CheckTheFeeBeforeTheSearch) {
   mm.NewbieFeesCurrency = mm.ProFeesCurrency = mm.RockeyFeesCurrency = c.currency;
   ASSERT_TRUE(p.Press("PlayButton"));
   // The quick challenge sits in the lobby; the other modes behind its multiplayer button.
-  if (std::string(c.button) != "QuickChallengeButton") ASSERT_TRUE(p.Press("MultiplayerButton"));
+  if (std::string(c.button) != "QuickChallengeButton") {
+    ASSERT_TRUE(p.Press("MultiplayerButton"));
+  }
   ASSERT_TRUE(p.Press(c.button));
   EXPECT_EQ(p.Label("MatchSpecsText"), c.title);
   EXPECT_EQ(mm.isTranslateToMatchMaking, c.searches);
