@@ -6,6 +6,7 @@
 #include "duel_net/scene_sync_manager.h"
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
+#include "menu/rate_us_manager.h"
 #include "progression/missions_manager.h"
 #include "shop/local_player_inventory.h"
 #include "shop/shop_data.h"
@@ -31,6 +32,7 @@ void SceneObjectsHolder::Start() {
 void SceneObjectsHolder::CleanAndReassign() {
   reassigned_ = true;
   world().log().Log("Clean And Reassign");
+  if (RateUsManager* rateUs = RateUsManager::instance()) rateUs->CheckRateUsValidation();
   if (PlayFabManager* backend = LoggedInBackend()) backend->GetSpinnerSideItem();
   RelinkMatchMaking();
   if (LocalPlayerInventory* inventory = LocalPlayerInventory::instance()) {

@@ -48,6 +48,28 @@ void AddPopups(std::vector<UiLayout>& table) {
   table.push_back(WithFill(Pinned("FemaleCharacterButton", {0.73f, 0.6f}, {380.0f, 380.0f}, 52.0f), kButton));
 }
 
+// The shell's own buttons down the left side, clear of the lower menu; its panels in the
+// middle; the frame and the holders of components take no room.
+void AddShell(std::vector<UiLayout>& table) {
+  for (std::string_view hidden : {"NoEdgeMenu", "GDPRConsent"}) table.push_back(Hidden(hidden));
+  constexpr std::array<std::string_view, 7> kShellButtons{"PlayButton",     "SocialButton",      "LeaderboardButton",
+                                                          "MyProfileButton", "SettingsButton",    "PrivacyPolicyButton",
+                                                          "FollowUsButton"};
+  for (std::size_t i = 0; i < kShellButtons.size(); ++i) {
+    const float y = 0.2f + 0.075f * static_cast<float>(i);
+    table.push_back(WithFill(Pinned(kShellButtons[i], {0.14f, y}, {260.0f, 110.0f}, 36.0f), kButton));
+  }
+  for (std::string_view panel : {"MainLobbySelection", "RoomsSelection", "RoomCreation", "SettingsPanel",
+                                 "UI_SocialAndFriends", "UI_Leaderboard"}) {
+    table.push_back(WithFill(Pinned(panel, {0.5f, 0.45f}, {760.0f, 900.0f}), kPanel, true));
+  }
+  // The consent request sits along the top, out of the way of the start-up popups.
+  table.push_back(WithFill(Pinned("GDPRPanel", {0.5f, 0.16f}, {1000.0f, 150.0f}, 32.0f), kBar));
+  table.push_back(WithoutCaption(Stretched("UI_Inventory")));
+  table.push_back(WithoutCaption(Stretched("UI_Store")));
+  table.push_back(WithoutCaption(WithFill(Stretched("StoreDimmer"), {0.0f, 0.0f, 0.0f, 0.4f})));
+}
+
 std::vector<UiLayout> BuildMenuLayouts() {
   std::vector<UiLayout> table;
   table.push_back(WithFill(Stretched("Loading"), kCurtain, true));
@@ -100,6 +122,7 @@ std::vector<UiLayout> BuildMenuLayouts() {
   table.push_back(WithFill(Pinned("ChatPanel", {0.5f, 0.7f}, {1000.0f, 330.0f}), kPanel));
   AddVersusScreen(table);
   AddPopups(table);
+  AddShell(table);
   return table;
 }
 

@@ -1,5 +1,4 @@
 #include "backend/play_fab_manager.h"
-#include "backend/text_values.h"
 #include "duel/ai_manager.h"
 #include "duel/training_manager.h"
 #include "duel_net/participants_data.h"
@@ -9,11 +8,14 @@
 #include "matchmaking/match_making_manager.h"
 #include "matchmaking/photon_manager.h"
 #include "matchmaking/playfab_content_reciever.h"
+#include "menu/nickname_validation.h"
 #include "menu/scene_objects_holder.h"
 #include "menu/ui_manager.h"
+#include "scenes/menu_shell_content.h"
 #include "scenes/progression_content.h"
 #include "scenes/scene_builder.h"
 #include "scenes/rooms_content.h"
+#include "scenes/shell_buttons.h"
 #include "scenes/scenes.h"
 #include "scenes/social_content.h"
 #include "scenes/tutorial_content.h"
@@ -142,26 +144,6 @@ void BuildModeButtons(SceneBuilder& b, UIManager& ui, SceneObjectsHolder& holder
   ui.NewbieRewardGoldIcon = icon("NewbieRewardGoldIcon");
 }
 
-// A button whose tap runs `action` in this World.
-template <class Action>
-engine::Button& Tap(SceneBuilder& b, const std::string& name, engine::GameObject* parent, Action action,
-                    bool active = true) {
-  engine::Button& button = b.Button(name, parent, active);
-  button.AddListener([&world = b.world(), action]() {
-    engine::World::Scope scope(world);
-    action();
-  });
-  return button;
-}
-
-// The showroom's component calls, for the buttons: nothing when it is not there.
-template <class Call>
-auto OnShop(Call call) {
-  return [call] {
-    if (ShopManager* shop = ShopManager::instance()) call(*shop);
-  };
-}
-
 // The balances, with the animations of an amount dropped from or added to them: showing
 // one plays its clip, whose last frame hides it again.
 void BuildBalances(SceneBuilder& b, UIManager& ui, SceneObjectsHolder& holder, engine::GameObject& canvas) {
@@ -202,24 +184,18 @@ void BuildNotEnoughPopups(SceneBuilder& b, UIManager& ui, engine::GameObject& ca
 // The carousel of the inventory screen: the views, next and previous, and the buttons
 // to buy or select the gun or character on show.
 void BuildCarouselButtons(SceneBuilder& b, UIManager& ui, engine::GameObject& inventory) {
-  Tap(b, "Inventory_CharactersButton", &inventory, [] {
-    ShopManager* shop = ShopManager::instance();
-    if (!shop) return;
-    shop->CharactersSelection();
-    const PlayFabManager* backend = PlayFabManager::instance();
-    if (shop->ItemDisplayNameText && backend) shop->ItemDisplayNameText->text = backend->PlayerDisplayName;
-  });
-  Tap(b, "Inventory_GunsButton", &inventory, OnShop([](ShopManager& s) { s.GunsSelection(); }));
-  Tap(b, "Inventory_NextButton", &inventory, OnShop([](ShopManager& s) { s.NextItem(); }));
-  Tap(b, "Inventory_PreviousButton", &inventory, OnShop([](ShopManager& s) { s.PreviousItem(); }));
+  Tap(b, "Inventory_CharactersButton", &inventory, OnShell(&UIManager::Inventory_CharactersButton));
+  Tap(b, "Inventory_GunsButton", &inventory, OnShell(&UIManager::Inventory_GunsButton));
+  Tap(b, "Inventory_NextButton", &inventory, OnShell(&UIManager::Inventory_NextButton));
+  Tap(b, "Inventory_PreviousButton", &inventory, OnShell(&UIManager::Inventory_PreviousButton));
   auto buy = [&](const std::string& name, Label& price) {
-    engine::Button& button = Tap(b, name, &inventory, OnShop([](ShopManager& s) { s.Buy(); }), false);
+    engine::Button& button = Tap(b, name, &inventory, OnShell(&UIManager::Inventory_BuyButton), false);
     price = RefOf(b.Label(name == "GoldBuyButton" ? "GoldPriceText" : "CashPriceText", "0", &button.gameObject()));
     return button.gameObject().ref();
   };
   ui.GoldBuyButton = buy("GoldBuyButton", ui.GoldPriceText);
   ui.CashBuyButton = buy("CashBuyButton", ui.CashPriceText);
-  ui.SelectButton = Tap(b, "SelectButton", &inventory, OnShop([](ShopManager& s) { s.SelectItem(); }), false)
+  ui.SelectButton = Tap(b, "SelectButton", &inventory, OnShell(&UIManager::Inventory_SelectButton), false)
                         .gameObject()
                         .ref();
   ui.SelectedButton = b.Object("SelectedButton", &inventory, false).ref();
@@ -269,53 +245,43 @@ void BuildCustomizationLists(SceneBuilder& b, UIManager& ui, SceneObjectsHolder&
   };
   holder.CustomizationPartTemplate = entryTemplate("CustomizationPartEntry", parts, kCustomizationPartEntry);
   holder.CustomizationGunTemplate = entryTemplate("CustomizationGunEntry", guns, kCustomizationGunEntry);
-  using Slot = ShopData::CustomizationPartType;
-  struct SlotButton {
-    const char* name;
-    Slot slot;
-    void (ShopManager::*view)();
-  };
-  const SlotButton slots[] = {{"HatsButton", Slot::Hats, &ShopManager::HatsSelection},
-                              {"HeadsButton", Slot::Heads, &ShopManager::HeadSelection},
-                              {"ShirtsButton", Slot::Shirts, &ShopManager::ShirtSelection},
-                              {"PantsButton", Slot::Pants, &ShopManager::PantsSelection},
-                              {"BootsButton", Slot::Boots, &ShopManager::BootsSelection}};
-  for (const SlotButton& s : slots) {
-    Tap(b, s.name, &types, [s] {
-      if (ShopManager* shop = ShopManager::instance()) (shop->*s.view)();
-      if (ShopData* catalog = ShopData::instance()) catalog->UnloadItems(s.slot);
+  // In slot order: hats, heads, shirts, pants, boots.
+  constexpr const char* kSlotButtons[] = {"HatsButton", "HeadsButton", "ShirtsButton", "PantsButton", "BootsButton"};
+  for (int slot = 0; slot < static_cast<int>(std::size(kSlotButtons)); ++slot) {
+    Tap(b, kSlotButtons[slot], &types, [slot] {
+      if (UIManager* shell = UIManager::instance()) shell->CustomizationPressed(slot);
     });
   }
   ui.BackFromCustomizationPartsButton =
       Tap(b, "BackFromCustomizationPartsButton", &inventory, [] {
-        if (ShopData* catalog = ShopData::instance()) catalog->BackButtonFromCustomizationParts();
-        if (ShopManager* shop = ShopManager::instance()) shop->CharactersSelection();
+        if (UIManager* shell = UIManager::instance()) {
+          shell->BackFromCustomizationParts();
+          shell->CharacterSelectionShopManager();
+        }
       }, false).gameObject().ref();
 }
 
 // The inventory screen, opened from the main menu: the showroom's carousel and the
 // customization screen. Leaving it puts the player's own gun back on the stand.
 void BuildInventoryScreen(SceneBuilder& b, UIManager& ui, SceneObjectsHolder& holder, engine::GameObject& canvas) {
-  engine::GameObject& inventory = b.Object("MiddleInventory", &canvas, false);
-  ui.UI_Inventory = inventory.ref();
+  engine::GameObject& screen = b.Object("UI_Inventory", &canvas, false);
+  ui.UI_Inventory = screen.ref();
+  engine::GameObject& inventory = b.Object("MiddleInventory", &screen);
+  ui.MiddleInventory = inventory.ref();
   BuildCarouselButtons(b, ui, inventory);
   BuildCustomizationLists(b, ui, holder, inventory);
   BuildCustomizationScreen(b, ui, inventory);
-  auto screen = inventory.ref();
-  Tap(b, "InventoryButton", &canvas, [screen] {
-    if (screen) screen->SetActive(true);
-    if (ShopManager* shop = ShopManager::instance()) shop->CharactersSelection();
-  });
-  Tap(b, "BackFromInventoryButton", &inventory, [screen] {
-    if (ShopManager* shop = ShopManager::instance()) shop->ReturnToCurrentlySelected();
-    if (screen) screen->SetActive(false);
-  });
+  Tap(b, "InventoryButton", &canvas, OnShell(&UIManager::DisplayInventory));
+  Tap(b, "BackFromInventoryButton", &inventory, OnShell(&UIManager::BackFromInventory));
 }
 
 // The currency store: the gold packs and the silver offers, as a ladder where the larger
 // buys give more for the money.
 void BuildStore(SceneBuilder& b, UIManager& ui, engine::GameObject& canvas) {
-  engine::GameObject& store = b.Object("StoreMiddle", &canvas, false);
+  engine::GameObject& screen = b.Object("UI_Store", &canvas, false);
+  ui.UI_Store = screen.ref();
+  ui.StoreDimmer = b.Object("StoreDimmer", &canvas, false).ref();
+  engine::GameObject& store = b.Object("StoreMiddle", &screen);
   ui.StoreMiddle = store.ref();
   auto& manager = store.AddComponent<StoreManager>();
   manager.GoldSelectionBox = b.Object("GoldSelectionBox", &store).ref();
@@ -348,33 +314,33 @@ void BuildStore(SceneBuilder& b, UIManager& ui, engine::GameObject& canvas) {
       if (ref) ref->BuySilver();
     });
   }
-  auto screen = store.ref();
-  Tap(b, "StoreButton", &canvas, [screen] {
-    if (ShopManager* shop = ShopManager::instance()) shop->ReturnToCurrentlySelected();
-    if (screen) screen->SetActive(true);
-    if (StoreManager* s = StoreManager::instance()) s->GoldSelection();
-  });
-  Tap(b, "BackFromStoreButton", &store, [screen] {
-    if (StoreManager* s = StoreManager::instance()) s->GoldSelection();
-    if (screen) screen->SetActive(false);
-  });
+  Tap(b, "StoreButton", &canvas, OnShell(&UIManager::DisplayStore));
+  Tap(b, "BackFromStoreButton", &store, OnShell(&UIManager::BackFromStore));
 }
 
-// The display name: the name as typed and the submit button. The shell's length rule
-// (3 to 25 UTF-16 units) guards the request.
+// The display name: the field where it is typed (shaped as it is confirmed), the submit
+// button, and the error box of a name too short, too long or taken.
 void BuildDisplayNamePopup(SceneBuilder& b, UIManager& ui, engine::GameObject& canvas) {
   engine::GameObject& popup = b.Object("DisplayNamePopup", &canvas, false);
   ui.DisplayNamePopup = popup.ref();
   ui.NickNameText = RefOf(b.Label("NickNameText", "", &popup));
   engine::InputField& field = b.Object("NickNameInput", &popup).AddComponent<engine::InputField>();
-  engine::Ref<engine::InputField> fieldRef = RefOf(field);
-  b.Button("SubmitDisplayNameButton", &popup).AddListener([fieldRef] {
-    engine::InputField* input = fieldRef.get();
-    PlayFabManager* backend = PlayFabManager::instance();
-    if (!input || !backend || input->text.empty()) return;
-    const std::size_t length = text_values::Utf16Length(input->text);
-    if (length < 3 || length > 25) return;
-    backend->UpdateDisplayName(input->text);
+  ui.NickNameInput = RefOf(field);
+  field.onEndEdit.push_back([&world = b.world()](const std::string&) {
+    engine::World::Scope scope(world);
+    if (UIManager* shell = UIManager::instance()) shell->FixText();
+  });
+  Tap(b, "SubmitDisplayNameButton", &popup, OnShell(&UIManager::SubmitDisplayName));
+  auto& validation = popup.AddComponent<NicknameValidation>();
+  engine::GameObject& errors = b.Object("DisplayNameErrorPopup", &popup, false);
+  validation.ErrorPopup = errors.ref();
+  validation.LengthErrorObject =
+      b.Label("DisplayNameLengthError", "Names are 3 to 25 letters long", &errors, false).gameObject().ref();
+  validation.ExistErrorObject =
+      b.Label("DisplayNameExistError", "That name is taken", &errors, false).gameObject().ref();
+  auto box = errors.ref();
+  Tap(b, "CloseDisplayNameErrorPopup", &errors, [box] {
+    if (box) box->SetActive(false);
   });
 }
 
@@ -467,6 +433,7 @@ void BuildMenuScene(engine::World& world) {
   BuildCharacterChoicePopup(b, ui, canvas);
   BuildBackendPopups(b, holder, canvas);
   BuildProgressionContent(b, ui, holder, canvas);
+  BuildMenuShellContent(b, ui, holder, canvas);
   BuildSocialContent(world);
 }
 

@@ -71,9 +71,8 @@ TEST(SceneObjectsHolder, ReassignsOncePerMenuLoadWhoeverAsksFirst) {
   EmbeddedBackend embedded;
   ProfilePhone phone(embedded);
   phone.world().LoadScene(0);
-  phone.world().Tick(0.0f);  // builds the menu
-  SceneObjectsHolder::instance()->CleanAndReassign();  // the shell's call
-  phone.world().Tick(0.0f);  // the holder's own start
+  phone.world().Tick(0.0f);  // builds the menu: the shell's start asks, then the holder's own start
+  phone.world().Tick(0.0f);
   EXPECT_EQ(phone.LogCount("Clean And Reassign"), 1u);
 }
 
