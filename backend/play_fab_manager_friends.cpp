@@ -2,6 +2,7 @@
 
 #include "common/scene_objects.h"
 #include "duel_net/participants_data.h"
+#include "menu/nickname_validation.h"
 #include "menu/ui_manager.h"
 #include "progression/missions_manager.h"
 #include "social/friends_manager.h"
@@ -172,7 +173,8 @@ void PlayFabManager::UpdateDisplayNameFailed(const platform::BackendError& _erro
   LogFailure("UpdateDisplayNameFailed: ", _error);
   switch (_error.Error) {
     case platform::BackendErrorCode::NameNotAvailable:
-      // The popup stays open; its name-taken error is the display-name popup's own.
+      // The popup stays open and says the name is taken.
+      if (UIManager* ui = UIManager::instance()) ui->DisplayNameError(NicknameValidation::ErrorType::Exist);
       break;
     case platform::BackendErrorCode::ServiceUnavailable: ShowNoInternet(); break;
     default:

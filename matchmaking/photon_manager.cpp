@@ -89,9 +89,7 @@ void PhotonManager::OnJoinedLobby() {
   world().log().Log(std::to_string(realtime ? realtime->CountOfPlayers() : 0));
   IsCheckingForChallenges = true;
   challengesTimerChecker = 0.0f;
-  // The menu's online-player count is refreshed by the menu shell once it has one.
-  const UIManager* ui = UIManager::instance();
-  if (ui && ui->OnlinePlayersText && realtime) ui->OnlinePlayersText->text = std::to_string(realtime->CountOfPlayers());
+  if (UIManager* ui = UIManager::instance()) ui->GetCurrentOnlinePlayersNumbers();
 }
 
 // ----- Every frame -----

@@ -16,11 +16,13 @@
 #include "platform/engine/animator.h"
 #include "platform/engine/world.h"
 #include "platform/realtime/realtime_client.h"
+#include "progression/leaderboard_manager.h"
 #include "progression/missions_manager.h"
 #include "shop/local_player_inventory.h"
 #include "shop/shop_data.h"
 #include "shop/shop_manager.h"
 #include "shop/store_manager.h"
+#include "social/friends_manager.h"
 
 namespace dustup {
 
@@ -68,10 +70,27 @@ void ShopShowRooms(bool gun, bool character) {
 // Screens built in their own files, whose components may not be in this scene: the
 // social screens (friends, leaderboards, chat) and the custom rooms' list. Each call is
 // a no-op until its component is there to take it.
-void FriendsMyFriendsSelection() {}
-void LeaderboardShown(bool /*active*/) {}
-void LeaderboardBack() {}
-void RefreshCustomRoomsList() {}
+void FriendsMyFriendsSelection() {
+  if (FriendsManager* friends = FriendsManager::instance()) friends->MyFriendsSelection();
+}
+
+void LeaderboardShown(bool active) {
+  LeaderboardManager* board = LeaderboardManager::instance();
+  if (!board) return;
+  board->IsLeaderboardActive = active;
+  if (active) board->TranslateToLeaderboard();
+}
+
+void LeaderboardBack() {
+  LeaderboardManager* board = LeaderboardManager::instance();
+  if (!board) return;
+  board->SilverSelection();
+  board->ReturnToCharacterPos();
+}
+
+void RefreshCustomRoomsList() {
+  if (PhotonManager* photon = PhotonManager::instance()) photon->RefreshCustomRoomsList();
+}
 
 }  // namespace
 

@@ -60,24 +60,24 @@ void BuildDuelDisplay(SceneBuilder& b, UIManager& ui, const SceneSettings& setti
   ui.Ingame = b.Object("Ingame", &canvas, false).ref();
   // The menu shell's start button: from the duel's main menu into the game.
   b.Button("StartGameButton", &mainMenu).AddListener([]() {
-    if (UIManager* shell = UIManager::instance()) {
-      if (shell->MainMenu) shell->MainMenu->SetActive(false);
-      if (shell->Ingame) shell->Ingame->SetActive(true);
-    }
-    if (auto* transition = GameTransitionManager::instance()) transition->StartGame();
+    if (UIManager* shell = UIManager::instance()) shell->StartGameButton();
   });
   ui.DrawYourGunNowText = b.Label("DrawYourGunNowText", "Draw your gun now!", &canvas, false).gameObject().ref();
   ui.DrawYourWeaponTextObject = b.Label("DrawYourWeaponText", "Get ready to draw", &canvas, false).gameObject().ref();
   engine::Button& fire = b.Button("ShootingButton", &canvas, false);
   fire.AddListener([]() {
-    if (auto* shooting = ShootingManager::instance()) shooting->Shoot();
+    if (UIManager* shell = UIManager::instance()) shell->ShootButtonPressed();
   });
   ui.ShootingButton = fire.gameObject().ref();
   engine::GameObject& stopWatch = b.Object("StopWatch", &canvas, false);
   ui.StopWatch = stopWatch.ref();
   ui.StopWatchFiller = RefOf(b.Picture("StopWatchFiller", &stopWatch));
   ui.ReadyGoText = RefOf(b.Label("ReadyGoText", "", &canvas));
-  ui.QuickChatButton = b.Button("QuickChatButton", &canvas).gameObject().ref();
+  engine::Button& quickChat = b.Button("QuickChatButton", &canvas);
+  quickChat.AddListener([]() {
+    if (UIManager* shell = UIManager::instance()) shell->QuickChatPressedToggle();
+  });
+  ui.QuickChatButton = quickChat.gameObject().ref();
   ui.Loading = b.Object("Loading", &canvas).ref();
   BuildMissionBanner(b, ui, canvas);
   BuildCountDown(b, ui, canvas, settings);
