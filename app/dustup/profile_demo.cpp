@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <vector>
 
 #include "app/dustup/command_line.h"
 #include "app/dustup/profile_report.h"
@@ -10,12 +11,18 @@
 #include "backend/play_fab_manager.h"
 #include "bot/duel_bot.h"
 #include "bot/duel_transcript.h"
+#include "bot/progression_bot.h"
+#include "bot/shop_bot.h"
+#include "bot/tutorial_bot.h"
 #include "duel/ai_manager.h"
 #include "duel/network_game_manager.h"
 #include "duel_net/participants_data.h"
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
 #include "platform/text/arabic_text_shaper.h"
+#include "progression/mission_item.h"
+#include "progression/missions_manager.h"
+#include "progression/spinner_manager.h"
 #include "scenes/duel_setup.h"
 #include "scenes/scenes.h"
 #include "services/backend/backend_core.h"
@@ -30,6 +37,8 @@ namespace fs = std::filesystem;
 namespace core = services::backend;
 
 constexpr float kFrame = 1.0f / 60.0f;
+// The store's smallest offer of silver for gold.
+constexpr int kGoldPerChange = 10;
 
 std::optional<fs::path> DataFolder(const ProfileDemoOptions& options) {
   if (options.dataFolder) return *options.dataFolder;
@@ -46,6 +55,12 @@ void RegisterCatalogModels(engine::World& world, const core::TitleContent& title
     const std::string id = item.item_id;
     world.resources().Register(path, [id](engine::World& w) -> engine::GameObject& { return w.CreateGameObject(id); });
   }
+}
+
+std::string Money(int amount, const std::string& currency) {
+  if (currency == "ch") return std::to_string(amount) + " silver";
+  if (currency == "gd") return std::to_string(amount) + " gold";
+  return std::to_string(amount);
 }
 
 scenes::SceneSettings SettingsFor(const core::TitleContent& title) {
@@ -103,8 +118,17 @@ class Demo {
     if (!OpenPhone()) return 1;
     engine::World::Scope scope(*world_);
     if (!RunStartup()) return 1;
+    if (!PlayTutorial()) return 1;
+    VisitShowroom();
+    bot::ProgressionBot progression(*world_, [this](float seconds) { RunFor(seconds); }, out_);
+    progression.ShowMissions();
     const bool played = PlayDuel();
     RunFor(3.0f);  // the prize, the statistics and the menu's reads after the duel
+    progression.ShowMissions();
+    Collect(progression);
+    Spin(progression);
+    progression.ShowMissions();
+    WriteBalances("Balances on the phone");
     const bool read = WriteProfile(*backend_, deviceId_, out_);
     return played && read ? 0 : 1;
   }
@@ -206,34 +230,155 @@ class Demo {
     }
     out_ << "Logged in as " << backend.PlayerDisplayName << " (" << backend.PlayfabPlayerID << "), "
          << backend.SelectedGender << (answerer_->AskedForName() ? ", a new account named by the bot" : "") << '\n';
-    const LocalPlayerInventory& inventory = *LocalPlayerInventory::instance();
-    out_ << "Balances: " << inventory.GetCurrencyBalance(ShopData::CurrencyType::Cash) << " silver, "
-         << inventory.GetCurrencyBalance(ShopData::CurrencyType::Gold) << " gold\n";
+    WriteBalances("Balances");
+    return true;
+  }
+
+  void WriteBalances(const char* label) {
+    out_ << label << ": " << bot::ShopBot::Silver() << " silver, " << bot::ShopBot::Gold() << " gold\n";
+  }
+
+  // The welcome screen of a device that never finished the tutorial: the bot plays it as
+  // a new player would, and the menu it comes back to shows its own tutorial once.
+  bool PlayTutorial() {
+    if (!world_->Find("BeginTutorialButton")) {
+      out_ << "The tutorial was finished on an earlier run: straight to the menu.\n";
+      return true;
+    }
+    out_ << "Tutorial: the welcome screen offers a duel against the coach, and the bot takes it.\n";
+    const bot::TutorialResult result =
+        bot::PlayTutorial(*world_, bot::BotSkill{}, options_.seed ^ 0x7f4a7c159e3779b9ULL, options_.maxSeconds, kFrame,
+                          [this] { answerer_->BeforeFrame(); });
+    if (!result.decided || !result.backAtMenu) {
+      out_ << "The tutorial did not come to an end.\n";
+      return false;
+    }
+    out_ << "Tutorial " << (result.won ? "won" : "lost") << " against the coach in " << result.rounds
+         << (result.rounds == 1 ? " round" : " rounds") << " (" << result.taps << " taps)\n";
+    const bool menu = RunUntil([] {
+      UIManager* ui = UIManager::instance();
+      return ui && !ui->Loading->activeSelf() && NetworkGameManager::instance() == nullptr;
+    });
+    RunFor(0.5f);
+    UIManager* ui = UIManager::instance();
+    if (menu && ui && ui->UITutorial && ui->UITutorial->activeInHierarchy()) {
+      out_ << "Back at the menu, its tutorial shows the buttons once.\n";
+    }
+    return menu;
+  }
+
+  // Collects what the missions screen shows as completed and not yet collected.
+  void Collect(bot::ProgressionBot& progression) {
+    const MissionsManager* missions = MissionsManager::instance();
+    bool waiting = false;
+    for (const auto& item : missions ? missions->missionItems : std::vector<engine::Ref<MissionItem>>{}) {
+      if (item && item->IsCompleted && !item->IsCollected) waiting = true;
+    }
+    if (waiting) {
+      progression.CollectCompleted();
+    } else {
+      out_ << "No completed mission waits to be collected.\n";
+    }
+  }
+
+  // Spins the wheel until the title's limit, unless an earlier day's spins still lock it.
+  void Spin(bot::ProgressionBot& progression) {
+    const SpinnerManager* spinner = SpinnerManager::instance();
+    if (spinner && spinner->LockedObject && spinner->LockedObject->activeSelf()) {
+      out_ << "The spinner is still locked for " << (spinner->TimerText ? spinner->TimerText->text : std::string())
+           << ": no spin this time.\n";
+      return;
+    }
+    progression.SpinWithinLimit();
+  }
+
+  // The silver the Rockey entry fee takes; a fee in gold leaves the silver alone.
+  static int SilverFee() {
+    const MatchMakingManager& mm = *MatchMakingManager::instance();
+    return mm.RockeyFeesCurrency == "ch" ? mm.RockeyFees : 0;
+  }
+
+  // The showroom: the cheapest gun and hat the bot does not own, bought with silver,
+  // gold changed for silver in the store where that is what it takes, both worn, and the
+  // entry fee of the next duel kept back.
+  void VisitShowroom() {
+    bot::ShopBot shop(*world_, [this](float seconds) { RunFor(seconds); });
+    out_ << "Showroom: the fighter has health " << bot::ShopBot::TotalHealth() << " and damage "
+         << bot::ShopBot::TotalDamage() << '\n';
+    struct Wanted {
+      std::string slotButton;  // empty for the gun carousel
+      bot::ShopOffer offer;
+    };
+    std::vector<Wanted> wanted;
+    if (auto gun = shop.CheapestNewGun()) wanted.push_back({"", *gun});
+    if (auto hat = shop.CheapestNewPart("HatsButton")) wanted.push_back({"HatsButton", *hat});
+    if (wanted.empty()) {
+      out_ << "The bot already owns every gun and hat sold for silver.\n";
+      return;
+    }
+    const int fee = SilverFee();
+    const int perChange = shop.SilverOfferFor(kGoldPerChange).value_or(0);
+    const int budget = bot::ShopBot::Silver() + bot::ShopBot::Gold() / kGoldPerChange * perChange - fee;
+    std::vector<Wanted> chosen;
+    int cost = 0;
+    for (const Wanted& w : wanted) {
+      if (cost + w.offer.price <= budget) {
+        chosen.push_back(w);
+        cost += w.offer.price;
+      } else {
+        out_ << "The " << w.offer.name << " costs " << w.offer.price << " silver: more than the bot can spend now\n";
+      }
+    }
+    while (!chosen.empty() && bot::ShopBot::Silver() < cost + fee && bot::ShopBot::Gold() >= kGoldPerChange) {
+      const int gained = shop.ChangeGoldForSilver(kGoldPerChange);
+      if (gained <= 0) break;
+      out_ << "Changed " << kGoldPerChange << " gold for " << gained << " silver in the store\n";
+    }
+    bool bought = false;
+    for (const Wanted& w : chosen) bought = Buy(shop, w.slotButton, w.offer) || bought;
+    out_ << (bought ? "New totals: health " : "The fighter keeps health ") << bot::ShopBot::TotalHealth()
+         << ", damage " << bot::ShopBot::TotalDamage() << '\n';
+  }
+
+  bool Buy(bot::ShopBot& shop, const std::string& slotButton, const bot::ShopOffer& offer) {
+    const bool gun = slotButton.empty();
+    const bot::ShopPurchase purchase = gun ? shop.BuyGun(offer) : shop.BuyPart(slotButton, offer);
+    if (!purchase.bought) {
+      out_ << "The " << offer.name << " could not be bought; nothing changed\n";
+      return false;
+    }
+    out_ << "Bought the " << offer.name << " for " << purchase.paid << " silver";
+    if (purchase.worn) out_ << (gun ? ", and the fighter carries it" : ", and the fighter wears it");
+    out_ << '\n';
     return true;
   }
 
   bool PlayDuel() {
     MatchMakingManager& mm = *MatchMakingManager::instance();
     AIManager& ai = *AIManager::instance();
-    LocalPlayerInventory& inventory = *LocalPlayerInventory::instance();
     if (ai.NormalAiIdsList.empty()) {
       out_ << "The title has no computer opponents.\n";
       return false;
     }
-    if (mm.NewbieFeesCurrency == "ch" && inventory.GetCurrencyBalance(ShopData::CurrencyType::Cash) < mm.NewbieFees) {
-      out_ << "Not enough silver for the Newbie entry fee of " << mm.NewbieFees << ".\n";
+    out_ << "Rockey: " << mm.RookieRounds << (mm.RookieRounds == 1 ? " round" : " rounds") << ", entry fee "
+         << Money(mm.RockeyFees, mm.RockeyFeesCurrency) << ", prize " << Money(mm.RockeyRewared, mm.RockeyRewardCurrency)
+         << '\n';
+    if (bot::ShopBot::Silver() < SilverFee()) {
+      out_ << "Not enough silver for the Rockey entry fee of " << mm.RockeyFees << ".\n";
       return false;
     }
-    // What the Newbie button and the search's time-out do for a computer match.
-    mm.CurrentMatchMode = MatchMakingManager::MatchMode::Newbie;
+    // What the Rockey button and the search's time-out do for a computer match.
+    mm.CurrentMatchMode = MatchMakingManager::MatchMode::Rockey;
     PlayFabManager& backend = *PlayFabManager::instance();
     backend.FillLocalParticipantData();
     RunFor(0.2f);
+    const Participant& fighter = ParticipantsData::instance()->LocalPlayer;
+    out_ << "The bot goes in with health " << fighter.TotalHealth << " and damage " << fighter.TotalDamage << '\n';
     ai.AIIsActive = true;
     const auto& candidates = ai.NormalAiIdsList;
     const std::string opponent = candidates[static_cast<std::size_t>(world_->random().Index(static_cast<int>(candidates.size())))];
     backend.GetAIPlayerData(opponent);
-    out_ << "Searching a Newbie match... nobody came, a computer opponent stands in.\n";
+    out_ << "Searching a Rockey match... nobody came, a computer opponent stands in.\n";
     bot::DuelTranscript::Forward forward;
     if (options_.printLog) forward = [this](const std::string& line) { out_ << line << '\n'; };
     transcript_ = std::make_unique<bot::DuelTranscript>(*world_, out_, forward, "the bot", "the computer");
@@ -274,7 +419,7 @@ int RunProfileDemo(const ProfileDemoOptions& options, std::ostream& out) { retur
 
 void AddProfileDemoCommand(CLI::App& app, std::ostream& out) {
   auto options = std::make_shared<ProfileDemoOptions>();
-  CLI::App* demo = app.add_subcommand("demo", "A phone's whole start against the embedded backend, then a computer duel");
+  CLI::App* demo = app.add_subcommand("demo", "A new player's first session: tutorial, showroom, a computer duel, missions and the wheel");
   CheckDeviceName(*demo->add_option("--device", options->device,
                                     "The phone's name: the same name continues the same account"));
   CheckDataFolder(*demo->add_option_function<std::string>(

@@ -27,11 +27,15 @@ struct ProfileDemoOptions {
   float maxSeconds = 600.0f;  // game time after which a stuck run gives up
 };
 
-// One phone against the embedded backend: the login, the whole start-up chain with the
-// display name and the character answered by a bot, a duel against the computer
-// opponent played by the bot, and the player's profile as the backend then holds it.
-// The same device name continues the same account on a later run. 0 when the duel was
-// played and the profile could be read.
+// A new player's first session on one phone against the embedded backend, told as a
+// short transcript: the login with the display name and the character answered by a bot;
+// on a device that never finished it, the tutorial duel against the coach and the menu's
+// tutorial; the showroom, where the bot buys and wears the cheapest new gun and hat it
+// can pay for (changing gold for silver when it must); a Rockey duel of several rounds
+// against the computer opponent with the new totals; the missions' progress, a completed
+// mission's gold collected, the wheel spun up to its limit; and the player's profile as
+// the backend then holds it. The same device name continues the same account on a
+// later run, without the tutorial. 0 when the duel was played and the profile read.
 int RunProfileDemo(const ProfileDemoOptions& options, std::ostream& out);
 
 // Registers the `demo` subcommand, writing its account to `out`.
