@@ -276,6 +276,10 @@ void ShopManager::SelectItem() {
       record->IsSelected = true;
       inventory->CurrentSelectedGun = record;
       inventory->SelectedGunIndex = ItemIndexGuns;
+      // The gun sets the damage the next duel uses, here as on the customization screen.
+      inventory->CurrentTotalDamage = record->Damage;
+      if (backend) backend->UpdateUserData({{"Damage", std::to_string(record->Damage)}});
+      if (CustomizaionSelectionManager* screen = CustomizaionSelectionManager::instance()) screen->UpdateTotalDamageAmountUI();
     }
   } else if (currentItemType == ItemType::Character && ActiveCharacterAttributes && inventory && shop) {
     const std::string chosen = ActiveCharacterAttributes->itemID;

@@ -119,6 +119,9 @@ TEST_F(GunCarousel, ABoughtGunIsOwnedAndItsSelectionIsStored) {
   EXPECT_EQ(p_.phone.StoredData({"CGID"}).at("CGID"), "gun_navy");
   EXPECT_EQ(p_.inventory().CurrentSelectedGun->itemID, "gun_navy");
   EXPECT_EQ(p_.inventory().SelectedGunIndex, 1);
+  // The next duel fires with the chosen gun's damage.
+  EXPECT_EQ(p_.inventory().CurrentTotalDamage, 220);
+  EXPECT_EQ(p_.phone.StoredData({"Damage"}).at("Damage"), "220");
   EXPECT_FALSE(ShopData::instance()->GunsObjects[0]->IsSelected);
   EXPECT_TRUE(ShowroomPhone::Shown(p_.ui().SelectedButton));
   EXPECT_FALSE(ShowroomPhone::Shown(p_.ui().SelectButton));
