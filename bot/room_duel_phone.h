@@ -169,8 +169,8 @@ class RoomDuelPhone {
     const NetworkGameManager* referee = NetworkGameManager::instance();
     if (referee && (referee->GameIsFinished || Shown("OpponentLeft")) && !result_.decided) {
       result_.decided = true;
-      result_.won = referee->LocalPlayerHealth > 0.0f &&
-                    (referee->OpponentPlayerHealth <= 0.0f || Shown("OpponentLeft"));
+      // Rounds decide a match as often as a kill does: the referee says who won.
+      result_.won = referee->GameIsFinished ? referee->LocalPlayerWon : Shown("OpponentLeft");
     }
     if (!referee && result_.decided) stage_ = Stage::Returning;
   }

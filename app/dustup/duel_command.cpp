@@ -27,7 +27,8 @@ struct DuelChoices {
 };
 
 // The options that only the online duel reads, and those only the computer duel reads.
-const std::vector<std::string> kOnlineOnly{"--one-bot", "--server", "--db", "--device", "--search-after", "--max-seconds"};
+const std::vector<std::string> kOnlineOnly{"--one-bot",     "--server",      "--db",       "--device",
+                                           "--search-after", "--max-seconds", "--custom-room", "--challenge"};
 const std::vector<std::string> kVsAiOnly{"--mode", "--arabic", "--realtime"};
 // The phone of an online duel on a server; the embedded duel names its own two phones.
 const std::vector<std::string> kServerOnly{"--device", "--search-after"};

@@ -54,12 +54,48 @@ void Report(const bot::OnlinePhoneResult& r, const std::string& name, std::ostre
 bool Finished(const bot::OnlinePhone& phone) { return phone.stage() == bot::OnlinePhone::Stage::Done; }
 
 // Both phones in this process, on one relay core whose clock follows the frames.
+std::unique_ptr<engine::World> EmbeddedPhone(const std::string& device, std::uint64_t seed,
+                                             services::backend::BackendCore& backend,
+                                             services::relay::RelayCore& relay) {
+  auto world = std::make_unique<engine::World>(PhoneOptions(device, seed));
+  world->SetService<platform::BackendClient>(
+      std::make_shared<wiring::InProcessBackendClient>(backend, world->inbox(), "dustup"));
+  world->SetService<platform::RealtimeClient>(wiring::MakeInProcessRealtimeClient(relay, *world));
+  return world;
+}
+
+// A custom room or a friend challenge between two bot phones, played through the menu's
+// buttons.
+std::vector<bot::OnlinePhoneResult> PlayRoomFlow(const OnlineDuelOptions& options,
+                                                 services::backend::BackendCore& backend,
+                                                 services::relay::RelayCore& relay,
+                                                 services::relay::ManualTimeSource& clock, std::ostream& out) {
+  const std::string prefix = "bot-phone-" + std::to_string(options.seed) + "-";
+  auto first = EmbeddedPhone(prefix + "1", options.seed, backend, relay);
+  auto second = EmbeddedPhone(prefix + "2", options.seed + 1, backend, relay);
+  auto results = bot::PlayRoomDuel(*options.roomFlow, *first, *second, options.skill, options.seed,
+                                   options.printLog ? &out : nullptr, options.maxSeconds,
+                                   [&clock] { clock.Advance(std::chrono::microseconds(16667)); });
+  const bool room = *options.roomFlow == bot::RoomFlow::CustomRoom;
+  out << (room ? "A custom room" : "A friend challenge") << " between two bot phones:\n";
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    Report(results[i], (room ? (i == 0 ? "the room's creator" : "the joiner") : (i == 0 ? "the challenger" : "the challenged")),
+           out);
+  }
+  return results;
+}
+
 std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& options, std::ostream& out) {
   auto backend = OpenBackend(options.database, out);
   if (!backend) return {};
   auto clock = std::make_shared<services::relay::ManualTimeSource>();
   services::relay::RelayCore relay(services::relay::RelayOptions{}, wiring::RealtimeTokenVerifier(*backend), clock);
   wiring::ForwardBans(*backend, relay);
+  if (options.roomFlow) {
+    auto results = PlayRoomFlow(options, *backend, relay, *clock, out);
+    wiring::StopForwardingBans(*backend);
+    return results;
+  }
   const int count = options.oneBot ? 1 : 2;
   std::vector<std::unique_ptr<engine::World>> worlds;
   std::vector<std::unique_ptr<bot::OnlinePhone>> phones;
@@ -164,7 +200,16 @@ std::shared_ptr<OnlineDuelCommand> AddOnlineDuelOptions(CLI::App& duel_command) 
   auto command = std::make_shared<OnlineDuelCommand>();
   CLI::App* duel = &duel_command;
   duel->add_flag("--online", command->online, "Bot phones play a random Newbie match through the relay");
-  duel->add_flag("--one-bot", command->options.oneBot, "With --online: one phone only, the computer stands in");
+  CLI::Option* oneBot =
+      duel->add_flag("--one-bot", command->options.oneBot, "With --online: one phone only, the computer stands in");
+  CLI::Option* customRoom = duel->add_flag_callback(
+      "--custom-room", [command] { command->options.roomFlow = bot::RoomFlow::CustomRoom; },
+      "With --online: one phone opens a custom room from the creation popup, the other joins it from the list");
+  CLI::Option* challenge = duel->add_flag_callback(
+      "--challenge", [command] { command->options.roomFlow = bot::RoomFlow::FriendChallenge; },
+      "With --online: one phone challenges the other by name, the other accepts a friendly match");
+  customRoom->excludes(challenge)->excludes(oneBot);
+  challenge->excludes(oneBot);
   duel->add_option("--server", command->options.server,
                    "With --online: HOST:PORT of a dustup-server (its backend and relay share the port)");
   duel->add_option("--db", command->options.database,

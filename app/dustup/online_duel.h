@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "bot/online_phone.h"
+#include "bot/room_duel_phone.h"
 
 namespace CLI {
 class App;
@@ -25,6 +27,8 @@ struct OnlineDuelOptions {
   bool printLog = true;
   bot::BotSkill skill;
   float maxSeconds = 180.0f;  // World seconds after which a phone that is not done gives up
+  // A custom room or a friend challenge between the two phones instead of a random match.
+  std::optional<bot::RoomFlow> roomFlow;
 };
 
 // Plays one online Newbie match: two bot phones in this process on the embedded backend
