@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time.
+#   scripts/fuzz.sh                  every target, 30 s each
+#   scripts/fuzz.sh TARGET [SECONDS] one target (relay_messages, title_data, ...)
+#   scripts/fuzz.sh all SECONDS      every target, SECONDS each
+# Each target starts from its seed corpus in fuzz/corpus/<target>/ and keeps what it
+# learns in the build folder, never in the tree. A crash leaves its input in the build
+# folder's artifacts/ and makes the script fail; turn it into a regression test.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${DUSTUP_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+jobs="${DUSTUP_FUZZ_JOBS:-6}"
+target="${1:-all}"
+seconds="${2:-30}"
+
+targets=(relay_messages relay_core title_content title_data catalog_custom_data health_record
+         missions_record settings_file arabic_shaper)
+
+if [ "$target" != "all" ]; then
+  found=no
+  for t in "${targets[@]}"; do [ "$t" = "$target" ] && found=yes; done
+  if [ "$found" = no ]; then
+    echo "fuzz: no target \"$target\"; the targets are: ${targets[*]}" >&2
+    exit 2
+  fi
+  targets=("$target")
+fi
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
+  echo "fuzz: SECONDS must be a whole number of seconds, got \"$seconds\"" >&2
+  exit 2
+fi
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ is missing; installing it"
+  DUSTUP_SETUP_EXTRA="clang" bash "$root/scripts/setup.sh"
+fi
+
+echo "fuzz: building ${#targets[@]} target(s) with clang in $build"
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDUSTUP_SANITIZE=ON -DDUSTUP_BUILD_FUZZ=ON -DDUSTUP_BUILD_TESTS=OFF -DDUSTUP_BUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
+ninja -C "$build" -j "$jobs" $(printf 'fuzz_%s ' "${targets[@]}") >/dev/null
+
+status=0
+summary=()
+for t in "${targets[@]}"; do
+  work="$build/fuzz-runs/$t"
+  mkdir -p "$work/corpus" "$work/artifacts"
+  log="$work/last.log"
+  echo "fuzz: $t for ${seconds}s"
+  set +e
+  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
+    -artifact_prefix="$work/artifacts/" "$work/corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1
+  rc=$?
+  set -e
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
+  runs="${runs:-?}"
+  if [ $rc -eq 0 ]; then
+    summary+=("$(printf '%-20s %12s executions  ok' "$t" "$runs")")
+  else
+    status=1
+    crash="$(ls -t "$work/artifacts" 2>/dev/null | head -n 1)"
+    summary+=("$(printf '%-20s %12s executions  FOUND A FAULT: %s' "$t" "$runs" "$work/artifacts/$crash")")
+    grep -m 3 -E "ERROR:|runtime error|property broken" "$log" | sed 's/^/    /' || true
+  fi
+done
+
+echo
+echo "fuzz: executions per target (${seconds}s each)"
+printf '  %s\n' "${summary[@]}"
+[ $status -eq 0 ] || echo "fuzz: reproduce one with: $build/fuzz/fuzz_TARGET ARTIFACT" >&2
+exit $status
