@@ -6,6 +6,9 @@
 # Each target starts from its seed corpus in fuzz/corpus/<target>/ and keeps what it
 # learns in the build folder, never in the tree. A crash leaves its input in the build
 # folder's artifacts/ and makes the script fail; turn it into a regression test.
+# DUSTUP_FUZZ_FLAGS passes more libFuzzer flags, e.g. "-fork=1 -ignore_crashes=1" to go on
+# past a known crash; DUSTUP_FUZZ_BUILD_DIR and DUSTUP_FUZZ_JOBS set the build folder and
+# the build's parallelism.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -51,8 +54,9 @@ for t in "${targets[@]}"; do
   log="$work/last.log"
   echo "fuzz: $t for ${seconds}s"
   set +e
+  # shellcheck disable=SC2086 # the extra flags are words on purpose
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
-    -artifact_prefix="$work/artifacts/" "$work/corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1
+    -artifact_prefix="$work/artifacts/" ${DUSTUP_FUZZ_FLAGS:-} "$work/corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1
   rc=$?
   set -e
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
