@@ -54,8 +54,12 @@ for t in "${targets[@]}"; do
   log="$work/last.log"
   echo "fuzz: $t for ${seconds}s"
   set +e
+  # The settings target writes and syncs a file per input: on a memory file system the
+  # sync costs nothing and the target runs a hundred times faster.
+  tmp="${TMPDIR:-/tmp}"
+  if [ "$t" = settings_file ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp=/dev/shm; fi
   # shellcheck disable=SC2086 # the extra flags are words on purpose
-  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
+  TMPDIR="$tmp" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
     -artifact_prefix="$work/artifacts/" ${DUSTUP_FUZZ_FLAGS:-} "$work/corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1
   rc=$?
   set -e
