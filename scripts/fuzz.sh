@@ -52,6 +52,7 @@ for t in "${targets[@]}"; do
   work="$build/fuzz-runs/$t"
   mkdir -p "$work/corpus" "$work/artifacts"
   log="$work/last.log"
+  touch "$log.start"
   echo "fuzz: $t for ${seconds}s"
   set +e
   # The settings target writes and syncs a file per input: on a memory file system the
@@ -64,14 +65,19 @@ for t in "${targets[@]}"; do
   rc=$?
   set -e
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
+  # Forked runs print no final stats; their last progress line has the count.
+  [ -n "$runs" ] || runs="$(sed -n 's/^#\([0-9][0-9]*\):.*/\1/p' "$log" | tail -n 1)"
   runs="${runs:-?}"
-  if [ $rc -eq 0 ]; then
+  found="$(find "$work/artifacts" -type f -newer "$log.start" | wc -l)"
+  if [ $rc -eq 0 ] && [ "$found" -eq 0 ]; then
     summary+=("$(printf '%-20s %12s executions  ok' "$t" "$runs")")
   else
     status=1
     crash="$(ls -t "$work/artifacts" 2>/dev/null | head -n 1)"
-    summary+=("$(printf '%-20s %12s executions  FOUND A FAULT: %s' "$t" "$runs" "$work/artifacts/$crash")")
-    grep -m 3 -E "ERROR:|runtime error|property broken" "$log" | sed 's/^/    /' || true
+    summary+=("$(printf '%-20s %12s executions  FOUND %s FAULT(S), latest: %s' "$t" "$runs" "$((found > 0 ? found : 1))" \
+      "$work/artifacts/$crash")")
+    grep -hoE "(runtime error: .*|property broken: .*|ERROR: [A-Za-z]+Sanitizer: [^ ]*)" "$log" | cut -c 1-160 |
+      sort -u | head -n 3 | sed 's/^/    /' || true
   fi
 done
 
