@@ -44,7 +44,9 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDUSTUP_SANITIZE=ON -DDUSTUP_BUILD_FUZZ=ON -DDUSTUP_BUILD_TESTS=OFF -DDUSTUP_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
-ninja -C "$build" -j "$jobs" $(printf 'fuzz_%s ' "${targets[@]}") >/dev/null
+ninja_targets=()
+for t in "${targets[@]}"; do ninja_targets+=("fuzz_$t"); done
+ninja -C "$build" -j "$jobs" "${ninja_targets[@]}" >/dev/null
 
 status=0
 summary=()
@@ -57,10 +59,10 @@ for t in "${targets[@]}"; do
   set +e
   # The settings target writes and syncs a file per input: on a memory file system the
   # sync costs nothing and the target runs a hundred times faster.
-  tmp="${TMPDIR:-/tmp}"
-  if [ "$t" = settings_file ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then tmp=/dev/shm; fi
+  memory_tmp=()
+  if [ "$t" = settings_file ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then memory_tmp=(TMPDIR=/dev/shm); fi
   # shellcheck disable=SC2086 # the extra flags are words on purpose
-  TMPDIR="$tmp" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
+  env "${memory_tmp[@]}" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
     -artifact_prefix="$work/artifacts/" ${DUSTUP_FUZZ_FLAGS:-} "$work/corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1
   rc=$?
   set -e
@@ -73,7 +75,7 @@ for t in "${targets[@]}"; do
     summary+=("$(printf '%-20s %12s executions  ok' "$t" "$runs")")
   else
     status=1
-    crash="$(ls -t "$work/artifacts" 2>/dev/null | head -n 1)"
+    crash="$(find "$work/artifacts" -type f -printf '%T@ %f\n' | sort -n | tail -n 1 | cut -d' ' -f2)"
     summary+=("$(printf '%-20s %12s executions  FOUND %s FAULT(S), latest: %s' "$t" "$runs" "$((found > 0 ? found : 1))" \
       "$work/artifacts/$crash")")
     grep -hoE "(runtime error: .*|property broken: .*|ERROR: [A-Za-z]+Sanitizer: [^ ]*)" "$log" | cut -c 1-160 |
