@@ -7,9 +7,29 @@ namespace dustup::catalog_item_reader {
 using item_records::CurrencyType;
 using item_records::CustomizationPartType;
 
+namespace {
+
+Price Bounded(CurrencyType currency, std::uint32_t amount) {
+  if (amount > kMaxPrice) return {currency, kMaxPrice, true};
+  return {currency, amount, false};
+}
+
+std::string PriceProblem(const platform::CatalogItem& item) {
+  return item.ItemId + ": price above " + std::to_string(kMaxPrice) + ", taken as " + std::to_string(kMaxPrice);
+}
+
+// Several problems of one item share its line.
+void AddProblem(std::string* problem, const std::string& line) {
+  if (!problem) return;
+  if (!problem->empty()) *problem += "; ";
+  *problem += line;
+}
+
+}  // namespace
+
 Price PriceOf(const std::map<std::string, std::uint32_t>& prices) {
-  if (auto ch = prices.find("CH"); ch != prices.end()) return {CurrencyType::Cash, ch->second};
-  if (auto gd = prices.find("GD"); gd != prices.end()) return {CurrencyType::Gold, gd->second};
+  if (auto ch = prices.find("CH"); ch != prices.end()) return Bounded(CurrencyType::Cash, ch->second);
+  if (auto gd = prices.find("GD"); gd != prices.end()) return Bounded(CurrencyType::Gold, gd->second);
   return {};
 }
 
@@ -47,8 +67,8 @@ item_records::GunRef ReadGun(const platform::CatalogItem& item, const engine::Re
   gun->GunPrefab = resources.Load(path);
   std::string error;
   if (auto data = inventory_records::ParseWeaponItemData(item.CustomData, &error)) gun->Damage = data->Damage;
-  if (!error.empty() && problem) *problem = item.ItemId + ": custom data " + error + "; damage " +
-                                            std::to_string(gun->Damage);
+  if (!error.empty()) AddProblem(problem, item.ItemId + ": custom data " + error + "; damage " + std::to_string(gun->Damage));
+  if (price.capped) AddProblem(problem, PriceProblem(item));
   return gun;
 }
 
@@ -72,13 +92,14 @@ item_records::PartRef ReadPart(const platform::CatalogItem& item, CustomizationP
     if (problem) *problem = item.ItemId + ": custom data " + error + "; the part is left out";
     return nullptr;
   }
-  if (!error.empty() && problem) *problem = item.ItemId + ": custom data " + error;
+  if (!error.empty()) AddProblem(problem, item.ItemId + ": custom data " + error);
   auto part = std::make_shared<item_records::CustomizationPart>();
   part->itemID = item.ItemId;
   part->DisplayName = item.DisplayName;
   const Price price = PriceOf(item.VirtualCurrencyPrices);
   part->currencyType = price.currency;
   part->Price = price.amount;
+  if (price.capped) AddProblem(problem, PriceProblem(item));
   part->CustomizationPartType = type;
   part->Impact = data->Health;
   part->CustomizationGenderType =

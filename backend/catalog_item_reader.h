@@ -11,10 +11,17 @@
 
 namespace dustup::catalog_item_reader {
 
-// A catalog item's price: "CH" before "GD"; neither is silver at 0 (free).
+// The highest price the game takes from the catalog. The shop hands prices on as int,
+// so anything above the int's range would turn negative there; a price above this one is
+// taken as this one (no balance reaches it, and the backend charges its own price).
+inline constexpr std::uint32_t kMaxPrice = 1'000'000'000;
+
+// A catalog item's price: "CH" before "GD"; neither is silver at 0 (free). `capped` says
+// the catalog asked for more than kMaxPrice.
 struct Price {
   item_records::CurrencyType currency = item_records::CurrencyType::Cash;
   std::uint32_t amount = 0;
+  bool capped = false;
 };
 Price PriceOf(const std::map<std::string, std::uint32_t>& prices);
 

@@ -9,8 +9,15 @@ namespace dustup {
 
 // The title-wide values the start-up read lands in the game, read from the backend's
 // title data. Absent keys keep the defaults below ("unchanged" ones are empty optionals);
-// a value that is not of its key's form counts as absent and leaves a line in `Problems`,
+// a value that is not of its key's form, or lies outside its bounds below, counts as absent and leaves a line in `Problems`,
 // so a typo in the title's configuration is visible in the log and never half applied.
+// The bounds a title value must lie within to count: fees, rewards and prizes from 0,
+// rounds from 1, spins per day from 0, leaderboard rows from 1.
+inline constexpr int kMaxTitleAmount = 10'000'000;
+inline constexpr int kMaxTitleRounds = 99;
+inline constexpr int kMaxTitleSpins = 1'000;
+inline constexpr int kMaxTitleLeaderboardRecords = 1'000;
+
 struct TitleConfiguration {
   // The fourteen match attributes: 0 and the empty text when absent.
   int ProFees = 0, ProRewared = 0, RockeyFees = 0, RockeyRewared = 0, NewbieFees = 0, NewbieReward = 0,

@@ -24,6 +24,17 @@ constexpr const char* kIsCompleted = "IsCompleted";
 constexpr const char* kIsCollected = "IsCollected";
 constexpr const char* kIsNotified = "IsNotified";
 
+// A stored count brought within 0 to kMaxMissionCount. The record is the player's, so a
+// value out of range is not a reason to drop the whole list; it is only kept from
+// reaching the increments of a kill, which would overflow an int near its top.
+int BoundedCount(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    return static_cast<int>(std::min<std::uint64_t>(value.get<std::uint64_t>(), MissionsProgress::kMaxMissionCount));
+  }
+  const auto v = value.get<std::int64_t>();
+  return static_cast<int>(std::clamp<std::int64_t>(v, 0, MissionsProgress::kMaxMissionCount));
+}
+
 bool ReadRecord(const nlohmann::json& element, Item& item) {
   if (!element.is_object()) return false;
   const auto text = [&](const char* key, std::string& out) {
@@ -35,9 +46,7 @@ bool ReadRecord(const nlohmann::json& element, Item& item) {
   const auto integer = [&](const char* key, int& out) {
     auto it = element.find(key);
     if (it == element.end() || !it->is_number_integer()) return false;
-    const auto value = it->get<long long>();
-    if (value < INT32_MIN || value > INT32_MAX) return false;
-    out = static_cast<int>(value);
+    out = BoundedCount(*it);
     return true;
   };
   const auto flag = [&](const char* key, bool& out) {

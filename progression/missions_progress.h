@@ -33,8 +33,13 @@ class MissionsProgress : public SingleInstance<MissionsProgress> {
 
   // The stored form: a JSON array of objects with the record's members in declared order.
   static std::string ToJson(const std::vector<MissionProgressItem>& missions);
+  // The highest progress or limit a stored record may hold: far above any mission's
+  // target, and far enough below the int's top that the duel's increments never wrap.
+  static constexpr int kMaxMissionCount = 1'000'000'000;
+
   // Reads the stored form, members in any order. None (and `problem` says why) when the
-  // text is not such a list.
+  // text is not such a list. A progress or limit outside 0 to kMaxMissionCount is taken
+  // as the nearer end of that range.
   static std::optional<std::vector<MissionProgressItem>> FromJson(const std::string& text, std::string& problem);
 
   // Takes a list read from the backend in place of the one held. Records are matched

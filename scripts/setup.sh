@@ -11,6 +11,11 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libepoxy-dev fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri libegl1
 )
+# Packages only some scripts need (scripts/fuzz.sh asks for clang this way).
+if [ -n "${DUSTUP_SETUP_EXTRA:-}" ]; then
+  read -r -a extra <<<"$DUSTUP_SETUP_EXTRA"
+  packages+=("${extra[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,10 @@
 #include "shop/inventory_records.h"
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <cstdint>
+
 namespace dustup::inventory_records {
 
 namespace {
@@ -13,27 +18,38 @@ std::optional<nlohmann::json> ParseObject(const std::string& text, std::string* 
   return j;
 }
 
+// The integer value of a member, whatever its JSON form (number or decimal text), read
+// at full width, so a stored 10737418237 is seen for what it is rather than wrapped into
+// something that looks plausible.
+std::optional<long long> IntegerOf(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    const auto v = value.get<std::uint64_t>();
+    return static_cast<long long>(std::min<std::uint64_t>(v, std::numeric_limits<long long>::max()));
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (!value.is_string()) return std::nullopt;
+  // Designers sometimes type numbers as text in the catalog tool.
+  const std::string& s = value.get_ref<const std::string&>();
+  long long v = 0;
+  const char* end = s.data() + s.size();
+  auto [ptr, ec] = std::from_chars(s.data(), end, v);
+  if (s.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return v;
+}
+
 void ReadInt(const nlohmann::json& j, const char* key, int& out, std::string* error) {
   auto it = j.find(key);
   if (it == j.end()) return;
-  if (it->is_number_integer()) {
-    out = it->get<int>();
-  } else if (it->is_string()) {
-    // Designers sometimes type numbers as text in the catalog tool.
-    try {
-      std::size_t used = 0;
-      const std::string s = it->get<std::string>();
-      const int v = std::stoi(s, &used);
-      if (used == s.size()) {
-        out = v;
-        return;
-      }
-    } catch (...) {
-    }
+  const std::optional<long long> value = IntegerOf(*it);
+  if (!value) {
     if (error) *error = std::string("\"") + key + "\" is not a number";
-  } else if (error) {
-    *error = std::string("\"") + key + "\" is not a number";
+    return;
   }
+  if (*value < 0 || *value > kMaxItemAmount) {
+    if (error) *error = std::string("\"") + key + "\" is outside 0 to " + std::to_string(kMaxItemAmount);
+    return;
+  }
+  out = static_cast<int>(*value);
 }
 
 void ReadString(const nlohmann::json& j, const char* key, std::string& out, std::string* error) {
