@@ -423,12 +423,17 @@ void UIManager::PrivacyPolicyButtonPressed() { OpenExternalLink(PrivacyPolicyLin
 
 void UIManager::CustomizationPressed(int _index) {
   using Slot = ShopData::CustomizationPartType;
-  static constexpr void (ShopManager::*kViews[])() = {&ShopManager::HatsSelection, &ShopManager::HeadSelection,
-                                                      &ShopManager::ShirtSelection, &ShopManager::PantsSelection,
-                                                      &ShopManager::BootsSelection};
   On<ShopData>([_index](ShopData& catalog) { catalog.UnloadItems(static_cast<Slot>(_index)); });
-  if (_index < 0 || _index >= static_cast<int>(std::size(kViews))) return;
-  On<ShopManager>([_index](ShopManager& shop) { (shop.*kViews[_index])(); });
+  On<ShopManager>([_index](ShopManager& shop) {
+    switch (_index) {
+      case 0: shop.HatsSelection(); break;
+      case 1: shop.HeadSelection(); break;
+      case 2: shop.ShirtSelection(); break;
+      case 3: shop.PantsSelection(); break;
+      case 4: shop.BootsSelection(); break;
+      default: break;  // not a clothing slot
+    }
+  });
 }
 
 void UIManager::BackFromCustomizationParts() {

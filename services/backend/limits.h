@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace dustup::services::backend {
@@ -12,6 +13,7 @@ struct Limits {
   static constexpr std::size_t kMaxKeyBytes = 128;       // player data, title data, statistics
   static constexpr std::size_t kMaxValueBytes = 300000;  // one player data value
   static constexpr std::size_t kMaxKeysPerWrite = 50;
+  static constexpr std::int64_t kMaxLifetimeSeconds = 100LL * 365 * 24 * 60 * 60;  // a century
   static constexpr std::size_t kMinDisplayName = 3;  // characters
   static constexpr std::size_t kMaxDisplayName = 25;
   static constexpr std::size_t kMaxPushSubjectBytes = 256;

@@ -56,6 +56,8 @@ std::optional<TimePoint> ParseUtc(const std::string& text) {
   std::chrono::year_month_day date{std::chrono::year(y),
                                    std::chrono::month(static_cast<unsigned>(mo)),
                                    std::chrono::day(static_cast<unsigned>(d))};
+  // The store's clock counts nanoseconds in 64 bits: it reaches from 1677 to 2262 only.
+  if (y < 1970 || y > 2200) return std::nullopt;
   if (!date.ok() || h > 23 || mi > 59 || s > 60) return std::nullopt;
   return std::chrono::sys_days(date) + std::chrono::hours(h) + std::chrono::minutes(mi) +
          std::chrono::seconds(s);
@@ -115,7 +117,10 @@ Result<CatalogItem> ParseItem(const json& entry, const std::string& version,
   }
   if (entry.contains("LifetimeSeconds")) {
     std::optional<std::int64_t> lifetime = AsInteger(entry["LifetimeSeconds"]);
-    if (!lifetime || *lifetime <= 0) return Bad(where, "LifetimeSeconds must be positive");
+    // Bounded, so the expiry at purchase (now + lifetime) stays on the store's clock.
+    if (!lifetime || *lifetime <= 0 || *lifetime > Limits::kMaxLifetimeSeconds) {
+      return Bad(where, "LifetimeSeconds must be 1 to " + std::to_string(Limits::kMaxLifetimeSeconds));
+    }
     item.lifetime_seconds = *lifetime;
   }
   return item;
@@ -168,7 +173,7 @@ Result<std::vector<NewsItem>> ParseNews(const json& list) {
     NewsItem item{Field(entry, "NewsId"), Field(entry, "Title"), Field(entry, "Body"), {}};
     std::optional<TimePoint> published = ParseUtc(Field(entry, "Timestamp"));
     if (item.news_id.empty()) return Bad("news", "an item without NewsId");
-    if (!published) return Bad("news " + item.news_id, "Timestamp must read 2025-06-01T12:00:00Z");
+    if (!published) return Bad("news " + item.news_id, "Timestamp must read 2025-06-01T12:00:00Z (a year from 1970 to 2200)");
     item.published_at = *published;
     news.push_back(item);
   }

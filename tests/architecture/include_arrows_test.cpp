@@ -59,6 +59,7 @@ const std::vector<Layer>& Layers() {
         {"app/dustup-admin", {"services", "protocol"}},
         {"tests", {}, true},
         {"bench", {}, true},
+        {"fuzz", {}, true},
     };
     // The game's components call each other directly through their instances: one layer.
     for (std::string_view component : kGameComponents) {

@@ -291,6 +291,11 @@ TEST_F(ContentReloadTest, BrokenContentIsRefusedWhole) {
       {"bad lifetime", [](json& t) { t["catalogs"][1]["Items"][0]["LifetimeSeconds"] = 0; }},
       {"null title value", [](json& t) { t["title_data"]["spinlimit"] = nullptr; }},
       {"bad news time", [](json& t) { t["news"][0]["Timestamp"] = "yesterday"; }},
+      // Found by fuzzing: years the store's nanosecond clock cannot hold.
+      {"news after 2262", [](json& t) { t["news"][0]["Timestamp"] = "9138-06-01T12:00:00Z"; }},
+      {"news before 1970", [](json& t) { t["news"][0]["Timestamp"] = "1012-06-01T12:00:00Z"; }},
+      {"lifetime past the clock",
+       [](json& t) { t["catalogs"][1]["Items"][0]["LifetimeSeconds"] = 9223372036854775807LL; }},
       {"bad statistic",
        [](json& t) { t["computer_opponents"][0]["Statistics"]["Kills"] = "many"; }},
       {"no currencies", [](json& t) { t.erase("currencies"); }},
