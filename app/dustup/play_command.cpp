@@ -21,7 +21,7 @@ void AddPlayCommand(CLI::App& app) {
   play->add_option_function<std::string>("--content", [options](const std::string& d) { options->contentFolder = d; },
                                          "The title's content folder for a fresh backend store");
   play->add_option_function<std::string>("--server", [options](const std::string& s) { options->server = s; },
-                                         "HOST:PORT of a dustup-server (not available in this build)");
+                                         "HOST:PORT of a dustup-server (default: the embedded backend)");
   play->add_option("--device", options->device, "The phone's name: the same name continues the same account");
   play->add_option("--seed", options->seed, "Seed of the phone's World");
   play->add_option("--width", options->width, "The window's width in pixels")->check(CLI::Range(120, 8192));

@@ -167,6 +167,10 @@ int RunInteractive(PlaySession& session, GameWindow& window, std::ostream& out) 
   if (!sound.open()) out << "No sound device: playing silently.\n";
   engine::RealTimeClock clock(60.0f);
   while (window.PumpEvents(session)) {
+    if (const std::optional<std::string> cause = session.ServiceProblem()) {
+      out << *cause << '\n';
+      return 1;
+    }
     // A frame that took long (the window was dragged) must not throw the duel forward.
     session.Frame(std::min(clock.NextDelta(), 0.1f));
     sound.Listen(session.world());
@@ -184,11 +188,6 @@ bool RunScriptSteps(PlaySession& session, GameWindow& window, const std::vector<
 }
 
 int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
-  if (options.server) {
-    err << "dustup play: --server is not available in this build: the network client is not part of it. "
-           "Leave it out to play against the embedded backend.\n";
-    return 2;
-  }
   std::string error;
   auto window = GameWindow::Open(options, error);
   if (!window) {

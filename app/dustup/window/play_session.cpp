@@ -1,5 +1,6 @@
 #include "app/dustup/window/play_session.h"
 
+#include <chrono>
 #include <system_error>
 
 #include "backend/device_identity.h"
@@ -60,7 +61,8 @@ std::unique_ptr<PlaySession> PlaySession::Open(const PlayOptions& options, std::
   std::unique_ptr<PlaySession> session(new PlaySession());
   session->log_ = &log;
   session->seed_ = options.seed;
-  if (!session->OpenBackend(options, error) || !session->OpenPhone(options, error)) return nullptr;
+  if (!options.server && !session->OpenBackend(options, error)) return nullptr;
+  if (!session->OpenPhone(options, error)) return nullptr;
   return session;
 }
 
@@ -115,14 +117,30 @@ bool PlaySession::OpenPhone(const PlayOptions& options, std::string& error) {
   world_->SetShaper(std::make_shared<platform::ArabicTextShaper>());
   if (options.verbose) world_->log().SetSink([this](const std::string& line) { *log_ << line << '\n'; });
   world_->log().SetKeepLines(false);
-  client_ = std::make_shared<wiring::InProcessBackendClient>(*backend_, world_->inbox());
-  world_->SetService<platform::BackendClient>(client_);
+  if (options.server) {
+    // A phone on the network holds nothing of the server's but its address.
+    const std::optional<ServerAddress> address = ParseServerAddress(*options.server);
+    if (!address) {
+      error = "--server wants HOST:PORT, not \"" + *options.server + "\"";
+      return false;
+    }
+    problems_ = std::make_shared<ServiceProblems>(*address);
+    UseRemoteServices(*world_, *address, problems_);
+  } else {
+    world_->SetService<platform::BackendClient>(
+        std::make_shared<wiring::InProcessBackendClient>(*backend_, world_->inbox()));
+  }
   scenes::RegisterScenes(*world_, SettingsFor(title.value()));
   RegisterCatalogModels(*world_, title.value());
   input_ = std::make_unique<InputBridge>(*world_);
   input_->PointerMoved({540.0f, 960.0f});
   world_->LoadScene(scenes::kMenuSceneIndex);
   return true;
+}
+
+std::optional<std::string> PlaySession::ServiceProblem() const {
+  if (!problems_) return std::nullopt;
+  return problems_->Settled(std::chrono::milliseconds(1000));
 }
 
 bool PlaySession::MenuReady() {

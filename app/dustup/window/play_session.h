@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/dustup/remote_services.h"
 #include "app/dustup/window/input_bridge.h"
 #include "platform/engine/world.h"
 
@@ -68,6 +69,9 @@ class PlaySession {
   // title's news), or leaves the welcome for the menu without the tutorial, as a player
   // who knows the game would. False when there is nothing to go back from.
   bool Back();
+  // With a server: the cause that ends the session (no server, a refused login or
+  // admission), once it has stood for a moment; nothing while all is well.
+  std::optional<std::string> ServiceProblem() const;
 
  private:
   PlaySession() = default;
@@ -80,7 +84,7 @@ class PlaySession {
   std::ostream* log_ = nullptr;
   std::unique_ptr<services::backend::BackendCore> backend_;
   std::unique_ptr<engine::World> world_;
-  std::shared_ptr<wiring::InProcessBackendClient> client_;
+  std::shared_ptr<ServiceProblems> problems_;  // with a server only
   std::unique_ptr<InputBridge> input_;
   std::unique_ptr<bot::DuelBot> bot_;
   std::uint64_t seed_ = 1;
