@@ -226,7 +226,7 @@ void DuelTranscript::WriteSummary(int taps) const {
   out_ << "Final health: " << local_.name << " " << Health(local_) << ", " << opponent_.name << " "
        << Health(opponent_) << '\n';
   out_ << "Shots: " << local_.name << " " << local_.shots << " fired, " << local_.hits << " hit";
-  if (taps >= 0) out_ << " (" << taps << " taps on the screen)";
+  if (taps >= 0) out_ << " (" << taps << (taps == 1 ? " tap" : " taps") << " on the screen)";
   out_ << "; " << opponent_.name << " " << opponent_.shots << " fired, " << opponent_.hits << " hit\n";
 }
 

@@ -116,7 +116,7 @@ TEST(VsComputer, TheTranscriptTellsTheDuelInOrder) {
   EXPECT_EQ(CountLines(out, "Ghost Rider fires and hits"), static_cast<std::size_t>(r.computerHits));
   EXPECT_LE(r.playerShots, r.taps);
   const std::string tally = "Shots: Player " + std::to_string(r.playerShots) + " fired, " + std::to_string(r.playerHits) +
-                            " hit (" + std::to_string(r.taps) + " taps on the screen); Ghost Rider " +
+                            " hit (" + std::to_string(r.taps) + (r.taps == 1 ? " tap" : " taps") + " on the screen); Ghost Rider " +
                             std::to_string(r.computerShots) + " fired, " + std::to_string(r.computerHits) + " hit";
   EXPECT_NE(out.find(tally), std::string::npos) << out;
   EXPECT_EQ(out.find("AIDrawDelay"), std::string::npos) << "the game's own log lines only when verbose";
