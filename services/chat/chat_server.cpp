@@ -5,6 +5,8 @@
 #include <chrono>
 #include <iostream>
 
+#include "services/enet/listening_host.h"
+
 namespace dustup::services::chat {
 namespace {
 
@@ -39,24 +41,9 @@ void ChatServer::Log(const std::string& line) const {
 
 bool ChatServer::Start() {
   if (host_ != nullptr) return true;
-  if (!enet_ready_) {
-    if (enet_initialize() != 0) {
-      Log("chat server: the network library did not start");
-      return false;
-    }
-    enet_ready_ = true;
-  }
-  ENetAddress address{};
-  if (enet_address_set_host(&address, server_.bind.c_str()) != 0) {
-    Log("chat server: cannot use the address " + server_.bind);
-    return false;
-  }
-  address.port = server_.port;
-  host_ = enet_host_create(&address, server_.max_peers, 1, 0, 0);
-  if (host_ == nullptr) {
-    Log("chat server: cannot listen on " + server_.bind + ":" + std::to_string(server_.port));
-    return false;
-  }
+  host_ = enet::OpenListeningHost("chat server", server_.bind, server_.port, server_.max_peers, enet_ready_,
+                                  [this](const std::string& line) { Log(line); });
+  if (host_ == nullptr) return false;
   // A packet somewhat over the bound still arrives, so the core can cut its sender off
   // with a reason; anything far larger ENet drops by itself.
   host_->maximumPacketSize = 4 * protocol::chat::Limits::kMaxPacketBytes;

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <memory>
 
+#include "services/enet/listening_host.h"
+
 namespace dustup::services::relay {
 namespace {
 
@@ -34,24 +36,9 @@ void RelayServer::Log(const std::string& line) const {
 
 bool RelayServer::Start() {
   if (host_ != nullptr) return true;
-  if (!enet_ready_) {
-    if (enet_initialize() != 0) {
-      Log("relay server: the network library did not start");
-      return false;
-    }
-    enet_ready_ = true;
-  }
-  ENetAddress address{};
-  if (enet_address_set_host(&address, options_.bind.c_str()) != 0) {
-    Log("relay server: cannot use the address " + options_.bind);
-    return false;
-  }
-  address.port = options_.port;
-  host_ = enet_host_create(&address, options_.max_peers, 1, 0, 0);
-  if (host_ == nullptr) {
-    Log("relay server: cannot listen on " + options_.bind + ":" + std::to_string(options_.port));
-    return false;
-  }
+  host_ = enet::OpenListeningHost("relay server", options_.bind, options_.port, options_.max_peers, enet_ready_,
+                                  [this](const std::string& line) { Log(line); });
+  if (host_ == nullptr) return false;
   // Let a packet somewhat over the relay's own limit through, so the relay can answer it
   // with an error; anything far larger ENet drops by itself.
   std::size_t cap = std::max<std::size_t>(4 * core_.options().limits.max_message_bytes, 64 * 1024);
