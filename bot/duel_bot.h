@@ -130,10 +130,13 @@ class DuelBot {
     TurnView(engine::math::Euler(kDrawPitch, heading, 0.0f));
   }
 
+  std::optional<engine::Vector3> CentreMass() const { return BodyCentre(world_); }
+
+ public:
   // The body part nearest the middle of the opponent's body. A part that was shot off
   // flies away from the rest, so the middle is taken per axis over all parts.
-  std::optional<engine::Vector3> CentreMass() const {
-    std::vector<engine::GameObject*> parts = world_.FindGameObjectsWithTag("Target");
+  static std::optional<engine::Vector3> BodyCentre(const engine::World& world) {
+    std::vector<engine::GameObject*> parts = world.FindGameObjectsWithTag("Target");
     if (parts.empty()) return std::nullopt;
     engine::Vector3 middle;
     for (int axis = 0; axis < 3; ++axis) {
@@ -151,6 +154,7 @@ class DuelBot {
     return best->transform().Position();
   }
 
+ private:
   void DrawAimError() {
     const float radius = skill_.aimErrorDegrees * std::sqrt(random_.Value());
     const float around = random_.Range(0.0f, 360.0f) * engine::math::kDeg2Rad;

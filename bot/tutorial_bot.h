@@ -140,25 +140,8 @@ class TutorialBot {
     }
   }
 
-  // The middle of the coach's body: the part nearest the per-axis median of all parts.
-  std::optional<engine::Vector3> CentreMass() const {
-    std::vector<engine::GameObject*> parts = world_.FindGameObjectsWithTag("Target");
-    if (parts.empty()) return std::nullopt;
-    engine::Vector3 middle;
-    for (int axis = 0; axis < 3; ++axis) {
-      std::vector<float> values;
-      for (engine::GameObject* p : parts) values.push_back(p->transform().Position()[axis]);
-      std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
-      middle[axis] = values[values.size() / 2];
-    }
-    const engine::GameObject* best = parts.front();
-    for (const engine::GameObject* p : parts) {
-      if (glm::distance(p->transform().Position(), middle) < glm::distance(best->transform().Position(), middle)) {
-        best = p;
-      }
-    }
-    return best->transform().Position();
-  }
+  // The middle of the coach's body, found as the duel bot finds its opponent's.
+  std::optional<engine::Vector3> CentreMass() const { return DuelBot::BodyCentre(world_); }
 
   void Aim() {
     if (MatchDecided()) return Enter(Phase::Finished);
