@@ -183,7 +183,7 @@ TEST_P(LobbyShareTest, ARoomMayShowTheLobbyOnlySoMuch) {
 
 json ManyValues(int count, std::size_t bytes) {
   json properties = json::object();
-  for (int i = 0; i < count; ++i) properties["k" + std::to_string(i)] = std::string(bytes, 'v');
+  for (int i = 0; i < count; ++i) properties[std::to_string(i)] = std::string(bytes, 'v');
   return properties;
 }
 json KeysOf(const json& properties) {
