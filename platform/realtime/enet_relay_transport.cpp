@@ -101,13 +101,13 @@ void EnetRelayTransport::Run(Handlers handlers) {
       return;
     }
   }
-  Finish(link);
+  Finish(link, handlers);
 }
 
 // One turn of the network thread; false when the connection is over.
 bool EnetRelayTransport::Turn(Link& link, Handlers& handlers) {
   if (link.connected) {
-    Flush(link);
+    Flush(link, handlers);
     if (LocalMillis() >= link.next_ping) Ping(link);
   }
   ENetEvent event;
@@ -150,7 +150,7 @@ bool EnetRelayTransport::Turn(Link& link, Handlers& handlers) {
   return true;
 }
 
-void EnetRelayTransport::Flush(Link& link) {
+void EnetRelayTransport::Flush(Link& link, const Handlers& handlers) {
   std::deque<std::string> batch;
   {
     std::lock_guard<std::mutex> lock(queue_mutex_);
@@ -158,8 +158,11 @@ void EnetRelayTransport::Flush(Link& link) {
   }
   for (const std::string& text : batch) {
     ENetPacket* packet = enet_packet_create(text.data(), text.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (packet != nullptr && enet_peer_send(link.peer, kChannel, packet) != 0) {
-      enet_packet_destroy(packet);
+    bool sent = packet != nullptr && enet_peer_send(link.peer, kChannel, packet) == 0;
+    if (!sent && packet != nullptr) enet_packet_destroy(packet);
+    // A message the link would not take is lost: say so rather than wait for a reply.
+    if (!sent && handlers.log) {
+      handlers.log("Realtime: could not send a " + std::to_string(text.size()) + "-byte message");
     }
   }
   if (!batch.empty()) enet_host_flush(link.host);
@@ -185,9 +188,9 @@ void EnetRelayTransport::TakeSample(std::int64_t client_time, std::int64_t serve
   best_rtt_ = rtt;
 }
 
-void EnetRelayTransport::Finish(Link& link) {
+void EnetRelayTransport::Finish(Link& link, const Handlers& handlers) {
   if (link.connected) {
-    Flush(link);
+    Flush(link, handlers);
     enet_peer_disconnect(link.peer, 0);
     ENetEvent event;
     for (int turn = 0; turn < kGoodbyeTurns; ++turn) {

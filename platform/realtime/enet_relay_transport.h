@@ -43,10 +43,10 @@ class EnetRelayTransport final : public RelayTransport {
   struct Link;
   void Run(Handlers handlers);
   bool Turn(Link& link, Handlers& handlers);
-  void Flush(Link& link);
+  void Flush(Link& link, const Handlers& handlers);
   void Ping(Link& link);
   void TakeSample(std::int64_t client_time, std::int64_t server_time);
-  void Finish(Link& link);
+  void Finish(Link& link, const Handlers& handlers);
   static std::int64_t LocalMillis();
 
   std::string host_name_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <map>
 
@@ -50,9 +51,35 @@ std::optional<RoomInfo> ReadRoomInfo(const nlohmann::json& entry) {
   return info;
 }
 
-bool IsRemoval(const nlohmann::json& entry) {
-  auto removed = entry.find("removed");
-  return removed != entry.end() && removed->is_boolean() && removed->get<bool>();
+bool IsFlagged(const nlohmann::json& entry, const char* flag) {
+  auto found = entry.find(flag);
+  return found != entry.end() && found->is_boolean() && found->get<bool>();
+}
+
+// A change to a listed room carries only what changed: its properties merge key by key.
+bool ApplyRoomChange(const nlohmann::json& change, RoomInfo& info) {
+  relay::MessageReader reader(change);
+  RoomInfo changed = info;
+  changed.PlayerCount = static_cast<int>(reader.Int("player_count", 0, kMaxInt, info.PlayerCount));
+  changed.MaxPlayers = static_cast<int>(reader.Int("max_players", 0, kMaxInt, info.MaxPlayers));
+  changed.IsOpen = reader.Bool("open", info.IsOpen);
+  const nlohmann::json* properties = reader.Object("properties", false);
+  if (!reader.ok() || !ReadProperties(properties, changed.CustomProperties)) return false;
+  info = std::move(changed);
+  return true;
+}
+
+// Reads the entries of one page of the room list onto the end of `list`; a page with a
+// bad entry adds nothing.
+bool ReadRoomPage(const nlohmann::json& rooms, std::vector<RoomInfo>& list) {
+  std::vector<RoomInfo> page;
+  for (const auto& entry : rooms) {
+    auto info = ReadRoomInfo(entry);
+    if (!info) return false;
+    page.push_back(std::move(*info));
+  }
+  list.insert(list.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+  return true;
 }
 
 DisconnectCause CauseOf(RelayTransport::Closed why, int refusal_code) {
@@ -163,6 +190,7 @@ void RelayRealtimeClient::Reset() {
   in_lobby_ = false;
   pending_ = false;
   room_list_.clear();
+  lobby_pages_.clear();
 }
 
 void RelayRealtimeClient::Post(std::function<void()> work) {
@@ -328,6 +356,7 @@ void RelayRealtimeClient::Apply(const nlohmann::json& message) {
   static const std::map<std::string, Handler> kHandlers = {
       {wire::kConnected, &RelayRealtimeClient::OnConnected},
       {wire::kError, &RelayRealtimeClient::OnError},
+      {wire::kLobbyRooms, &RelayRealtimeClient::OnLobbyRooms},
       {wire::kJoinedLobby, &RelayRealtimeClient::OnJoinedLobby},
       {wire::kRoomList, &RelayRealtimeClient::OnRoomList},
       {wire::kJoinedRoom, &RelayRealtimeClient::OnJoinedRoom},
@@ -390,17 +419,23 @@ void RelayRealtimeClient::OnError(const nlohmann::json& message) {
   }
 }
 
+void RelayRealtimeClient::OnLobbyRooms(const nlohmann::json& message) {
+  relay::MessageReader reader(message);
+  const nlohmann::json* rooms = reader.Array("rooms", true);
+  if (!reader.ok()) return Dropped(wire::kLobbyRooms, reader.problem());
+  // Nothing is shown until "joined_lobby" brings the last page: the game never sees half
+  // a list.
+  if (!ReadRoomPage(*rooms, lobby_pages_)) Dropped(wire::kLobbyRooms, "a bad room entry");
+}
+
 void RelayRealtimeClient::OnJoinedLobby(const nlohmann::json& message) {
+  std::vector<RoomInfo> list = std::move(lobby_pages_);
+  lobby_pages_.clear();
   relay::MessageReader reader(message);
   const nlohmann::json* rooms = reader.Array("rooms", true);
   players_online_ = static_cast<int>(reader.Int("players_online", 0, kMaxInt, players_online_));
   if (!reader.ok()) return Dropped(wire::kJoinedLobby, reader.problem());
-  std::vector<RoomInfo> list;
-  for (const auto& entry : *rooms) {
-    auto info = ReadRoomInfo(entry);
-    if (!info) return Dropped(wire::kJoinedLobby, "a bad room entry");
-    list.push_back(std::move(*info));
-  }
+  if (!ReadRoomPage(*rooms, list)) return Dropped(wire::kJoinedLobby, "a bad room entry");
   in_lobby_ = true;
   room_list_ = std::move(list);
   Notify("OnJoinedLobby", [](RealtimeListener& l) { l.OnJoinedLobby(); });
@@ -418,8 +453,13 @@ void RelayRealtimeClient::OnRoomList(const nlohmann::json& message) {
     if (name == entry.end() || !name->is_string()) return Dropped(wire::kRoomList, "a room without a name");
     auto listed = std::find_if(room_list_.begin(), room_list_.end(),
                                [&](const RoomInfo& r) { return r.Name == *name; });
-    if (IsRemoval(entry)) {
+    if (IsFlagged(entry, "removed")) {
       if (listed != room_list_.end()) room_list_.erase(listed);
+      continue;
+    }
+    if (IsFlagged(entry, "changed")) {
+      if (listed == room_list_.end()) return Dropped(wire::kRoomList, "a change to a room not listed");
+      if (!ApplyRoomChange(entry, *listed)) return Dropped(wire::kRoomList, "a bad room change");
       continue;
     }
     auto info = ReadRoomInfo(entry);
@@ -459,6 +499,7 @@ void RelayRealtimeClient::OnJoinedRoom(const nlohmann::json& message) {
   pending_ = false;
   in_lobby_ = false;
   room_list_.clear();
+  lobby_pages_.clear();
   room_ = std::move(state);
   if (created) Notify("OnCreatedRoom", [](RealtimeListener& l) { l.OnCreatedRoom(); });
   Notify("OnJoinedRoom", [](RealtimeListener& l) { l.OnJoinedRoom(); });

@@ -100,6 +100,7 @@ class RelayRealtimeClient final : public RealtimeClient {
 
   void OnConnected(const nlohmann::json& message);
   void OnError(const nlohmann::json& message);
+  void OnLobbyRooms(const nlohmann::json& message);
   void OnJoinedLobby(const nlohmann::json& message);
   void OnRoomList(const nlohmann::json& message);
   void OnJoinedRoom(const nlohmann::json& message);
@@ -126,6 +127,7 @@ class RelayRealtimeClient final : public RealtimeClient {
   int players_online_ = 0;
   int refusal_code_ = 0;  // why the relay refused the connection, when it did
   std::vector<RoomInfo> room_list_;
+  std::vector<RoomInfo> lobby_pages_;  // the room list's pages before "joined_lobby"
   std::optional<RoomState> room_;
   std::vector<RealtimeListener*> listeners_;
 };

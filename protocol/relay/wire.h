@@ -32,6 +32,8 @@ inline constexpr const char* kConnected = "connected";
 inline constexpr const char* kPong = "pong";
 inline constexpr const char* kError = "error";
 inline constexpr const char* kJoinedLobby = "joined_lobby";
+// A page of the room list ahead of "joined_lobby", which carries the last one.
+inline constexpr const char* kLobbyRooms = "lobby_rooms";
 inline constexpr const char* kRoomList = "room_list";
 inline constexpr const char* kJoinedRoom = "joined_room";
 inline constexpr const char* kLeftRoom = "left_room";

@@ -18,6 +18,17 @@ std::string Refusal(ConnectionId id, ErrorCode code, const std::string& player =
                                     {"reason", ErrorText(code)}});
 }
 
+// "event=refused service=relay connection=7 player=... reason=..." for a client whose
+// messages made the relay send more than its budget allows.
+std::string Amplified(ConnectionId id, const std::string& player, std::size_t bytes) {
+  return StructuredLine("refused", {{"service", "relay"},
+                                    {"connection", std::to_string(id)},
+                                    {"player", player.empty() ? "-" : player},
+                                    {"code", std::to_string(static_cast<int>(ErrorCode::TooManyMessages))},
+                                    {"reason", "made the relay send too much"},
+                                    {"bytes", std::to_string(bytes)}});
+}
+
 }  // namespace
 
 RelayCore::RelayCore(RelayOptions options, TokenVerifier verifier,
@@ -26,7 +37,7 @@ RelayCore::RelayCore(RelayOptions options, TokenVerifier verifier,
       authenticator_(options_.game_version, std::move(verifier)),
       clock_(std::move(time)),
       rooms_(options_.limits),
-      lobby_(connections_),
+      lobby_(connections_, options_.limits),
       context_{options_, connections_, rooms_, lobby_, clock_},
       room_operations_(context_),
       router_(context_) {}
@@ -34,9 +45,30 @@ RelayCore::RelayCore(RelayOptions options, TokenVerifier verifier,
 ConnectionId RelayCore::Open(PeerLink link) {
   std::lock_guard<std::mutex> lock(mutex_);
   const RelayLimits& limits = options_.limits;
-  return connections_.Open(std::move(link), clock_.NowMillis(),
-                           {limits.messages_per_second, limits.message_burst,
-                            limits.bytes_per_second, limits.byte_burst});
+  // Every send to this client passes here, whichever part of the relay makes it: the
+  // one place that keeps packets under the transport's cap and meters who caused them.
+  auto id = std::make_shared<ConnectionId>(0);
+  if (link.send) {
+    link.send = [this, id, send = std::move(link.send)](const std::string& text) { Emit(*id, text, send); };
+  }
+  *id = connections_.Open(std::move(link), clock_.NowMillis(),
+                          {limits.messages_per_second, limits.message_burst, limits.bytes_per_second,
+                           limits.byte_burst, limits.amplification_ratio,
+                           limits.amplified_bytes_per_second, limits.amplified_byte_burst});
+  return *id;
+}
+
+void RelayCore::Emit(ConnectionId to, const std::string& text,
+                     const std::function<void(const std::string&)>& send) {
+  if (text.size() > options_.limits.max_packet_bytes) {
+    // The transport would refuse it without a word, and the client would wait forever.
+    context_.Log("relay: a " + std::to_string(text.size()) + "-byte message to connection " +
+                 std::to_string(to) + " is over the " + std::to_string(options_.limits.max_packet_bytes) +
+                 "-byte packet cap; not sent");
+    return;
+  }
+  emitted_ += text.size();
+  send(text);
 }
 
 void RelayCore::HangUp(ConnectionId id, const std::string& op, ErrorCode code) {
@@ -132,6 +164,7 @@ void RelayCore::Receive(ConnectionId id, std::string_view text) {
     return;
   }
   std::string op = type->get<std::string>();
+  emitted_ = 0;
   try {
     Dispatch(*connection, op, *message);
   } catch (const std::exception& e) {
@@ -140,6 +173,17 @@ void RelayCore::Receive(ConnectionId id, std::string_view text) {
                  e.what());
     context_.Refuse(id, op, ErrorCode::InternalError);
   }
+  ChargeSender(id);
+}
+
+void RelayCore::ChargeSender(ConnectionId id) {
+  const std::size_t emitted = emitted_;
+  emitted_ = 0;
+  Connection* connection = connections_.Find(id);
+  if (connection == nullptr || connection->budget.Charge(emitted, clock_.NowMillis())) return;
+  // What one client says must not turn into a flood to everybody else: it goes.
+  context_.Log(Amplified(id, connection->user_id, emitted));
+  HangUp(id, "", ErrorCode::TooManyMessages);
 }
 
 void RelayCore::Dispatch(Connection& connection, const std::string& type,

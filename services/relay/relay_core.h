@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -56,6 +57,12 @@ class RelayCore {
   void Pong(Connection& connection, const nlohmann::json& message);
   // Tells the client why, takes it out of its room and the lobby, and hangs up.
   void HangUp(ConnectionId id, const std::string& op, ErrorCode code);
+  // Sends to one client through its transport, unless the text passes the packet cap.
+  void Emit(ConnectionId to, const std::string& text,
+            const std::function<void(const std::string&)>& send);
+  // Charges what the last message made the relay send to its sender; drops the sender
+  // once it is over its budget.
+  void ChargeSender(ConnectionId id);
 
   RelayOptions options_;
   Authenticator authenticator_;
@@ -68,6 +75,7 @@ class RelayCore {
   RoomOperations room_operations_;
   MessageRouter router_;
   std::set<std::string> banned_;
+  std::size_t emitted_ = 0;  // bytes sent since the message being handled came in
 };
 
 }  // namespace dustup::services::relay

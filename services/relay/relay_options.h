@@ -36,6 +36,23 @@ struct RelayLimits {
   double message_burst = 200;
   double bytes_per_second = 64 * 1024;
   double byte_burst = 256 * 1024;
+
+  // What one client can make the relay send, and how large anything it sends may be.
+  // The transport delivers no packet over its cap (ENet's, on dustup-server's host): the
+  // relay never hands it one, it splits the lobby's room list into pages instead.
+  std::size_t max_packet_bytes = 64 * 1024;
+  // The lobby-visible keys and values of one room together: the lobby shows each room to
+  // every browsing player, so one room must not fill their links. The game's rooms show
+  // well under 300 bytes.
+  std::size_t max_lobby_properties_bytes = 1024;
+  // Bytes the relay sends because of one client's messages (replies, what the room and
+  // the lobby hear) are charged to that client. Each byte it sends earns it
+  // `amplification_ratio` bytes, time earns it a steady rate, both up to a burst; past the
+  // burst the client is dropped. The burst covers a lobby join of thousands of rooms and a
+  // few room changes heard by a full lobby.
+  double amplification_ratio = 4;
+  double amplified_bytes_per_second = 128 * 1024;
+  double amplified_byte_burst = 4 * 1024 * 1024;
 };
 
 using LogSink = std::function<void(const std::string& line)>;

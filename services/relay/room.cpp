@@ -32,14 +32,22 @@ const Member* Room::FindActor(int actor) const {
   return nullptr;
 }
 
-Properties Room::LobbyProperties() const {
+Properties LobbyPropertiesOf(const RoomSettings& settings) {
   Properties shown;
-  for (const std::string& key : settings_.lobby_keys) {
-    auto it = settings_.properties.find(key);
-    if (it != settings_.properties.end()) shown.insert(*it);
+  for (const std::string& key : settings.lobby_keys) {
+    auto it = settings.properties.find(key);
+    if (it != settings.properties.end()) shown.insert(*it);
   }
   return shown;
 }
+
+std::size_t PropertyBytes(const Properties& properties) {
+  std::size_t bytes = 0;
+  for (const auto& [key, value] : properties) bytes += key.size() + value.size();
+  return bytes;
+}
+
+Properties Room::LobbyProperties() const { return LobbyPropertiesOf(settings_); }
 
 bool Room::MatchesFilter(const Properties& filter) const {
   Properties shown = LobbyProperties();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -83,5 +84,9 @@ class Room {
 };
 
 nlohmann::json DescribeMember(const Member& member);
+// The properties whose keys the settings name as lobby-visible, and their size in bytes
+// (keys and values together), which the lobby's bound is on.
+Properties LobbyPropertiesOf(const RoomSettings& settings);
+std::size_t PropertyBytes(const Properties& properties);
 
 }  // namespace dustup::services::relay

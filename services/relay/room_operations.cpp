@@ -36,6 +36,16 @@ bool RoomOperations::ReadProperties(const nlohmann::json* object, Properties& ou
   return true;
 }
 
+bool RoomOperations::CheckLobbyShare(const Connection& connection, const char* op,
+                                     const RoomSettings& settings) const {
+  // Every browsing player is sent what a room shows the lobby: a room may not show much.
+  if (PropertyBytes(LobbyPropertiesOf(settings)) <= ctx_.limits().max_lobby_properties_bytes) return true;
+  ctx_.Refuse(connection.id, op, ErrorCode::PropertiesTooLarge,
+              "the lobby-visible properties are over " +
+                  std::to_string(ctx_.limits().max_lobby_properties_bytes) + " bytes");
+  return false;
+}
+
 bool RoomOperations::CheckCanJoin(const Connection& connection, const char* op) {
   if (connection.stage != Stage::Room) return true;
   ctx_.Refuse(connection.id, op, ErrorCode::AlreadyInRoom);
@@ -80,6 +90,7 @@ void RoomOperations::Create(Connection& connection, const nlohmann::json& messag
       settings.lobby_keys.push_back(key.get<std::string>());
     }
   }
+  if (!CheckLobbyShare(connection, wire::kCreateRoom, settings)) return;
   RoomDirectory::Created created = ctx_.rooms.Create(name, std::move(settings));
   if (created.code != ErrorCode::Ok) {
     ctx_.Refuse(connection.id, wire::kCreateRoom, created.code);
@@ -222,7 +233,10 @@ void RoomOperations::Set(Connection& connection, const nlohmann::json& message) 
     ctx_.Refuse(connection.id, wire::kSetRoom, ErrorCode::PropertiesTooLarge, "too many properties");
     return;
   }
-  room->settings().properties = std::move(merged);
+  RoomSettings proposed = room->settings();
+  proposed.properties = std::move(merged);
+  if (!CheckLobbyShare(connection, wire::kSetRoom, proposed)) return;
+  room->settings().properties = std::move(proposed.properties);
   room->settings().open = open;
   room->settings().visible = visible;
   nlohmann::json changed = {{"type", wire::kRoomChanged}, {"properties", changes}};

@@ -27,6 +27,8 @@ class RoomOperations {
   void Enter(Connection& connection, Room& room, bool created);
   void Depart(Connection& connection, bool tell_leaver);
   bool CheckCanJoin(const Connection& connection, const char* op);
+  // False, with the refusal sent, when the room would show the lobby too much.
+  bool CheckLobbyShare(const Connection& connection, const char* op, const RoomSettings& settings) const;
 
   const RelayContext& ctx_;
 };

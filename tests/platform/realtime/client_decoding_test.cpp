@@ -104,5 +104,98 @@ TEST_F(ClientDecodingTest, AListenerThatThrowsCostsTheOthersNothing) {
   EXPECT_TRUE(world_.log().Contains("Realtime: a listener failed in OnEvent: boom"));
 }
 
+// A connected client joining the lobby; the test speaks for the relay.
+class LobbyListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto transport = std::make_unique<ScriptedTransport>();
+    relay_ = transport.get();
+    client_ = std::make_unique<RelayRealtimeClient>(world_.inbox(), world_.log(), std::move(transport));
+    client_->AddListener(&recorder_);
+    ASSERT_TRUE(client_->ConnectUsingSettings("1.0"));
+    relay_->Say({{"type", "connected"}, {"user_id", "PLAYER1"}, {"server_time", 10}});
+    world_.Tick(1.0f / 60.0f);
+    ASSERT_TRUE(client_->JoinLobby());
+    recorder_ = Recorder();
+  }
+  void TearDown() override { client_->RemoveListener(&recorder_); }
+
+  static json Entry(const std::string& name, json properties = {{"cr", "cr"}, {"f", "100"}}) {
+    return {{"name", name}, {"properties", std::move(properties)}, {"player_count", 1},
+            {"max_players", 2}, {"open", true}};
+  }
+  void Joined(json pages_before, json last_page) {
+    for (json& page : pages_before) relay_->Say({{"type", "lobby_rooms"}, {"rooms", std::move(page)}});
+    relay_->Say({{"type", "joined_lobby"}, {"rooms", std::move(last_page)}, {"players_online", 7}});
+    world_.Tick(1.0f / 60.0f);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const RoomInfo& room : client_->RoomList()) names.push_back(room.Name);
+    return names;
+  }
+  bool Logged(const std::string& part) {
+    for (const std::string& line : world_.log().Lines()) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  engine::World world_;
+  ScriptedTransport* relay_ = nullptr;
+  std::unique_ptr<RelayRealtimeClient> client_;
+  Recorder recorder_;
+};
+
+TEST_F(LobbyListTest, ThePagesOfTheListAreShownOnceAndWholeWhenTheLastArrives) {
+  relay_->Say({{"type", "lobby_rooms"}, {"rooms", {Entry("a"), Entry("b")}}});
+  world_.Tick(1.0f / 60.0f);
+  EXPECT_FALSE(client_->InLobby());
+  EXPECT_TRUE(recorder_.seen.empty()) << "half a list reached the game";
+  Joined({{Entry("c")}}, {Entry("d")});
+  EXPECT_TRUE(client_->InLobby());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(recorder_.seen, (std::vector<std::string>{"JoinedLobby", "RoomListUpdate"}));
+  EXPECT_EQ(recorder_.rooms.size(), 4u);
+  EXPECT_EQ(client_->CountOfPlayers(), 7);
+  // A later join starts from nothing: the old pages are not kept.
+  Joined(json::array(), {Entry("e")});
+  EXPECT_EQ(Names(), std::vector<std::string>{"e"});
+}
+
+TEST_F(LobbyListTest, AChangeMergesIntoTheListedRoomAndKeepsWhatItDoesNotName) {
+  Joined(json::array(), {Entry("a"), Entry("b")});
+  relay_->Say({{"type", "room_list"},
+               {"rooms", {{{"name", "b"}, {"changed", true}, {"player_count", 2}, {"properties", {{"f", "250"}}}},
+                          {{"name", "a"}, {"changed", true}, {"open", false}}}}});
+  world_.Tick(1.0f / 60.0f);
+  const std::vector<RoomInfo> list = client_->RoomList();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_FALSE(list[0].IsOpen);
+  EXPECT_EQ(list[0].PlayerCount, 1);
+  EXPECT_EQ(list[1].PlayerCount, 2);
+  EXPECT_TRUE(list[1].IsOpen);
+  EXPECT_EQ(list[1].CustomProperties, (std::map<std::string, std::string>{{"cr", "cr"}, {"f", "250"}}));
+  EXPECT_EQ(recorder_.rooms.size(), 2u);
+}
+
+TEST_F(LobbyListTest, ABadPageOrChangeIsDroppedWithALogLineAndTheRestStands) {
+  const json bad[] = {
+      {{"type", "room_list"}, {"rooms", {{{"name", "ghost"}, {"changed", true}, {"open", false}}}}},
+      {{"type", "room_list"}, {"rooms", {{{"name", "a"}, {"changed", true}, {"open", "no"}}}}},
+      {{"type", "room_list"}, {"rooms", {{{"name", "a"}, {"changed", true}, {"properties", {{"f", 3}}}}}}},
+  };
+  Joined(json::array({json::array({Entry("x"), {{"name", "broken"}}})}), {Entry("a")});
+  EXPECT_EQ(Names(), std::vector<std::string>{"a"});
+  for (const json& message : bad) relay_->Say(message);
+  world_.Tick(1.0f / 60.0f);
+  ASSERT_EQ(client_->RoomList().size(), 1u);
+  EXPECT_TRUE(client_->RoomList()[0].IsOpen);
+  EXPECT_EQ(client_->RoomList()[0].CustomProperties.at("f"), "100");
+  EXPECT_TRUE(Logged("dropped a malformed \"lobby_rooms\""));
+  EXPECT_TRUE(Logged("a change to a room not listed"));
+  EXPECT_TRUE(Logged("a bad room change"));
+}
+
 }  // namespace
 }  // namespace dustup::platform::testing

@@ -97,8 +97,9 @@ TEST_F(RoomPropertiesTest, AChangeReachesEveryPlayerTheSetterIncludedWithOnlyThe
   }
   // Neither key is lobby-visible, so the browsing player hears nothing.
   EXPECT_TRUE(browser_->Take().empty());
-  Send(*master_, {{"type", "set_room"}, {"properties", {{"f", "250"}}}});
-  EXPECT_EQ(LastListing()["properties"], json({{"f", "250"}, {"n", "n"}}));
+  // The lobby hears the one shown key that changed, not the room again.
+  Send(*master_, {{"type", "set_room"}, {"properties", {{"f", "250"}, {"P1", "3"}}}});
+  EXPECT_EQ(LastListing(), json({{"name", "saloon"}, {"changed", true}, {"properties", {{"f", "250"}}}}));
 }
 
 TEST_F(RoomPropertiesTest, TheLobbySeesAClosedRoomAsClosedAndLosesAnInvisibleOne) {
