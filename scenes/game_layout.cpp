@@ -1,5 +1,7 @@
 #include "scenes/ui_layout.h"
 
+#include <array>
+
 namespace dustup::scenes {
 
 namespace {
@@ -26,6 +28,12 @@ void AddDuelCues(std::vector<UiLayout>& table) {
   table.push_back(WithFill(Stretched("StopWatchFiller", 4.0f), {0.95f, 0.8f, 0.2f, 1.0f}));
   table.push_back(WithFill(Pinned("ShootingButton", {0.84f, 0.84f}, {260.0f, 260.0f}, 48.0f), {0.6f, 0.1f, 0.08f, 0.8f}));
   table.push_back(WithFill(Pinned("QuickChatButton", {0.92f, 0.2f}, {130.0f, 100.0f}, 30.0f), kButton));
+  // The emoji menu hangs below its button, one emoji a row.
+  constexpr std::array<std::string_view, 4> kEmojiButtons{"EmojiButton0", "EmojiButton1", "EmojiButton2", "EmojiButton3"};
+  for (std::size_t i = 0; i < kEmojiButtons.size(); ++i) {
+    const float y = 1.7f + 1.15f * static_cast<float>(i);
+    table.push_back(WithFill(Pinned(kEmojiButtons[i], {0.5f, y}, {120.0f, 100.0f}, 30.0f), kButton));
+  }
   table.push_back(WithFill(Stretched("Loading"), {0.12f, 0.09f, 0.07f, 0.96f}, true));
   table.push_back(Pinned("MissionSideBanner", {0.16f, 0.3f}, {300.0f, 100.0f}, 32.0f));
   table.push_back(WithFill(Pinned("Crosshair", {0.5f, 0.5f}, {18.0f, 18.0f}), {1.0f, 0.15f, 0.1f, 1.0f}));

@@ -5,6 +5,7 @@
 #include "duel/network_game_manager.h"
 #include "duel/shooting_manager.h"
 #include "duel_net/quick_chat_manager.h"
+#include "menu/in_game_sounds_manager.h"
 #include "menu/set_arabic_text_example.h"
 #include "menu/ui_manager.h"
 #include "scenes/progression_content.h"
@@ -16,6 +17,9 @@ namespace dustup::scenes {
 namespace {
 
 using engine::Vector3;
+
+constexpr int kEmojiCount = 4;
+constexpr float kEmojiSlideSeconds = 0.2f;
 
 // The camera stands where the local fighter's eyes are. It starts on mouse look; the
 // shooting component hands it to the gyroscope a moment after the duel starts.
@@ -53,6 +57,26 @@ void BuildCountDown(SceneBuilder& b, UIManager& ui, engine::GameObject& canvas, 
   ui.CountDownTextObject = object.ref();
 }
 
+// The emoji menu: its button slides the four emojis in ("Enter") and out ("Exit").
+void BuildEmojiMenu(SceneBuilder& b, UIManager& ui, engine::GameObject& canvas) {
+  engine::Button& quickChat = b.Button("QuickChatButton", &canvas);
+  quickChat.AddListener([]() {
+    if (UIManager* shell = UIManager::instance()) shell->QuickChatPressedToggle();
+  });
+  engine::GameObject& menu = quickChat.gameObject();
+  auto& slide = menu.AddComponent<engine::Animator>();
+  for (const char* trigger : {"Enter", "Exit"}) {
+    slide.clips[trigger] = {trigger, kEmojiSlideSeconds, false, {}};
+    slide.triggerClips[trigger] = trigger;
+  }
+  ui.QuickChatButton = menu.ref();
+  for (int i = 0; i < kEmojiCount; ++i) {
+    b.Button("EmojiButton" + std::to_string(i), &menu).AddListener([i]() {
+      if (UIManager* shell = UIManager::instance()) shell->EmojiButtonPressed(i);
+    });
+  }
+}
+
 void BuildDuelDisplay(SceneBuilder& b, UIManager& ui, const SceneSettings& settings) {
   engine::GameObject& canvas = b.Object("Canvas");
   engine::GameObject& mainMenu = b.Object("MainMenu", &canvas);
@@ -73,11 +97,7 @@ void BuildDuelDisplay(SceneBuilder& b, UIManager& ui, const SceneSettings& setti
   ui.StopWatch = stopWatch.ref();
   ui.StopWatchFiller = RefOf(b.Picture("StopWatchFiller", &stopWatch));
   ui.ReadyGoText = RefOf(b.Label("ReadyGoText", "", &canvas));
-  engine::Button& quickChat = b.Button("QuickChatButton", &canvas);
-  quickChat.AddListener([]() {
-    if (UIManager* shell = UIManager::instance()) shell->QuickChatPressedToggle();
-  });
-  ui.QuickChatButton = quickChat.gameObject().ref();
+  BuildEmojiMenu(b, ui, canvas);
   ui.Loading = b.Object("Loading", &canvas).ref();
   BuildMissionBanner(b, ui, canvas);
   BuildCountDown(b, ui, canvas, settings);
@@ -150,16 +170,20 @@ void BuildMatchResult(SceneBuilder& b, NetworkGameManager& r, engine::GameObject
   r.MainMenuButtonObject = mainMenu.gameObject().ref();
   engine::GameObject& sounds = b.Object("Sounds", &hud);
   sounds.AddComponent<engine::AudioSource>();
+  // The duel's own effects follow the switch the player left on the settings screen.
+  sounds.AddComponent<InGameSoundsManager>();
   r.SoundsObject = sounds.ref();
 }
 
 }  // namespace
 
+namespace {
+
 // The emoji reactions: four emojis and a bubble over each fighter, hidden until used.
 void BuildQuickChat(SceneBuilder& b, engine::GameObject& hud) {
   auto& chat = b.Object("QuickChatManager").AddComponent<QuickChatManager>();
   engine::GameObject& emojis = b.Object("Emojis", &hud, false);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kEmojiCount; ++i) {
     engine::Image& emoji = b.Picture("Emoji" + std::to_string(i), &emojis);
     emoji.sprite = "emoji_" + std::to_string(i);
     chat.Emojis.push_back(RefOf(emoji));
@@ -167,6 +191,8 @@ void BuildQuickChat(SceneBuilder& b, engine::GameObject& hud) {
   chat.EmojiHolderMe = RefOf(b.Picture("EmojiHolderMe", &hud, false));
   chat.EmojiHolderOpponent = RefOf(b.Picture("EmojiHolderOpponent", &hud, false));
 }
+
+}  // namespace
 
 void BuildGameScene(engine::World& world, const SceneSettings& settings) {
   SceneBuilder b(world);

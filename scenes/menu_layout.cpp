@@ -88,8 +88,8 @@ std::vector<UiLayout> BuildMenuLayouts() {
   UiLayout lower = Pinned("LowerMenu", {0.5f, 1.0f}, {1080.0f, 300.0f}, 52.0f);
   lower.offsetMin.y = -300.0f;
   lower.offsetMax.y = 0.0f;
-  // Until the modes have buttons of their own, the bar starts a duel against the computer.
-  lower.captionText = "Duel the computer (click or Return)";
+  // The duels start from the lobby behind the Play button; the bar says so.
+  lower.captionText = "Play, then choose your duel (Return: a quick challenge)";
   table.push_back(WithFill(lower, kBar));
   table.push_back(WithFill(Pinned("CancelMatchButton", {0.5f, 0.9f}, {520.0f, 140.0f}, 52.0f), kButton));
   table.push_back(Pinned("MatchSpecsText", {0.5f, 0.1f}, {1000.0f, 80.0f}));

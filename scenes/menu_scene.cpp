@@ -409,7 +409,7 @@ void BuildMenuScene(engine::World& world) {
   auto& holder = b.Object("SceneObjectsHolder").AddComponent<SceneObjectsHolder>();
   b.Object("FriendsManager").AddComponent<FriendsManager>();
   engine::GameObject& canvas = b.Object("MainCanvas");
-  BuildRoomsContent(b, canvas);
+  BuildRoomsContent(b, ui, canvas);
   ui.Loading = b.Object("Loading", &canvas).ref();
   ui.SemiFullLoading = b.Object("SemiFullLoading", &canvas, false).ref();
   ui.MainMenu = b.Object("MainMenu", &canvas).ref();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "menu/auto_turn_off.h"
 #include "menu/scene_objects_holder.h"
 #include "menu/set_arabic_text_example.h"
 #include "menu/ui_manager.h"
@@ -34,6 +35,7 @@ constexpr int kSliceCount = static_cast<int>(std::size(kScenePrizes));
 constexpr float kWheelRadius = 1.0f;
 constexpr float kBannerSeconds = 3.0f;
 constexpr float kStampSeconds = 1.0f;
+constexpr float kMissionsRollOutSeconds = 0.25f;
 
 // A handler that runs against the live component of `T` on a World's own thread of calls.
 template <class T, class F>
@@ -118,15 +120,22 @@ void BuildMissionEntry(SceneBuilder& b, const MissionDefinition& mission, engine
   holder.MissionItems.push_back(entry.ref());
 }
 
-void BuildMissionsScreen(SceneBuilder& b, const std::vector<MissionDefinition>& missions, SceneObjectsHolder& holder,
-                         engine::GameObject& canvas) {
+void BuildMissionsScreen(SceneBuilder& b, const std::vector<MissionDefinition>& missions, UIManager& ui,
+                         SceneObjectsHolder& holder, engine::GameObject& canvas) {
   engine::GameObject& screen = b.Object("MissionsScreen", &canvas, false);
   Object screenRef = screen.ref();
   b.Button("MissionsButton", &canvas).AddListener([screenRef] {
     if (screenRef) screenRef->SetActive(true);
   });
-  b.Button("CloseMissionsButton", &screen).AddListener([screenRef] {
-    if (screenRef) screenRef->SetActive(false);
+  // Closing slides the screen away; its last frame hides it.
+  auto& slide = screen.AddComponent<engine::Animator>();
+  slide.clips["RollOut"] = {"RollOut", kMissionsRollOutSeconds, false, {{kMissionsRollOutSeconds, "TurnOff"}}};
+  slide.triggerClips["RollOut"] = "RollOut";
+  screen.AddComponent<AutoTurnOff>();
+  ui.MissionScreen = screenRef;
+  b.Button("CloseMissionsButton", &screen).AddListener([&world = b.world()] {
+    engine::World::Scope scope(world);
+    if (UIManager* shell = UIManager::instance()) shell->BackButtonFromMissions();
   });
   engine::GameObject& list = b.Object("MissionsList", &screen);
   for (const auto& mission : missions) BuildMissionEntry(b, mission, list, holder);
@@ -201,7 +210,7 @@ void BuildProgressionContent(SceneBuilder& b, UIManager& ui, SceneObjectsHolder&
   LongLived<MissionsProgress>(b, "MissionsProgress").Missions = MissionsProgress::InitialList(missions);
   LongLived<MissionsManager>(b, "MissionsManager");
   b.Object("NativeShareManager").AddComponent<NativeShareManager>().GameSmartLink = kGameSmartLink;
-  BuildMissionsScreen(b, missions, holder, canvas);
+  BuildMissionsScreen(b, missions, ui, holder, canvas);
   BuildMissionBanner(b, ui, canvas);
   BuildSpinner(b, canvas);
 }

@@ -8,6 +8,8 @@
 #include "matchmaking/custom_rooms_manager.h"
 #include "matchmaking/friends_challenge_animation_trigger.h"
 #include "matchmaking/photon_manager.h"
+#include "menu/ui_manager.h"
+#include "scenes/shell_buttons.h"
 #include "shop/entry_template.h"
 
 namespace dustup::scenes {
@@ -46,15 +48,6 @@ engine::GameObject& RollingPanel(SceneBuilder& b, const std::string& name, engin
   AddEndingClip(panel, "RollOut", kRollOutSeconds, "TurnOff");
   panel.AddComponent<PanelTurnOff>();
   return panel;
-}
-
-void Show(const Object& object, bool visible) {
-  if (object) object->SetActive(visible);
-}
-
-void RollOutIfShown(const Object& panel) {
-  if (!panel || !panel->activeInHierarchy()) return;
-  if (auto* animator = panel->GetComponent<engine::Animator>()) animator->SetTrigger("RollOut");
 }
 
 engine::GameObject& BuildRoomRow(engine::World& world) {
@@ -102,32 +95,13 @@ void BuildRoomList(SceneBuilder& b, CustomRoomsManager& rooms, engine::GameObjec
   engine::GameObject& none = b.Object("NoRoomsAvailable", &list, false);
   rooms.NoRoomsAvailable = none.ref();
   // Both create buttons open the creation popup in place of the list.
-  auto openCreation = [] {
-    const CustomRoomsManager* live = CustomRoomsManager::instance();
-    if (!live) return;
-    RollOutIfShown(live->RoomsSelection);
-    Show(live->RoomCreation, true);
-  };
-  b.Button("NoRoomsCreateRoomButton", &none).AddListener(openCreation);
-  engine::Button& footer = b.Button("FooterCreateRoomButton", &list, false);
-  footer.AddListener(openCreation);
+  Tap(b, "NoRoomsCreateRoomButton", &none, OnShell(&UIManager::CreateRoomButtonPressed));
+  engine::Button& footer = Tap(b, "FooterCreateRoomButton", &list, OnShell(&UIManager::CreateRoomButtonPressed), false);
   rooms.FooterCreateRoomButton = footer.gameObject().ref();
-  OnClick<PhotonManager>(b, "RefreshRoomsButton", list, &PhotonManager::RefreshCustomRoomsList);
-  b.Button("BackFromRoomsSelection", &list).AddListener([] {
-    const CustomRoomsManager* live = CustomRoomsManager::instance();
-    if (!live) return;
-    RollOutIfShown(live->RoomsSelection);
-    Show(live->MainLobbySelection, true);
-  });
+  Tap(b, "RefreshRoomsButton", &list, OnShell(&UIManager::RefreshRoomsButton));
+  Tap(b, "BackFromRoomsSelection", &list, OnShell(&UIManager::BackFromRoomsSelection));
   // The lobby's rooms button: the list opens loading, then shows what the lobby has.
-  b.Button("OnlineRoomsButton", &canvas).AddListener([] {
-    const CustomRoomsManager* live = CustomRoomsManager::instance();
-    if (!live) return;
-    RollOutIfShown(live->MainLobbySelection);
-    Show(live->RoomsSelectionLoading, true);
-    if (PhotonManager* photon = PhotonManager::instance()) photon->RefreshCustomRoomsList();
-    Show(live->RoomsSelection, true);
-  });
+  Tap(b, "OnlineRoomsButton", &canvas, OnShell(&UIManager::OnlineRoomsButtonPressed));
 }
 
 void BuildCreationPopup(SceneBuilder& b, CustomRoomsManager& rooms, engine::GameObject& canvas) {
@@ -160,12 +134,7 @@ void BuildCreationPopup(SceneBuilder& b, CustomRoomsManager& rooms, engine::Game
   popup.RoundsDecreaseButton = step("RoundsDecreaseButton", &CustomRoomCreation::DecreaseRounds);
   step("CurrencyToggleButton", &CustomRoomCreation::ToggleCurrency);
   step("CreateRoomButton", &CustomRoomCreation::CreateRoomButtonPressed);
-  b.Button("BackButtonFromRoomsCreation", &panel).AddListener([] {
-    const CustomRoomsManager* live = CustomRoomsManager::instance();
-    if (!live) return;
-    RollOutIfShown(live->RoomCreation);
-    Show(live->RoomsSelection, true);
-  });
+  Tap(b, "BackButtonFromRoomsCreation", &panel, OnShell(&UIManager::BackButtonFromRoomsCreation));
 }
 
 void BuildChallengePopup(SceneBuilder& b, CustomRoomsManager& rooms, engine::GameObject& canvas) {
@@ -186,13 +155,20 @@ void BuildChallengePopup(SceneBuilder& b, CustomRoomsManager& rooms, engine::Gam
 
 }  // namespace
 
-void BuildRoomsContent(SceneBuilder& b, engine::GameObject& canvas) {
+void BuildRoomsContent(SceneBuilder& b, UIManager& ui, engine::GameObject& canvas) {
   b.world().resources().Register(kCustomRoomRow, [](engine::World& w) -> engine::GameObject& { return BuildRoomRow(w); });
   auto& rooms = b.Object("CustomRoomsManager").AddComponent<CustomRoomsManager>();
   rooms.StarterIndex = kStarterIndex;
   BuildRoomList(b, rooms, canvas);
   BuildCreationPopup(b, rooms, canvas);
   BuildChallengePopup(b, rooms, canvas);
+  // The shell's lobby buttons move between the same panels.
+  ui.RoomsSelection = rooms.RoomsSelection;
+  ui.RoomsSelectionLoading = rooms.RoomsSelectionLoading;
+  ui.RoomDoesNotExist = rooms.RoomDoesNotExist;
+  ui.RoomCreation = rooms.RoomCreation;
+  // The creation popup's component never hides; what the store rolls away is its panel.
+  ui.CustomRoomCreateionPopup = rooms.RoomCreation;
 }
 
 }  // namespace dustup::scenes

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "backend/play_fab_manager.h"
 #include "bot/duel_bot.h"
 #include "bot/duel_transcript.h"
+#include "bot/menu_bot.h"
 #include "bot/progression_bot.h"
 #include "bot/shop_bot.h"
 #include "bot/tutorial_bot.h"
@@ -18,7 +20,9 @@
 #include "duel/network_game_manager.h"
 #include "duel_net/participants_data.h"
 #include "matchmaking/match_making_manager.h"
+#include "matchmaking/photon_manager.h"
 #include "menu/ui_manager.h"
+#include "platform/realtime/realtime_client.h"
 #include "platform/text/arabic_text_shaper.h"
 #include "progression/mission_item.h"
 #include "progression/missions_manager.h"
@@ -26,8 +30,11 @@
 #include "scenes/duel_setup.h"
 #include "scenes/scenes.h"
 #include "services/backend/backend_core.h"
+#include "services/relay/relay_core.h"
 #include "shop/local_player_inventory.h"
 #include "wiring/in_process_backend_client.h"
+#include "wiring/in_process_relay_transport.h"
+#include "wiring/relay_admission.h"
 
 namespace dustup::app {
 
@@ -37,6 +44,7 @@ namespace fs = std::filesystem;
 namespace core = services::backend;
 
 constexpr float kFrame = 1.0f / 60.0f;
+constexpr std::chrono::microseconds kRelayFrame{16667};
 // The store's smallest offer of silver for gold.
 constexpr int kGoldPerChange = 10;
 
@@ -106,6 +114,12 @@ class PopupAnswerer {
 class Demo {
  public:
   Demo(const ProfileDemoOptions& options, std::ostream& out) : options_(options), out_(out) {}
+  ~Demo() {
+    transcript_.reset();
+    bot_.reset();
+    world_.reset();
+    if (backend_ && relay_) wiring::StopForwardingBans(*backend_);
+  }
 
   int Run() {
     const auto data = DataFolder(options_);
@@ -117,9 +131,20 @@ class Demo {
     if (!OpenBackend()) return 1;
     if (!OpenPhone()) return 1;
     engine::World::Scope scope(*world_);
+    menu_ = std::make_unique<bot::MenuBot>(*world_, [this](float seconds) { RunFor(seconds); }, out_);
     if (!RunStartup()) return 1;
     if (!PlayTutorial()) return 1;
+    // The consent panel sits on the menu, which a new player first sees after the tutorial.
+    menu_->GiveConsent();
+    menu_->VisitLobby();
+    menu_->CheckModeFee("NewbieChallengeButton");
+    menu_->VisitRooms();
+    menu_->VisitStore();
     VisitShowroom();
+    // The showroom's purchases spent the gold: the Pro button now shows its refusal.
+    menu_->CheckModeFee("ProChallengeButton");
+    menu_->VisitFriends();
+    menu_->VisitLeaderboard();
     bot::ProgressionBot progression(*world_, [this](float seconds) { RunFor(seconds); }, out_);
     progression.ShowMissions();
     const bool played = PlayDuel();
@@ -128,6 +153,7 @@ class Demo {
     Collect(progression);
     Spin(progression);
     progression.ShowMissions();
+    menu_->VisitSettings();
     WriteBalances("Balances on the phone");
     const bool read = WriteProfile(*backend_, deviceId_, out_);
     return played && read ? 0 : 1;
@@ -154,6 +180,12 @@ class Demo {
       return false;
     }
     backend_ = std::move(opened).value();
+    // The embedded relay admits the phone as dustup-server's does; its clock moves with
+    // the frames, so a run plays the same every time.
+    relayClock_ = std::make_shared<services::relay::ManualTimeSource>();
+    relay_ = std::make_unique<services::relay::RelayCore>(services::relay::RelayOptions{},
+                                                          wiring::RealtimeTokenVerifier(*backend_), relayClock_);
+    wiring::ForwardBans(*backend_, *relay_);
     auto title = core::TitleContentReader::ReadDirectory(*backendOptions.content_dir);
     if (!title.ok()) {
       out_ << "The title's content cannot be read from " << backendOptions.content_dir->string() << ".\n";
@@ -187,6 +219,7 @@ class Demo {
     world_->log().SetKeepLines(false);
     client_ = std::make_shared<wiring::InProcessBackendClient>(*backend_, world_->inbox());
     world_->SetService<platform::BackendClient>(client_);
+    world_->SetService<platform::RealtimeClient>(wiring::MakeInProcessRealtimeClient(*relay_, *world_));
     scenes::RegisterScenes(*world_, SettingsFor(title_));
     RegisterCatalogModels(*world_, title_);
     answerer_ = std::make_unique<PopupAnswerer>(*world_, "Rider" + id->substr(0, 6));
@@ -194,6 +227,7 @@ class Demo {
   }
 
   void Frame() {
+    relayClock_->Advance(kRelayFrame);
     answerer_->BeforeFrame();
     if (bot_) bot_->BeforeFrame();
     world_->Tick(kFrame);
@@ -248,7 +282,10 @@ class Demo {
     out_ << "Tutorial: the welcome screen offers a duel against the coach, and the bot takes it.\n";
     const bot::TutorialResult result =
         bot::PlayTutorial(*world_, bot::BotSkill{}, options_.seed ^ 0x7f4a7c159e3779b9ULL, options_.maxSeconds, kFrame,
-                          [this] { answerer_->BeforeFrame(); });
+                          [this] {
+                            relayClock_->Advance(kRelayFrame);
+                            answerer_->BeforeFrame();
+                          });
     if (!result.decided || !result.backAtMenu) {
       out_ << "The tutorial did not come to an end.\n";
       return false;
@@ -367,18 +404,21 @@ class Demo {
       out_ << "Not enough silver for the Rockey entry fee of " << mm.RockeyFees << ".\n";
       return false;
     }
-    // What the Rockey button and the search's time-out do for a computer match.
-    mm.CurrentMatchMode = MatchMakingManager::MatchMode::Rockey;
-    PlayFabManager& backend = *PlayFabManager::instance();
-    backend.FillLocalParticipantData();
+    if (!menu_->StartQuickChallenge()) {
+      out_ << "The quick challenge did not start a search.\n";
+      return false;
+    }
     RunFor(0.2f);
     const Participant& fighter = ParticipantsData::instance()->LocalPlayer;
     out_ << "The bot goes in with health " << fighter.TotalHealth << " and damage " << fighter.TotalDamage << '\n';
-    ai.AIIsActive = true;
-    const auto& candidates = ai.NormalAiIdsList;
-    const std::string opponent = candidates[static_cast<std::size_t>(world_->random().Index(static_cast<int>(candidates.size())))];
-    backend.GetAIPlayerData(opponent);
-    out_ << "Searching a Rockey match... nobody came, a computer opponent stands in.\n";
+    const auto* realtime = world_->Service<platform::RealtimeClient>();
+    if (!RunUntil([&] { return ai.AIIsActive && !realtime->InRoom(); })) {
+      out_ << "The search found nobody and no computer opponent came.\n";
+      return false;
+    }
+    const PhotonManager* photon = PhotonManager::instance();
+    out_ << "Nobody else came within " << (photon ? photon->MatchMakingTimeout : 0.0f)
+         << " s: a computer opponent stands in.\n";
     bot::DuelTranscript::Forward forward;
     if (options_.printLog) forward = [this](const std::string& line) { out_ << line << '\n'; };
     transcript_ = std::make_unique<bot::DuelTranscript>(*world_, out_, forward, "the bot", "the computer");
@@ -403,10 +443,13 @@ class Demo {
   const ProfileDemoOptions& options_;
   std::ostream& out_;
   std::unique_ptr<core::BackendCore> backend_;
+  std::shared_ptr<services::relay::ManualTimeSource> relayClock_;
+  std::unique_ptr<services::relay::RelayCore> relay_;
   core::TitleContent title_;
   std::unique_ptr<engine::World> world_;
   std::shared_ptr<wiring::InProcessBackendClient> client_;
   std::unique_ptr<PopupAnswerer> answerer_;
+  std::unique_ptr<bot::MenuBot> menu_;
   std::unique_ptr<bot::DuelBot> bot_;
   std::unique_ptr<bot::DuelTranscript> transcript_;
   fs::path data_;
@@ -419,7 +462,7 @@ int RunProfileDemo(const ProfileDemoOptions& options, std::ostream& out) { retur
 
 void AddProfileDemoCommand(CLI::App& app, std::ostream& out) {
   auto options = std::make_shared<ProfileDemoOptions>();
-  CLI::App* demo = app.add_subcommand("demo", "A new player's first session: tutorial, showroom, a computer duel, missions and the wheel");
+  CLI::App* demo = app.add_subcommand("demo", "A new player's first session: every screen of the menu once, the tutorial and a duel");
   CheckDeviceName(*demo->add_option("--device", options->device,
                                     "The phone's name: the same name continues the same account"));
   CheckDataFolder(*demo->add_option_function<std::string>(

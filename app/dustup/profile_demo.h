@@ -27,15 +27,19 @@ struct ProfileDemoOptions {
   float maxSeconds = 600.0f;  // game time after which a stuck run gives up
 };
 
-// A new player's first session on one phone against the embedded backend, told as a
-// short transcript: the login with the display name and the character answered by a bot;
-// on a device that never finished it, the tutorial duel against the coach and the menu's
-// tutorial; the showroom, where the bot buys and wears the cheapest new gun and hat it
-// can pay for (changing gold for silver when it must); a Rockey duel of several rounds
-// against the computer opponent with the new totals; the missions' progress, a completed
-// mission's gold collected, the wheel spun up to its limit; and the player's profile as
-// the backend then holds it. The same device name continues the same account on a
-// later run, without the tutorial. 0 when the duel was played and the profile read.
+// A new player's first session on one phone against the embedded backend and relay, told
+// as a short transcript, one line for each screen: the consent panel; the login with the
+// display name and the character answered by a bot; on a device that never finished it,
+// the tutorial duel against the coach and the menu's tutorial; the lobby, the Newbie
+// button's balance check (its search cancelled again), the custom rooms, the store; the
+// showroom, where the bot buys and wears the cheapest new gun and hat it can pay for
+// (changing gold for silver when it must); the Pro button's check with the gold spent;
+// the friends and the leaderboard; a quick challenge whose search finds nobody, so the
+// computer stands in for a duel of several rounds with the new totals; the missions'
+// progress, a completed mission's gold collected, the wheel spun up to its limit; the
+// settings and the language switch; and the player's profile as the backend then holds
+// it. The same device name continues the same account on a later run, without the
+// consent and the tutorial. 0 when the duel was played and the profile read.
 int RunProfileDemo(const ProfileDemoOptions& options, std::ostream& out);
 
 // Registers the `demo` subcommand, writing its account to `out`.

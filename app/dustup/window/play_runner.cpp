@@ -162,7 +162,9 @@ int RunScript(const PlayOptions& options, PlaySession& session, GameWindow& wind
 
 int RunInteractive(PlaySession& session, GameWindow& window, std::ostream& out) {
   out << "Dustup is open in a window. Mouse: point down to draw, up to aim, click to shoot or press.\n"
-         "Keys: D draws, F finishes a session, Escape is the phone's back, Return starts a duel from the menu.\n";
+         "Play opens the lobby, whose mode buttons start a duel; nobody else searching, the computer\n"
+         "comes after 10 seconds. Keys: D draws, F finishes a session, Escape is the phone's back,\n"
+         "Return presses the quick challenge.\n";
   SoundPlayer sound;
   if (!sound.open()) out << "No sound device: playing silently.\n";
   engine::RealTimeClock clock(60.0f);

@@ -7,7 +7,7 @@
 #include "backend/play_fab_manager.h"
 #include "bot/duel_bot.h"
 #include "common/item_records.h"
-#include "duel/ai_manager.h"
+#include "platform/engine/ui.h"
 #include "duel/training_manager.h"
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
@@ -16,8 +16,10 @@
 #include "scenes/scenes.h"
 #include "scenes/ui_layout.h"
 #include "services/backend/backend_core.h"
-#include "shop/local_player_inventory.h"
+#include "services/relay/relay_core.h"
 #include "wiring/in_process_backend_client.h"
+#include "wiring/in_process_relay_transport.h"
+#include "wiring/relay_admission.h"
 
 namespace dustup::app::window {
 
@@ -70,6 +72,7 @@ PlaySession::~PlaySession() {
   bot_.reset();
   input_.reset();
   world_.reset();
+  if (backend_ && relay_) wiring::StopForwardingBans(*backend_);
 }
 
 bool PlaySession::OpenBackend(const PlayOptions& options, std::string& error) {
@@ -89,6 +92,11 @@ bool PlaySession::OpenBackend(const PlayOptions& options, std::string& error) {
     return false;
   }
   backend_ = std::move(opened).value();
+  // Admitted as dustup-server admits: by the token the backend signed.
+  relayClock_ = std::make_shared<services::relay::ManualTimeSource>();
+  relay_ = std::make_unique<services::relay::RelayCore>(services::relay::RelayOptions{},
+                                                        wiring::RealtimeTokenVerifier(*backend_), relayClock_);
+  wiring::ForwardBans(*backend_, *relay_);
   return true;
 }
 
@@ -129,6 +137,7 @@ bool PlaySession::OpenPhone(const PlayOptions& options, std::string& error) {
   } else {
     world_->SetService<platform::BackendClient>(
         std::make_shared<wiring::InProcessBackendClient>(*backend_, world_->inbox()));
+    world_->SetService<platform::RealtimeClient>(wiring::MakeInProcessRealtimeClient(*relay_, *world_));
   }
   scenes::RegisterScenes(*world_, SettingsFor(title.value()));
   RegisterCatalogModels(*world_, title.value());
@@ -156,47 +165,22 @@ bool PlaySession::MenuReady() {
          !Showing(ui->ChooseCharacterPopup) && !backend->PlayerDisplayName.empty() && !backend->SelectedGender.empty();
 }
 
-bool PlaySession::RequestComputerMatch(int mode, const std::string& opponent) {
-  MatchMakingManager& mm = *MatchMakingManager::instance();
-  mm.CurrentMatchMode = static_cast<MatchMakingManager::MatchMode>(mode);
-  PlayFabManager& backend = *PlayFabManager::instance();
-  backend.FillLocalParticipantData();
-  AIManager::instance()->AIIsActive = true;
-  // The computer's profile arrives from the backend, and the game scene loads then.
-  backend.GetAIPlayerData(opponent);
-  duel_requested_ = true;
-  return true;
-}
-
-bool PlaySession::StartComputerDuel() {
-  if (duel_requested_ || !MenuReady()) return false;
+bool PlaySession::StartQuickChallenge() {
+  if (!MenuReady()) return false;
   engine::World::Scope scope(*world_);
-  const MatchMakingManager& mm = *MatchMakingManager::instance();
-  const AIManager& ai = *AIManager::instance();
-  const LocalPlayerInventory* inventory = LocalPlayerInventory::instance();
-  if (ai.NormalAiIdsList.empty()) {
-    world_->log().Log("The title has no computer opponents.");
-    return false;
-  }
-  if (inventory && mm.NewbieFeesCurrency == "ch" &&
-      inventory->GetCurrencyBalance(ShopData::CurrencyType::Cash) < mm.NewbieFees) {
-    world_->log().Log("Not enough silver for the Newbie entry fee.");
-    return false;
-  }
-  const auto& candidates = ai.NormalAiIdsList;
-  const auto pick = static_cast<std::size_t>(world_->random().Index(static_cast<int>(candidates.size())));
-  return RequestComputerMatch(static_cast<int>(MatchMakingManager::MatchMode::Newbie), candidates[pick]);
+  const MatchMakingManager* mm = MatchMakingManager::instance();
+  if (!mm || mm->isTranslateToMatchMaking) return false;
+  const UIManager* ui = UIManager::instance();
+  if (!Showing(ui->MainLobbySelection)) engine::PressButton(*world_, "PlayButton");
+  engine::PressButton(*world_, "QuickChallengeButton");
+  return mm->isTranslateToMatchMaking;
 }
 
 bool PlaySession::StartTutorial() {
   engine::World::Scope scope(*world_);
-  TrainingManager* training = TrainingManager::instance();
-  const AIManager* ai = AIManager::instance();
-  if (duel_requested_ || !training || !Showing(training->WelcomeCanvas) || !ai || ai->NormalAiIdsList.empty()) {
-    return false;
-  }
-  training->IsTrainingActive = true;
-  return RequestComputerMatch(static_cast<int>(MatchMakingManager::MatchMode::None), ai->NormalAiIdsList.front());
+  const TrainingManager* training = TrainingManager::instance();
+  if (!training || !Showing(training->WelcomeCanvas)) return false;
+  return engine::PressButton(*world_, "BeginTutorialButton");
 }
 
 engine::GameObject* PlaySession::TopmostClosablePopup() {
@@ -243,10 +227,7 @@ void PlaySession::MenuShortcuts() {
   // What the click was over when it went down: its handlers may have changed the screen since.
   engine::GameObject* clicked = input_->TakeFreeClick();
   if (input.GetKeyDown(engine::KeyCode::Escape)) Back();
-  if (world_->ActiveSceneIndex() != scenes::kMenuSceneIndex) {
-    duel_requested_ = false;
-    return;
-  }
+  if (world_->ActiveSceneIndex() != scenes::kMenuSceneIndex) return;
   engine::World::Scope scope(*world_);
   if (engine::GameObject* popup = TopmostClosablePopup(); popup && clicked && Within(clicked, popup->ref())) {
     popup->SetActive(false);
@@ -254,9 +235,9 @@ void PlaySession::MenuShortcuts() {
   }
   const bool enter = input.GetKeyDown(engine::KeyCode::Return);
   const TrainingManager* training = TrainingManager::instance();
-  const UIManager* ui = UIManager::instance();
+  // The welcome has no art yet: a click anywhere on it is its button.
   if ((enter || (clicked && training && Within(clicked, training->WelcomeCanvas))) && StartTutorial()) return;
-  if (enter || (clicked && ui && Within(clicked, ui->LowerMenu))) StartComputerDuel();
+  if (enter) StartQuickChallenge();
 }
 
 void PlaySession::SetBot(bool playing) {
@@ -268,6 +249,9 @@ void PlaySession::SetBot(bool playing) {
 }
 
 void PlaySession::Frame(float seconds) {
+  if (relayClock_) {
+    relayClock_->Advance(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<float>(seconds)));
+  }
   input_->BeforeFrame();
   MenuShortcuts();
   if (bot_) bot_->BeforeFrame();

@@ -14,6 +14,10 @@
 namespace dustup::services::backend {
 class BackendCore;
 }
+namespace dustup::services::relay {
+class ManualTimeSource;
+class RelayCore;
+}
 namespace dustup::wiring {
 class InProcessBackendClient;
 }
@@ -39,9 +43,10 @@ struct PlayOptions {
   int width = 540, height = 960;
 };
 
-// One phone on the embedded backend, played from a desktop: the World with both scenes,
-// the layouts of its screens, the pointer and keys, and what the menu cannot offer yet
-// (the computer duel, started from the lower menu or with Return). Knows no window.
+// One phone on the embedded backend and relay, played from a desktop: the World with both
+// scenes, the layouts of its screens, the pointer and keys. A duel starts as on the phone,
+// from the lobby's mode buttons; Return presses the quick challenge's for the player.
+// Knows no window.
 class PlaySession {
  public:
   // Null, with the reason in `error`, when the backend or the phone's data cannot open.
@@ -59,11 +64,12 @@ class PlaySession {
 
   // The menu is up with nothing in the way: logged in, named, dressed.
   bool MenuReady();
-  // What the mode buttons will do for a match against the computer. False (and a line
-  // in the log) when the menu is not ready or the title has no computer opponent.
-  bool StartComputerDuel();
-  // What the welcome's button will do: the tutorial duel against the coach. False when
-  // the welcome is not showing.
+  // The lobby's quick challenge, pressed through the menu's buttons: the search by mode,
+  // whose time-out brings the computer when nobody else is searching. False when the
+  // menu is not ready or its buttons refuse (a fee the balance cannot pay).
+  bool StartQuickChallenge();
+  // The welcome's button: the tutorial duel against the coach. False when the welcome is
+  // not showing.
   bool StartTutorial();
   // The phone's back: closes the topmost popup that offers no button to leave it (the
   // title's news), or leaves the welcome for the menu without the tutorial, as a player
@@ -78,17 +84,18 @@ class PlaySession {
   bool OpenBackend(const PlayOptions& options, std::string& error);
   bool OpenPhone(const PlayOptions& options, std::string& error);
   void MenuShortcuts();
-  bool RequestComputerMatch(int mode, const std::string& opponent);
   engine::GameObject* TopmostClosablePopup();
 
   std::ostream* log_ = nullptr;
   std::unique_ptr<services::backend::BackendCore> backend_;
+  // The embedded relay, whose clock moves with the frames.
+  std::shared_ptr<services::relay::ManualTimeSource> relayClock_;
+  std::unique_ptr<services::relay::RelayCore> relay_;
   std::unique_ptr<engine::World> world_;
   std::shared_ptr<ServiceProblems> problems_;  // with a server only
   std::unique_ptr<InputBridge> input_;
   std::unique_ptr<bot::DuelBot> bot_;
   std::uint64_t seed_ = 1;
-  bool duel_requested_ = false;
 };
 
 }  // namespace dustup::app::window

@@ -118,14 +118,25 @@ TEST_F(FirstSession, IsToldInTheOrderANewPlayerLivesIt) {
       "Tutorial: the welcome screen offers a duel against the coach",
       "Tutorial won against the coach",
       "Back at the menu, its tutorial shows the buttons once.",
+      // One line for each screen of the menu, as the player saw it.
+      "Consent: the privacy panel asks; the bot reads the policy and accepts\n",
+      "Lobby: \"Choose your duel\", 94 players online\n",
+      "Newbie Challenge: the fee of 50 silver is within the bot's 1000; the search starts, and the bot cancels it\n",
+      "Rooms: no open rooms; the list offers to create one\n",
+      "Store: 5 gold packs on the gold tab, 4 silver offers on the silver tab\n",
       "Showroom: the fighter has health 1000 and damage 200",
       "Changed 10 gold for 1000 silver in the store",
       "Bought the Navy Six for 1500 silver, and the fighter carries it",
       "Bought the Cowboy Hat for 800 silver, and the fighter wears it",
       "New totals: health 1050, damage 220",
+      "Pro Challenge: the fee of 10 gold is more than the bot's 0, and the not-enough popup says so\n",
+      "Friends: none yet\n",
+      "Leaderboard: 7 players by silver; the bot is #7 with 1000\n",
       "  First Gun 1/1 (completed)",
       "Rockey: 3 rounds, entry fee 200 silver, prize 400 silver",
+      "Quick Challenge: the fee of 200 silver is within the bot's 700; the search waits for another player\n",
       "The bot goes in with health 1050 and damage 220",
+      "Nobody else came within 10 s: a computer opponent stands in.\n",
       "(the bot) faces Dusty Pete (the computer), 1050/1050 against",
       "Banner \"Round 1\" (the match has 3 rounds)",
       "Banner \"Round 2\"",
@@ -136,6 +147,9 @@ TEST_F(FirstSession, IsToldInTheOrderANewPlayerLivesIt) {
       "Spin 3/3: +",
       "The spinner is locked for 23:59:",
       "  The Spinner 3/10",
+      "Settings: music on, sounds on, blood on\n",
+      "Language: the switch shows the Arabic texts (\"",
+      "\") and back to \"Settings\"\n",
       "Profile of ",
       "  Fighter: health 1050, damage 220",
       "gun Navy Six, hat Cowboy Hat",
@@ -186,6 +200,11 @@ TEST_F(FirstSession, ASecondRunContinuesTheAccountWithoutTheTutorial) {
   EXPECT_EQ(two.find("a new account"), std::string::npos) << two;
   EXPECT_EQ(two.find("Tutorial:"), std::string::npos) << two;
   EXPECT_NE(two.find("The tutorial was finished on an earlier run"), std::string::npos) << two;
+  EXPECT_NE(two.find("Consent: given on an earlier run (\"Already Confirmed\")\n"), std::string::npos) << two;
+  // The spinner's gold of the first run pays the Pro fee this time.
+  EXPECT_NE(two.find("Pro Challenge: the fee of 10 gold is within the bot's 10; the search starts, and the bot cancels it\n"),
+            std::string::npos)
+      << two;
   EXPECT_EQ(two.find("its tutorial shows"), std::string::npos) << "the menu tutorial is shown once\n" << two;
   // What was bought stays worn; what is left costs more than the bot has.
   EXPECT_NE(two.find("The Peacemaker costs 4000 silver: more than the bot can spend now"), std::string::npos) << two;

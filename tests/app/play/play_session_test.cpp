@@ -87,12 +87,16 @@ TEST_F(PlayedByPointer, ANewPlayerDressesNamesThemselfAndWinsOrLosesADuelWithThe
     return session_->MenuReady() && !OnScreen("TitleNewsPopup");
   }, 60.0f));
   EXPECT_TRUE(named);
-  // The lower menu stands in for the mode buttons.
-  const engine::Rect bar = engine::ReferenceRect(*OnScreen("LowerMenu"));
-  session_->input().PointerPressed(bar.Center());
-  session_->Frame(1.0f / 60.0f);
-  session_->input().PointerReleased(bar.Center());
+  // The lobby's quick challenge: nobody else is searching, so the computer stands in
+  // once the search has waited its time.
+  Click("PlayButton");
+  ASSERT_TRUE(RunUntil([&] { return OnScreen("QuickChallengeButton") != nullptr; }, 2.0f));
+  Click("QuickChallengeButton");
+  const double searched = session_->world().Time();
+  EXPECT_TRUE(RunUntil([&] { return OnScreen("CancelMatchButton") != nullptr; }, 5.0f))
+      << "a search waiting in its room can be cancelled";
   ASSERT_TRUE(RunUntil([&] { return session_->world().ActiveSceneIndex() == 1; }, 30.0f));
+  EXPECT_GE(session_->world().Time() - searched, 10.0) << "the computer comes only after the search's wait";
   MousePlayer person(*session_);
   ASSERT_TRUE(RunUntil([&] {
     person.BeforeFrame();

@@ -35,8 +35,10 @@ wait 3
 key Escape
 wait 1
 shot menu.bmp
-key Return
-until StartGameButton 30
+press PlayButton
+until QuickChallengeButton 5
+press QuickChallengeButton
+until StartGameButton 40
 wait 0.5
 shot versus.bmp
 bot on
