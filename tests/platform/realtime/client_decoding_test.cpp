@@ -152,19 +152,19 @@ TEST_F(LobbyListTest, ThePagesOfTheListAreShownOnceAndWholeWhenTheLastArrives) {
   world_.Tick(1.0f / 60.0f);
   EXPECT_FALSE(client_->InLobby());
   EXPECT_TRUE(recorder_.seen.empty()) << "half a list reached the game";
-  Joined({{Entry("c")}}, {Entry("d")});
+  Joined(json::array({json::array({Entry("c")})}), json::array({Entry("d")}));
   EXPECT_TRUE(client_->InLobby());
   EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c", "d"}));
   EXPECT_EQ(recorder_.seen, (std::vector<std::string>{"JoinedLobby", "RoomListUpdate"}));
   EXPECT_EQ(recorder_.rooms.size(), 4u);
   EXPECT_EQ(client_->CountOfPlayers(), 7);
   // A later join starts from nothing: the old pages are not kept.
-  Joined(json::array(), {Entry("e")});
+  Joined(json::array(), json::array({Entry("e")}));
   EXPECT_EQ(Names(), std::vector<std::string>{"e"});
 }
 
 TEST_F(LobbyListTest, AChangeMergesIntoTheListedRoomAndKeepsWhatItDoesNotName) {
-  Joined(json::array(), {Entry("a"), Entry("b")});
+  Joined(json::array(), json::array({Entry("a"), Entry("b")}));
   relay_->Say({{"type", "room_list"},
                {"rooms", {{{"name", "b"}, {"changed", true}, {"player_count", 2}, {"properties", {{"f", "250"}}}},
                           {{"name", "a"}, {"changed", true}, {"open", false}}}}});
@@ -185,7 +185,7 @@ TEST_F(LobbyListTest, ABadPageOrChangeIsDroppedWithALogLineAndTheRestStands) {
       {{"type", "room_list"}, {"rooms", {{{"name", "a"}, {"changed", true}, {"open", "no"}}}}},
       {{"type", "room_list"}, {"rooms", {{{"name", "a"}, {"changed", true}, {"properties", {{"f", 3}}}}}}},
   };
-  Joined(json::array({json::array({Entry("x"), {{"name", "broken"}}})}), {Entry("a")});
+  Joined(json::array({json::array({Entry("x"), {{"name", "broken"}}})}), json::array({Entry("a")}));
   EXPECT_EQ(Names(), std::vector<std::string>{"a"});
   for (const json& message : bad) relay_->Say(message);
   world_.Tick(1.0f / 60.0f);
