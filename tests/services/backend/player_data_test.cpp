@@ -187,7 +187,9 @@ TEST_F(PlayerDataQuotaTest, ARecordAlreadyPastTheQuotaMayShrinkButNotGrow) {
   {
     Store::Transaction transaction(store_, Store::Mode::Write);
     for (std::size_t i = 0; i < Limits::kMaxPlayerDataKeys + 5; ++i) {
-      data.Write("P", "k" + std::to_string(i), "v", DataPermission::Private, now);
+      std::string key = "k";
+      key += std::to_string(i);
+      data.Write("P", key, "v", DataPermission::Private, now);
     }
     transaction.Commit();
   }
