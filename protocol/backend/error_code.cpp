@@ -34,6 +34,12 @@ std::string_view ErrorCodeName(ErrorCode code) {
       return "UsersAlreadyFriends";
     case ErrorCode::InternalError:
       return "InternalError";
+    case ErrorCode::TooManyRequests:
+      return "TooManyRequests";
+    case ErrorCode::QuotaExceeded:
+      return "QuotaExceeded";
+    case ErrorCode::DeviceTokenTaken:
+      return "DeviceTokenTaken";
   }
   return "Unknown";
 }

@@ -23,6 +23,9 @@ enum class ErrorCode {
   ServiceUnavailable = 1123,
   UsersAlreadyFriends = 1183,
   InternalError = 1500,
+  TooManyRequests = 1600,
+  QuotaExceeded = 1601,
+  DeviceTokenTaken = 1602,
 };
 
 // Readable name of a code, e.g. "AccountBanned"; unknown numbers read "Unknown".

@@ -29,6 +29,11 @@ int StatusFor(ErrorCode code) {
       return 503;
     case ErrorCode::InternalError:
       return 500;
+    case ErrorCode::TooManyRequests:
+      return 429;
+    case ErrorCode::QuotaExceeded:
+    case ErrorCode::DeviceTokenTaken:
+      return 409;
   }
   return 500;
 }

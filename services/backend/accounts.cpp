@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "services/backend/crypto.h"
+#include "services/backend/display_names.h"
 #include "services/backend/limits.h"
 #include "services/backend/store.h"
 
@@ -122,20 +123,7 @@ Result<AccountInfo> Accounts::InfoByDisplayName(std::string_view display_name) {
 
 Result<std::string> Accounts::UpdateDisplayName(const std::string& player_id,
                                                 std::string_view name) {
-  std::size_t characters = TextRules::CountCharacters(name);
-  if (!TextRules::IsValidName(name, Limits::kMaxDisplayName * 4) ||
-      characters < Limits::kMinDisplayName || characters > Limits::kMaxDisplayName) {
-    return MakeError(ErrorCode::InvalidArgument, "a display name has 3 to 25 characters");
-  }
-  Store::Transaction transaction(store_, Store::Mode::Write);
-  // Names are unique without regard to letter case, so "Bob" cannot pose as "bob".
-  Statement owner = store_.Query("SELECT player_id FROM accounts WHERE display_name = ?", name);
-  if (owner.Step() && owner.Text(0) != player_id) {
-    return MakeError(ErrorCode::NameNotAvailable, "the display name is taken");
-  }
-  store_.Run("UPDATE accounts SET display_name = ? WHERE player_id = ?", name, player_id);
-  transaction.Commit();
-  return std::string(name);
+  return DisplayNames(store_).Update(player_id, name);
 }
 
 Result<Done> Accounts::SetBanned(std::string_view player_id, bool banned) {

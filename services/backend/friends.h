@@ -10,8 +10,9 @@ namespace dustup::services::backend {
 
 class Store;
 
-// Each player's own friends list. A list entry is one-way; the title's server functions
-// make friendship mutual.
+// Each player's own friends list. A list entry is one-way: standing alone it is a request,
+// and the friendship is mutual once the other player adds this one back. Only a player
+// himself puts anyone on his list.
 class Friends {
  public:
   explicit Friends(Store& store);

@@ -18,6 +18,21 @@ struct Limits {
   static constexpr std::size_t kMaxDisplayName = 25;
   static constexpr std::size_t kMaxPushSubjectBytes = 256;
   static constexpr std::size_t kMaxPushBodyBytes = 2048;
+  // What one player may keep in player data, keys and values together. The game stores a
+  // handful of short records; this leaves room for growth, not for a disk's worth.
+  static constexpr std::size_t kMaxPlayerDataKeys = 100;
+  static constexpr std::size_t kMaxPlayerDataBytes = 1024 * 1024;
+  // Pushes: how many one player may send, and one player may receive from everyone, in
+  // each window; a sender the receiver has not added back gets only a few, enough for
+  // the friend notice and a challenge.
+  static constexpr std::int64_t kPushWindowSeconds = 10 * 60;
+  static constexpr int kMaxPushesPerSender = 20;
+  static constexpr int kMaxPushesPerTarget = 20;
+  static constexpr int kMaxPushesToNonFriend = 2;
+  // Messages a device has not taken yet: past this the oldest go, as with any push channel.
+  static constexpr int kMaxQueuedPushesPerDevice = 100;
+  // Registered devices per account: registering one more gives up the oldest.
+  static constexpr int kMaxPushDevicesPerPlayer = 10;
   static constexpr int kMaxLeaderboardEntries = 100;
   static constexpr int kMaxNewsItems = 100;
 };

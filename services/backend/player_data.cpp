@@ -1,5 +1,7 @@
 #include "services/backend/player_data.h"
 
+#include <string>
+
 #include "services/backend/limits.h"
 #include "services/backend/store.h"
 
@@ -73,15 +75,46 @@ void PlayerData::Write(const std::string& player_id, const std::string& key,
       player_id, key, value, permission == DataPermission::Public ? 1 : 0, ToUnixMillis(now));
 }
 
+PlayerData::Usage PlayerData::Measure(const std::string& player_id) {
+  Statement row = store_.Query(
+      "SELECT COUNT(*), COALESCE(SUM(length(CAST(key AS BLOB)) + length(CAST(value AS BLOB))), 0) "
+      "FROM player_data WHERE player_id = ?",
+      player_id);
+  if (!row.Step()) return {};
+  return Usage{static_cast<std::size_t>(row.Int(0)), static_cast<std::size_t>(row.Int(1))};
+}
+
+// A write may not take a player past the quota; one that leaves a record already past it
+// (kept from before the quota) no larger is still taken, so nobody is stuck.
+Error PlayerData::CheckQuota(const Usage& before, const Usage& after) {
+  if (after.keys > Limits::kMaxPlayerDataKeys && after.keys > before.keys) {
+    return MakeError(ErrorCode::QuotaExceeded,
+                     "the player data would hold more than " +
+                         std::to_string(Limits::kMaxPlayerDataKeys) + " keys");
+  }
+  if (after.bytes > Limits::kMaxPlayerDataBytes && after.bytes > before.bytes) {
+    return MakeError(ErrorCode::QuotaExceeded,
+                     "the player data would take more than " +
+                         std::to_string(Limits::kMaxPlayerDataBytes / 1024) + " KiB");
+  }
+  return MakeError(ErrorCode::Ok, "");
+}
+
 Result<Done> PlayerData::Update(const std::string& player_id, const UpdateDataRequest& request,
                                 TimePoint now) {
   if (Error error = Validate(request); error.code != ErrorCode::Ok) return error;
   Store::Transaction transaction(store_, Store::Mode::Write);
+  Usage before = Measure(player_id);
   for (const auto& [key, value] : request.data) {
     Write(player_id, key, value, request.permission, now);
   }
   for (const std::string& key : request.keys_to_remove) {
     store_.Run("DELETE FROM player_data WHERE player_id = ? AND key = ?", player_id, key);
+  }
+  // Measured after the fact so replaced and removed keys count exactly; a refusal rolls
+  // the whole write back.
+  if (Error error = CheckQuota(before, Measure(player_id)); error.code != ErrorCode::Ok) {
+    return error;
   }
   transaction.Commit();
   return Done{};

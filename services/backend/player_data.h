@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace dustup::services::backend {
 class Store;
 
 // A player's key-value record. Each value carries its own permission: the owner reads
-// everything, other players only the public values.
+// everything, other players only the public values. What a player may keep is bounded in
+// keys and bytes; a write past the bound is refused whole.
 class PlayerData {
  public:
   explicit PlayerData(Store& store);
@@ -28,7 +30,14 @@ class PlayerData {
              DataPermission permission, TimePoint now);
 
  private:
+  struct Usage {
+    std::size_t keys = 0;
+    std::size_t bytes = 0;  // keys and values together
+  };
+
   Error Validate(const UpdateDataRequest& request) const;
+  Usage Measure(const std::string& player_id);
+  static Error CheckQuota(const Usage& before, const Usage& after);
 
   Store& store_;
 };

@@ -1,26 +1,95 @@
 #include "services/backend/push.h"
 
+#include <chrono>
+#include <string>
+
 #include "services/backend/limits.h"
 #include "services/backend/store.h"
 
 namespace dustup::services::backend {
+namespace {
+
+constexpr std::chrono::seconds kWindow{Limits::kPushWindowSeconds};
+
+Error Allowed() { return MakeError(ErrorCode::Ok, ""); }
+
+Error TooMany(std::string message) {
+  return MakeError(ErrorCode::TooManyRequests, std::move(message));
+}
+
+}  // namespace
 
 Push::Push(Store& store) : store_(store) {}
 
 PushMessage Push::Queue(const std::string& device_token, const std::string& receiver_id,
                         const std::string& sender_id, const std::string& subject,
                         const std::string& body, TimePoint now) {
-  Statement row = store_.Query(
-      "INSERT INTO push_messages(device_token, player_id, sender_id, subject, body, sent_at) "
-      "VALUES (?, ?, ?, ?, ?, ?) RETURNING message_id",
-      device_token, receiver_id, sender_id, subject, body, ToUnixMillis(now));
-  std::int64_t id = row.Step() ? row.Int(0) : 0;
+  std::int64_t id = 0;
+  {
+    Statement row = store_.Query(
+        "INSERT INTO push_messages(device_token, player_id, sender_id, subject, body, sent_at) "
+        "VALUES (?, ?, ?, ?, ?, ?) RETURNING message_id",
+        device_token, receiver_id, sender_id, subject, body, ToUnixMillis(now));
+    if (row.Step()) id = row.Int(0);
+  }
+  KeepNewest(device_token);
   return PushMessage{id, device_token, receiver_id, sender_id, subject, body, now};
+}
+
+void Push::KeepNewest(const std::string& device_token) {
+  store_.Run(
+      "DELETE FROM push_messages WHERE device_token = ?1 AND message_id NOT IN ("
+      "SELECT message_id FROM push_messages WHERE device_token = ?1 "
+      "ORDER BY message_id DESC LIMIT ?2)",
+      device_token, Limits::kMaxQueuedPushesPerDevice);
+}
+
+int Push::CountSince(const char* column, const std::string& player_id, TimePoint since) {
+  Statement row = store_.Query(std::string("SELECT COUNT(*) FROM push_sends WHERE ") + column +
+                                   " = ? AND sent_at > ?",
+                               player_id, ToUnixMillis(since));
+  return row.Step() ? static_cast<int>(row.Int(0)) : 0;
+}
+
+Error Push::Admit(const std::string& sender_id, const std::string& receiver_id, TimePoint now) {
+  TimePoint since = now - kWindow;
+  if (CountSince("sender_id", sender_id, since) >= Limits::kMaxPushesPerSender) {
+    return TooMany("too many pushes sent; try again in a few minutes");
+  }
+  if (CountSince("target_id", receiver_id, since) >= Limits::kMaxPushesPerTarget) {
+    return TooMany("that player has had too many pushes; try again in a few minutes");
+  }
+  // Someone the receiver has not added back is a stranger to the receiver, however many
+  // times he adds and removes him.
+  bool added_back = store_
+                        .Query("SELECT 1 FROM friends WHERE player_id = ? AND friend_id = ?",
+                               receiver_id, sender_id)
+                        .Step();
+  if (added_back) return Allowed();
+  Statement row = store_.Query(
+      "SELECT COUNT(*) FROM push_sends WHERE sender_id = ? AND target_id = ? AND sent_at > ?",
+      sender_id, receiver_id, ToUnixMillis(since));
+  if (row.Step() && row.Int(0) >= Limits::kMaxPushesToNonFriend) {
+    return TooMany("that player has not added you back yet");
+  }
+  return Allowed();
+}
+
+void Push::RecordSend(const std::string& sender_id, const std::string& receiver_id,
+                      TimePoint now) {
+  store_.Run("DELETE FROM push_sends WHERE sent_at <= ?", ToUnixMillis(now - kWindow));
+  store_.Run("INSERT INTO push_sends(sender_id, target_id, sent_at) VALUES (?, ?, ?)", sender_id,
+             receiver_id, ToUnixMillis(now));
 }
 
 std::vector<PushMessage> Push::Deliver(const std::string& sender_id, const std::string& receiver_id,
                                        const std::string& subject, const std::string& body,
                                        TimePoint now) {
+  if (Admit(sender_id, receiver_id, now).code != ErrorCode::Ok) return {};
+  if (subject.size() > Limits::kMaxPushSubjectBytes || body.size() > Limits::kMaxPushBodyBytes) {
+    return {};
+  }
+  RecordSend(sender_id, receiver_id, now);
   std::vector<std::string> devices;
   {
     Statement rows = store_.Query(
@@ -35,6 +104,24 @@ std::vector<PushMessage> Push::Deliver(const std::string& sender_id, const std::
   return messages;
 }
 
+void Push::Forget(const std::string& device_token) {
+  store_.Run("DELETE FROM push_messages WHERE device_token = ?", device_token);
+  store_.Run("DELETE FROM push_devices WHERE device_token = ?", device_token);
+}
+
+// The account's least recently registered devices beyond the bound are given up.
+void Push::KeepNewestDevices(const std::string& player_id) {
+  std::vector<std::string> stale;
+  {
+    Statement rows = store_.Query(
+        "SELECT device_token FROM push_devices WHERE player_id = ? "
+        "ORDER BY registered_at DESC, rowid DESC LIMIT -1 OFFSET ?",
+        player_id, Limits::kMaxPushDevicesPerPlayer);
+    while (rows.Step()) stale.push_back(rows.Text(0));
+  }
+  for (const std::string& token : stale) Forget(token);
+}
+
 Result<std::vector<PushMessage>> Push::Register(const std::string& player_id,
                                                 const PushRegistration& registration,
                                                 TimePoint now) {
@@ -46,11 +133,20 @@ Result<std::vector<PushMessage>> Push::Register(const std::string& player_id,
     return MakeError(ErrorCode::InvalidArgument, "the confirmation text is too long");
   }
   Store::Transaction transaction(store_, Store::Mode::Write);
-  // A token names one app install; when another account logs in there, it moves along.
+  {
+    Statement owner =
+        store_.Query("SELECT player_id FROM push_devices WHERE device_token = ?",
+                     registration.device_token);
+    if (owner.Step() && owner.Text(0) != player_id) {
+      return MakeError(ErrorCode::DeviceTokenTaken,
+                       "that device is registered to another account");
+    }
+  }
   store_.Run(
       "INSERT INTO push_devices(device_token, player_id, registered_at) VALUES (?1, ?2, ?3) "
-      "ON CONFLICT(device_token) DO UPDATE SET player_id = ?2, registered_at = ?3",
+      "ON CONFLICT(device_token) DO UPDATE SET registered_at = ?3",
       registration.device_token, player_id, ToUnixMillis(now));
+  KeepNewestDevices(player_id);
   std::vector<PushMessage> messages;
   if (registration.send_confirmation) {
     messages.push_back(Queue(registration.device_token, player_id, "", "",
@@ -58,6 +154,20 @@ Result<std::vector<PushMessage>> Push::Register(const std::string& player_id,
   }
   transaction.Commit();
   return messages;
+}
+
+Result<Done> Push::Release(const std::string& player_id, const std::string& device_token) {
+  Store::Transaction transaction(store_, Store::Mode::Write);
+  {
+    Statement owner =
+        store_.Query("SELECT player_id FROM push_devices WHERE device_token = ?", device_token);
+    if (!owner.Step() || owner.Text(0) != player_id) {
+      return MakeError(ErrorCode::InvalidArgument, "that device is not registered to you");
+    }
+  }
+  Forget(device_token);
+  transaction.Commit();
+  return Done{};
 }
 
 Result<std::vector<PushMessage>> Push::Take(const std::string& device_token) {

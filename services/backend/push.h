@@ -15,14 +15,20 @@ class Store;
 using PushListener = std::function<void(const PushMessage&)>;
 
 // The devices registered for push messages and the messages sent to them. Every message
-// is kept per device until that device's push channel takes it, and the listener (the
-// push service, when one runs in this process) hears of it as soon as it is committed.
+// is kept per device until that device's push channel takes it (the newest ones, up to a
+// bound), and the listener (the push service, when one runs in this process) hears of it
+// as soon as it is committed. A device token belongs to the account that registered it
+// first until that account gives it up, so nobody can turn another player's phone to
+// their own account's pushes; and pushes are bounded per sender and per receiver in a
+// time window, so no one can flood a phone.
 class Push {
  public:
   explicit Push(Store& store);
 
   Result<std::vector<PushMessage>> Register(const std::string& player_id,
                                             const PushRegistration& registration, TimePoint now);
+  // The owner gives a token up: the device and the messages waiting for it are forgotten.
+  Result<Done> Release(const std::string& player_id, const std::string& device_token);
   // Hands over and forgets the messages waiting for one device.
   Result<std::vector<PushMessage>> Take(const std::string& device_token);
 
@@ -30,7 +36,10 @@ class Push {
   // After the transaction that delivered the messages has committed.
   void Notify(const std::vector<PushMessage>& messages);
 
-  // Inside a transaction the caller holds: one message per device of the receiver.
+  // Inside a transaction the caller holds. Why a push from the sender to the receiver
+  // would be refused now (code Ok when it would not).
+  Error Admit(const std::string& sender_id, const std::string& receiver_id, TimePoint now);
+  // One message per device of the receiver; none when Admit refuses.
   std::vector<PushMessage> Deliver(const std::string& sender_id, const std::string& receiver_id,
                                    const std::string& subject, const std::string& body,
                                    TimePoint now);
@@ -39,6 +48,11 @@ class Push {
   PushMessage Queue(const std::string& device_token, const std::string& receiver_id,
                     const std::string& sender_id, const std::string& subject,
                     const std::string& body, TimePoint now);
+  int CountSince(const char* column, const std::string& player_id, TimePoint since);
+  void RecordSend(const std::string& sender_id, const std::string& receiver_id, TimePoint now);
+  void KeepNewest(const std::string& device_token);
+  void KeepNewestDevices(const std::string& player_id);
+  void Forget(const std::string& device_token);
 
   Store& store_;
   std::mutex listener_mutex_;

@@ -10,7 +10,7 @@ namespace {
 
 // Step N brings a store from version N to N + 1. Steps are never edited once shipped;
 // a change of layout is a new step.
-constexpr std::array<const char*, 2> kSteps = {
+constexpr std::array<const char*, 3> kSteps = {
     R"sql(
 CREATE TABLE meta (
   key TEXT PRIMARY KEY,
@@ -138,6 +138,37 @@ INSERT INTO statistic_counts(name, level, prefix, players)
   SELECT name, 2, (value + 2147483648) >> 8, COUNT(*) FROM statistics GROUP BY 1, 2, 3;
 INSERT INTO statistic_counts(name, level, prefix, players)
   SELECT name, 3, value + 2147483648, COUNT(*) FROM statistics GROUP BY 1, 2, 3;
+)sql",
+    // Every push sent, for the bounds per sender and per receiver in a time window (rows
+    // older than the window are dropped as new ones come); and the folded form of each
+    // display name, so "élan" and "ÉLAN" are one name. Folding needs the Unicode tables of
+    // the server, so a name set by any writer is queued and folded before the next check.
+    R"sql(
+CREATE TABLE IF NOT EXISTS push_sends (
+  sender_id TEXT NOT NULL,
+  target_id TEXT NOT NULL,
+  sent_at INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS push_sends_by_sender ON push_sends(sender_id, sent_at);
+CREATE INDEX IF NOT EXISTS push_sends_by_target ON push_sends(target_id, sent_at);
+CREATE INDEX IF NOT EXISTS push_sends_by_time ON push_sends(sent_at);
+CREATE TABLE IF NOT EXISTS display_name_keys (
+  player_id TEXT PRIMARY KEY,
+  name_key TEXT NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS display_name_keys_by_key ON display_name_keys(name_key);
+CREATE TABLE IF NOT EXISTS unkeyed_names (
+  player_id TEXT PRIMARY KEY
+) WITHOUT ROWID;
+INSERT OR IGNORE INTO unkeyed_names(player_id)
+  SELECT player_id FROM accounts WHERE display_name IS NOT NULL;
+CREATE TRIGGER IF NOT EXISTS display_name_inserted AFTER INSERT ON accounts
+  WHEN NEW.display_name IS NOT NULL
+  BEGIN INSERT OR IGNORE INTO unkeyed_names(player_id) VALUES (NEW.player_id); END;
+CREATE TRIGGER IF NOT EXISTS display_name_updated AFTER UPDATE OF display_name ON accounts
+  BEGIN INSERT OR IGNORE INTO unkeyed_names(player_id) VALUES (NEW.player_id); END;
+CREATE TRIGGER IF NOT EXISTS display_name_deleted AFTER DELETE ON accounts
+  BEGIN DELETE FROM display_name_keys WHERE player_id = OLD.player_id; END;
 )sql",
 };
 

@@ -51,16 +51,18 @@ Result<FunctionResult> ServerFunctions::Execute(const std::string& caller_id,
   return FunctionResult{request.name, outcome.value()};
 }
 
-// The caller has just put the target on its own list; the target gets the caller back.
+// The caller has just put the target on its own list. A friendship is mutual only once the
+// target adds the caller too: until then the caller's entry stands as a request, and the
+// target's own AddFriend accepts it. Nobody lands on another player's list unasked.
 ServerFunctions::Outcome ServerFunctions::AddFriend(const std::string& caller_id,
-                                                    const nlohmann::json& argument, TimePoint now) {
+                                                    const nlohmann::json& argument, TimePoint) {
   std::optional<std::string> target = TextField(argument, "targetid");
   if (!target) return MissingField("targetid");
   if (!friends_.Has(caller_id, *target)) {
     return MakeError(ErrorCode::NotFriends, "add the friend to your own list first");
   }
-  friends_.Link(*target, caller_id, now);
-  return nlohmann::json{{"targetid", *target}, {"mutual", true}};
+  bool mutual = friends_.Has(*target, caller_id);
+  return nlohmann::json{{"targetid", *target}, {"mutual", mutual}, {"pending", !mutual}};
 }
 
 ServerFunctions::Outcome ServerFunctions::RemoveFriend(const std::string& caller_id,

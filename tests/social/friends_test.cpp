@@ -79,10 +79,15 @@ TEST_F(Friends, AddingAFriendTellsBothPlayers) {
   // The push reaches Barnaby's phone with the friend texts.
   EXPECT_EQ(barnaby_.firebase().lastMsg, "TITLE: New Friend!\nBODY: Annabel added you as a friend!\n");
   EXPECT_TRUE(barnaby_.Logged("PlayFab: Received a new message from: " + annabel_.PlayerId()));
-  // The title's "AddFriend" makes the friendship mutual.
+  // Annabel's add stands as a request: Barnaby's list stays his own until he adds her back.
   annabel_.OpenFriends();
   barnaby_.OpenFriends();
   EXPECT_EQ(annabel_.FriendNames(), std::vector<std::string>{"Barnaby"});
+  EXPECT_TRUE(barnaby_.FriendNames().empty());
+  barnaby_.SearchFor("Annabel");
+  ASSERT_TRUE(barnaby_.Press("AddFriendButton"));
+  barnaby_.Run(0.3f);
+  barnaby_.OpenFriends();
   EXPECT_EQ(barnaby_.FriendNames(), std::vector<std::string>{"Annabel"});
 }
 

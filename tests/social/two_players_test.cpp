@@ -28,6 +28,12 @@ TEST(TwoPlayers, BefriendEachOtherSeeEachOtherRankedAndTalk) {
   wyatt.Run(0.3f);
   rosa.Run(0.2f);
   EXPECT_EQ(rosa.firebase().lastMsg, "TITLE: New Friend!\nBODY: Wyatt added you as a friend!\n");
+  // Rosa answers by adding Wyatt back; Wyatt hears of it the same way.
+  rosa.SearchFor("Wyatt");
+  ASSERT_TRUE(rosa.Press("AddFriendButton"));
+  rosa.Run(0.3f);
+  wyatt.Run(0.2f);
+  EXPECT_EQ(wyatt.firebase().lastMsg, "TITLE: New Friend!\nBODY: Rosa added you as a friend!\n");
   rosa.OpenFriends();
   ASSERT_EQ(rosa.FriendNames(), std::vector<std::string>{"Wyatt"});
 

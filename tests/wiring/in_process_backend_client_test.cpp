@@ -251,9 +251,15 @@ TEST_F(InProcessBackendClientTest, TwoPhonesBecomeFriendsThroughTheServerFunctio
   ASSERT_EQ(push.results, 1) << push.error.GenerateErrorReport();
   EXPECT_EQ(push.result.FunctionResult.at("delivered"), 1);
 
-  Outcome<GetFriendsListResult> bobs_friends;
+  // Alice's add is a request until Bob adds her back himself.
+  Outcome<GetFriendsListResult> before_answer, bobs_friends;
+  Outcome<AddFriendResult> answer;
+  other.GetFriendsList({}, before_answer.OnResult(), before_answer.OnError());
+  other.AddFriend({client_->PlayFabId()}, answer.OnResult(), answer.OnError());
   other.GetFriendsList({}, bobs_friends.OnResult(), bobs_friends.OnError());
   other_inbox.Deliver();
+  EXPECT_TRUE(before_answer.result.Friends.empty());
+  ASSERT_EQ(answer.results, 1);
   ASSERT_EQ(bobs_friends.result.Friends.size(), 1u);
   EXPECT_EQ(bobs_friends.result.Friends[0].FriendPlayFabId, client_->PlayFabId());
   auto delivered = core_->TakePushMessages("token-b");

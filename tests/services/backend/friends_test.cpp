@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "tests/services/backend/backend_fixture.h"
 
 namespace dustup::services::backend::testing {
@@ -61,30 +64,63 @@ TEST_F(FriendsTest, OneselfAndStrangersCannotBeAdded) {
   EXPECT_TRUE(FriendIds(alice_).empty());
 }
 
-TEST_F(FriendsTest, TheAddFriendFunctionMakesFriendshipMutual) {
+TEST_F(FriendsTest, FriendsWhoAddEachOtherBecomeMutual) {
   ASSERT_TRUE(core_->AddFriend(alice_, bob_id_).ok());
-  auto called = Call(alice_, "AddFriend", {{"targetid", bob_id_}});
-  ASSERT_TRUE(called.ok()) << DescribeError(called.error());
-  EXPECT_EQ(called->name, "AddFriend");
+  auto asked = Call(alice_, "AddFriend", {{"targetid", bob_id_}});
+  ASSERT_TRUE(asked.ok()) << DescribeError(asked.error());
+  EXPECT_EQ(asked->name, "AddFriend");
+  EXPECT_EQ(asked->value.at("mutual"), false);
+  EXPECT_EQ(asked->value.at("pending"), true);
+  // Until Bob answers, Alice stands only on her own list as a request.
+  EXPECT_TRUE(FriendIds(bob_).empty());
+
+  ASSERT_TRUE(core_->AddFriend(bob_, alice_id_).ok());
+  auto accepted = Call(bob_, "AddFriend", {{"targetid", alice_id_}});
+  ASSERT_TRUE(accepted.ok()) << DescribeError(accepted.error());
+  EXPECT_EQ(accepted->value.at("mutual"), true);
+  EXPECT_EQ(accepted->value.at("pending"), false);
   EXPECT_EQ(FriendIds(bob_), std::vector<std::string>{alice_id_});
   EXPECT_EQ(FriendIds(alice_), std::vector<std::string>{bob_id_});
-  // Bob now finds Alice already on his list.
-  auto back = core_->AddFriend(bob_, alice_id_);
-  ASSERT_FALSE(back.ok());
-  EXPECT_EQ(back.error().code, ErrorCode::UsersAlreadyFriends);
 }
 
-TEST_F(FriendsTest, TheAddFriendFunctionCannotForceAFriendship) {
-  // Alice never added Bob, so she cannot put herself on Bob's list.
+TEST_F(FriendsTest, TheAddFriendFunctionNeedsTheCallersOwnEntry) {
   auto called = Call(alice_, "AddFriend", {{"targetid", bob_id_}});
   ASSERT_FALSE(called.ok());
   EXPECT_EQ(called.error().code, ErrorCode::NotFriends);
   EXPECT_TRUE(FriendIds(bob_).empty());
 }
 
+// What a hostile phone tries in order to land on Bob's list; none of it may work.
+TEST_F(FriendsTest, NoSequenceOfCallsPutsAPlayerOnAnotherPlayersList) {
+  using Step = std::function<void()>;
+  Step add = [&] { (void)core_->AddFriend(alice_, bob_id_); };
+  Step function = [&] { (void)Call(alice_, "AddFriend", {{"targetid", bob_id_}}); };
+  Step remove = [&] { (void)core_->RemoveFriend(alice_, bob_id_); };
+  Step remove_function = [&] { (void)Call(alice_, "RemoveFriend", {{"targetid", bob_id_}}); };
+  Step function_other_case = [&] { (void)Call(alice_, "AddFriend", {{"targetId", bob_id_}}); };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"the function alone", {function}},
+      {"add, then the function", {add, function}},
+      {"add, then the function three times", {add, function, function, function}},
+      {"add, remove, add again, the function", {add, remove, add, function}},
+      {"add, the function, remove both ways, again", {add, function, remove_function, add, function}},
+      {"the argument spelt as for pushes", {add, function_other_case}},
+  };
+  for (const Case& c : cases) {
+    for (const Step& step : c.steps) step();
+    EXPECT_TRUE(FriendIds(bob_).empty()) << c.name;
+    (void)Call(alice_, "RemoveFriend", {{"targetid", bob_id_}});
+  }
+}
+
 TEST_F(FriendsTest, RemovingEndsTheFriendshipOnBothSides) {
   ASSERT_TRUE(core_->AddFriend(alice_, bob_id_).ok());
-  ASSERT_TRUE(Call(alice_, "AddFriend", {{"targetid", bob_id_}}).ok());
+  ASSERT_TRUE(core_->AddFriend(bob_, alice_id_).ok());
+  ASSERT_TRUE(Call(bob_, "AddFriend", {{"targetid", alice_id_}}).ok());
   ASSERT_TRUE(core_->RemoveFriend(alice_, bob_id_).ok());
   EXPECT_EQ(FriendIds(bob_), std::vector<std::string>{alice_id_});
   ASSERT_TRUE(Call(alice_, "RemoveFriend", {{"targetid", bob_id_}}).ok());

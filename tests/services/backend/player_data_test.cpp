@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include "services/backend/limits.h"
+#include "services/backend/player_data.h"
+#include "services/backend/store.h"
 #include "tests/services/backend/backend_fixture.h"
+#include "tests/services/backend/store_fixture.h"
 
 namespace dustup::services::backend::testing {
 namespace {
@@ -104,6 +112,92 @@ TEST_F(PlayerDataTest, MalformedWritesAreRefusedWhole) {
   auto data = core_->GetPlayerData(owner_, {"", {"Good"}});
   ASSERT_TRUE(data.ok());
   EXPECT_TRUE(data->empty());
+}
+
+// `count` keys named prefix0, prefix1, ... each holding `bytes` bytes.
+UpdateDataRequest Values(const std::string& prefix, int count, std::size_t bytes,
+                         std::vector<std::string> remove = {}) {
+  UpdateDataRequest request;
+  for (int i = 0; i < count; ++i) request.data[prefix + std::to_string(i)] = std::string(bytes, 'v');
+  request.keys_to_remove = std::move(remove);
+  request.permission = DataPermission::Private;
+  return request;
+}
+
+std::map<std::string, std::string> Snapshot(BackendCore& core, const std::string& ticket) {
+  std::map<std::string, std::string> values;
+  auto data = core.GetPlayerData(ticket, {});
+  EXPECT_TRUE(data.ok());
+  if (data.ok()) {
+    for (const auto& [key, record] : data.value()) values[key] = record.value;
+  }
+  return values;
+}
+
+struct QuotaCase {
+  const char* name;
+  std::vector<UpdateDataRequest> writes;
+  std::vector<bool> accepted;
+};
+
+TEST_F(PlayerDataTest, APlayerCannotStoreMoreThanTheQuota) {
+  constexpr std::size_t kBig = Limits::kMaxValueBytes;  // 300 kB, the most one value may hold
+  constexpr int kHalfKeys = static_cast<int>(Limits::kMaxPlayerDataKeys / 2);
+  const std::vector<QuotaCase> cases = {
+      {"fifty of the largest values in one write", {Values("a", 50, kBig)}, {false}},
+      {"the largest values one write at a time",
+       {Values("a", 1, kBig), Values("b", 1, kBig), Values("c", 1, kBig), Values("d", 1, kBig)},
+       {true, true, true, false}},
+      {"keys gathered over several writes",
+       {Values("a", kHalfKeys, 10), Values("b", kHalfKeys, 10), Values("c", 1, 10)},
+       {true, true, false}},
+      {"rewriting keys already held at the limit",
+       {Values("a", kHalfKeys, 10), Values("b", kHalfKeys, 10), Values("a", kHalfKeys, 10)},
+       {true, true, true}},
+      {"a key removed in the same write makes room",
+       {Values("a", kHalfKeys, 10), Values("b", kHalfKeys, 10), Values("c", 1, 10, {"a0"})},
+       {true, true, true}},
+      {"a large value replaced in the same write",
+       {Values("a", 3, kBig), Values("b", 1, kBig, {"a0"})},
+       {true, true}},
+  };
+  int player = 0;
+  for (const QuotaCase& c : cases) {
+    std::string ticket = NewPlayer("device-quota-" + std::to_string(player++));
+    for (std::size_t i = 0; i < c.writes.size(); ++i) {
+      std::map<std::string, std::string> before = Snapshot(*core_, ticket);
+      auto result = core_->UpdatePlayerData(ticket, c.writes[i]);
+      EXPECT_EQ(result.ok(), c.accepted[i]) << c.name << ", write " << i;
+      if (result.ok()) continue;
+      EXPECT_EQ(result.error().code, ErrorCode::QuotaExceeded) << c.name;
+      EXPECT_FALSE(result.error().message.empty()) << c.name;
+      EXPECT_EQ(Snapshot(*core_, ticket), before) << c.name << ": a refused write changed data";
+    }
+  }
+}
+
+// A record that grew past the quota before there was one (or by the title's own writes)
+// still takes writes that do not make it larger, so its owner is never stuck.
+class PlayerDataQuotaTest : public StoreFixture {};
+
+TEST_F(PlayerDataQuotaTest, ARecordAlreadyPastTheQuotaMayShrinkButNotGrow) {
+  AddAccount("P");
+  PlayerData data(store_);
+  TimePoint now = FromUnixMillis(1'750'000'000'000);
+  {
+    Store::Transaction transaction(store_, Store::Mode::Write);
+    for (std::size_t i = 0; i < Limits::kMaxPlayerDataKeys + 5; ++i) {
+      std::string key = "k";
+      key += std::to_string(i);
+      data.Write("P", key, "v", DataPermission::Private, now);
+    }
+    transaction.Commit();
+  }
+  auto grow = data.Update("P", Values("new", 1, 1), now);
+  ASSERT_FALSE(grow.ok());
+  EXPECT_EQ(grow.error().code, ErrorCode::QuotaExceeded);
+  EXPECT_TRUE(data.Update("P", Values("k", 3, 1), now).ok());
+  EXPECT_TRUE(data.Update("P", Values("new", 1, 1, {"k0", "k1"}), now).ok());
 }
 
 TEST_F(PlayerDataTest, ReadingAnUnknownPlayerIsAccountNotFound) {

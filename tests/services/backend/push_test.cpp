@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "services/backend/limits.h"
+#include "services/backend/push.h"
 #include "tests/services/backend/backend_fixture.h"
+#include "tests/services/backend/store_fixture.h"
 
 namespace dustup::services::backend::testing {
 namespace {
@@ -80,11 +87,105 @@ TEST_F(PushTest, PushesGoOnlyToFriends) {
   EXPECT_TRUE(heard_.empty());
 }
 
-TEST_F(PushTest, ATokenFollowsTheAccountThatRegisteredItLast) {
-  Register(carol_, "token-bob-tablet");  // Bob's tablet now runs Carol's account
+TEST_F(PushTest, ATokenStaysWithTheAccountThatRegisteredItFirst) {
+  auto taken = core_->RegisterPushDevice(carol_, {"token-bob-tablet", true, "mine now"});
+  ASSERT_FALSE(taken.ok());
+  EXPECT_EQ(taken.error().code, ErrorCode::DeviceTokenTaken);
+  // Bob's tablet still hears Bob's pushes, and nothing of Carol's.
+  ASSERT_TRUE(Send(alice_, bob_id_).ok());
+  std::vector<PushMessage> tablet = Take("token-bob-tablet");
+  ASSERT_EQ(tablet.size(), 1u);
+  EXPECT_EQ(tablet.front().player_id, bob_id_);
+  // The owner registering again is a refresh, not a conflict.
+  Register(bob_, "token-bob-tablet");
+}
+
+TEST_F(PushTest, AnAccountKeepsOnlyItsNewestDevices) {
+  std::string dave = NewPlayer("device-dave");
+  const int devices = Limits::kMaxPushDevicesPerPlayer + 1;
+  for (int i = 0; i < devices; ++i) {
+    Register(dave, "dave-" + std::to_string(i));
+    clock_->Advance(std::chrono::seconds(1));
+  }
+  // The oldest was given up, so another account may take it; the rest are still Dave's.
+  EXPECT_TRUE(core_->RegisterPushDevice(carol_, {"dave-0", false, ""}).ok());
+  auto kept = core_->RegisterPushDevice(carol_, {"dave-1", false, ""});
+  ASSERT_FALSE(kept.ok());
+  EXPECT_EQ(kept.error().code, ErrorCode::DeviceTokenTaken);
+}
+
+// Mutual friends, the way the game makes them: each adds the other.
+void MakeFriends(BackendCore& core, const std::string& ticket, const std::string& id,
+                 const std::string& other_ticket, const std::string& other_id) {
+  (void)core.AddFriend(ticket, other_id);
+  ASSERT_TRUE(core.AddFriend(other_ticket, id).ok());
+}
+
+struct FloodCase {
+  const char* name;
+  bool added_back;    // the receiver has the sender on his own list
+  std::size_t kept;   // pushes each of the receiver's devices holds after the flood
+};
+
+class PushFlood : public PushTest, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(PushFlood, OneSenderIsBoundedInEachWindow) {
+  const FloodCase& c = GetParam();
+  if (c.added_back) MakeFriends(*core_, alice_, alice_id_, bob_, bob_id_);
+  const std::string body(Limits::kMaxPushBodyBytes, 'x');
+  for (int i = 0; i < 1000; ++i) {
+    (void)core_->ExecuteFunction(
+        alice_, {"SendPush", {{"targetId", bob_id_}, {"subject", "Challenge!"}, {"body", body}}});
+  }
+  EXPECT_EQ(Take("token-bob-phone").size(), c.kept);
+  EXPECT_EQ(Take("token-bob-tablet").size(), c.kept);
+  EXPECT_EQ(heard_.size(), 2 * c.kept);
+  // A new window lets the sender through again.
+  clock_->Advance(std::chrono::seconds(Limits::kPushWindowSeconds + 1));
   ASSERT_TRUE(Send(alice_, bob_id_).ok());
   EXPECT_EQ(Take("token-bob-phone").size(), 1u);
-  EXPECT_TRUE(Take("token-bob-tablet").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Senders, PushFlood,
+    ::testing::Values(
+        FloodCase{"StrangerWhoAddedTheReceiver", false,
+                  static_cast<std::size_t>(Limits::kMaxPushesToNonFriend)},
+        FloodCase{"Friend", true, static_cast<std::size_t>(Limits::kMaxPushesPerSender)}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(PushTest, ManySendersTogetherAreBoundedPerReceiver) {
+  const int senders = Limits::kMaxPushesPerTarget + 5;
+  for (int i = 0; i < senders; ++i) {
+    std::string id;
+    std::string ticket = NewPlayer("device-sender-" + std::to_string(i), &id);
+    MakeFriends(*core_, ticket, id, bob_, bob_id_);
+    (void)Send(ticket, bob_id_);
+  }
+  EXPECT_EQ(Take("token-bob-phone").size(), static_cast<std::size_t>(Limits::kMaxPushesPerTarget));
+  // The bound is the receiver's: Carol's phone is not affected by Bob's flood.
+  std::string id;
+  std::string ticket = NewPlayer("device-late-sender", &id);
+  MakeFriends(*core_, ticket, id, carol_, carol_id_);
+  ASSERT_TRUE(Send(ticket, carol_id_).ok());
+  EXPECT_EQ(Take("token-carol").size(), 1u);
+}
+
+TEST_F(PushTest, AQueueNobodyTakesKeepsItsNewestMessages) {
+  MakeFriends(*core_, alice_, alice_id_, bob_, bob_id_);
+  const int total = Limits::kMaxQueuedPushesPerDevice + 20;
+  for (int i = 0; i < total; ++i) {
+    if (i > 0 && i % Limits::kMaxPushesPerSender == 0) {
+      clock_->Advance(std::chrono::seconds(Limits::kPushWindowSeconds + 1));
+    }
+    auto sent = core_->ExecuteFunction(
+        alice_, {"SendPush", {{"targetId", bob_id_}, {"subject", "n"}, {"body", std::to_string(i)}}});
+    ASSERT_TRUE(sent.ok()) << i << " " << DescribeError(sent.error());
+  }
+  std::vector<PushMessage> kept = Take("token-bob-phone");
+  ASSERT_EQ(kept.size(), static_cast<std::size_t>(Limits::kMaxQueuedPushesPerDevice));
+  EXPECT_EQ(kept.front().body, std::to_string(total - Limits::kMaxQueuedPushesPerDevice));
+  EXPECT_EQ(kept.back().body, std::to_string(total - 1));
 }
 
 TEST_F(PushTest, RegistrationCanAskForAConfirmation) {
@@ -107,6 +208,53 @@ TEST_F(PushTest, BadRegistrationsAreRefused) {
   auto unauthenticated = core_->RegisterPushDevice("", {"token-x", false, ""});
   ASSERT_FALSE(unauthenticated.ok());
   EXPECT_EQ(unauthenticated.error().code, ErrorCode::InvalidSessionTicket);
+}
+
+// What the phone's "SendPush" is checked against, and the owner's giving a token up.
+class PushRulesTest : public StoreFixture {
+ protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    for (const char* id : {"A", "B", "C"}) AddAccount(id);
+    Execute("INSERT INTO friends(player_id, friend_id, created_at) VALUES ('A', 'B', 0)");
+  }
+
+  Error Admit(const std::string& sender, const std::string& receiver) {
+    Store::Transaction transaction(store_, Store::Mode::Read);
+    return push_.Admit(sender, receiver, now_);
+  }
+
+  void Deliver(const std::string& sender, const std::string& receiver) {
+    Store::Transaction transaction(store_, Store::Mode::Write);
+    push_.Deliver(sender, receiver, "s", "b", now_);
+    transaction.Commit();
+  }
+
+  TimePoint now_ = FromUnixMillis(1'750'000'000'000);
+  Push push_{store_};
+};
+
+TEST_F(PushRulesTest, ARefusalSaysWhy) {
+  for (int i = 0; i < Limits::kMaxPushesToNonFriend; ++i) {
+    EXPECT_EQ(Admit("A", "B").code, ErrorCode::Ok) << i;
+    Deliver("A", "B");
+  }
+  Error refused = Admit("A", "B");
+  EXPECT_EQ(refused.code, ErrorCode::TooManyRequests);
+  EXPECT_NE(refused.message.find("not added you back"), std::string::npos) << refused.message;
+  // Another receiver is not refused for it.
+  EXPECT_EQ(Admit("A", "C").code, ErrorCode::Ok);
+}
+
+TEST_F(PushRulesTest, OnlyTheOwnerGivesATokenUp) {
+  ASSERT_TRUE(push_.Register("A", {"token", false, ""}, now_).ok());
+  auto stranger = push_.Release("B", "token");
+  ASSERT_FALSE(stranger.ok());
+  EXPECT_EQ(stranger.error().code, ErrorCode::InvalidArgument);
+  EXPECT_EQ(push_.Register("B", {"token", false, ""}, now_).error().code,
+            ErrorCode::DeviceTokenTaken);
+  ASSERT_TRUE(push_.Release("A", "token").ok());
+  EXPECT_TRUE(push_.Register("B", {"token", false, ""}, now_).ok());
 }
 
 }  // namespace
