@@ -92,6 +92,10 @@ ServerFunctions::Outcome ServerFunctions::SendPush(const std::string& caller_id,
   if (!friends_.Has(caller_id, *target)) {
     return MakeError(ErrorCode::NotFriends, "pushes go only to friends");
   }
+  // Over the sender's or the receiver's allowance the caller is told so, not "delivered: 0".
+  if (Error refused = push_.Admit(caller_id, *target, now); refused.code != ErrorCode::Ok) {
+    return refused;
+  }
   sent = push_.Deliver(caller_id, *target, *subject, *body, now);
   return nlohmann::json{{"targetId", *target}, {"delivered", sent.size()}};
 }

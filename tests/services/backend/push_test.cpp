@@ -133,10 +133,14 @@ TEST_P(PushFlood, OneSenderIsBoundedInEachWindow) {
   const FloodCase& c = GetParam();
   if (c.added_back) MakeFriends(*core_, alice_, alice_id_, bob_, bob_id_);
   const std::string body(Limits::kMaxPushBodyBytes, 'x');
+  std::size_t refused = 0;
   for (int i = 0; i < 1000; ++i) {
-    (void)core_->ExecuteFunction(
+    auto answer = core_->ExecuteFunction(
         alice_, {"SendPush", {{"targetId", bob_id_}, {"subject", "Challenge!"}, {"body", body}}});
+    if (!answer.ok() && answer.error().code == ErrorCode::TooManyRequests) ++refused;
   }
+  // The sender is told it is over its allowance rather than answered "delivered: 0".
+  EXPECT_EQ(refused, 1000 - c.kept);
   EXPECT_EQ(Take("token-bob-phone").size(), c.kept);
   EXPECT_EQ(Take("token-bob-tablet").size(), c.kept);
   EXPECT_EQ(heard_.size(), 2 * c.kept);
