@@ -10,7 +10,7 @@ namespace {
 
 // Step N brings a store from version N to N + 1. Steps are never edited once shipped;
 // a change of layout is a new step.
-constexpr std::array<const char*, 2> kSteps = {
+constexpr std::array<const char*, 3> kSteps = {
     R"sql(
 CREATE TABLE meta (
   key TEXT PRIMARY KEY,
@@ -138,6 +138,20 @@ INSERT INTO statistic_counts(name, level, prefix, players)
   SELECT name, 2, (value + 2147483648) >> 8, COUNT(*) FROM statistics GROUP BY 1, 2, 3;
 INSERT INTO statistic_counts(name, level, prefix, players)
   SELECT name, 3, value + 2147483648, COUNT(*) FROM statistics GROUP BY 1, 2, 3;
+)sql",
+    // Every balance change with its reason, written with the change itself.
+    R"sql(
+CREATE TABLE wallet_ledger (
+  entry_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  player_id TEXT NOT NULL,
+  currency TEXT NOT NULL,
+  amount INTEGER NOT NULL,
+  reason TEXT NOT NULL,
+  reference TEXT NOT NULL,
+  at INTEGER NOT NULL,
+  balance_after INTEGER NOT NULL
+);
+CREATE INDEX wallet_ledger_by_reason ON wallet_ledger(player_id, reason, at);
 )sql",
 };
 
