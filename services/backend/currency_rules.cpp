@@ -142,8 +142,8 @@ Result<Approval> CurrencyRules::ComputerPrize(const std::string& player,
   }
   std::optional<LedgerEntry> last = ledger_.Latest(player, kComputerPrize);
   if (terms->fee.value > 0) {
-    TimePoint since = last ? last->at + std::chrono::milliseconds(1) : TimePoint{};
-    if (ledger_.CountSince(player, "EntryFee", since, ComputerReference(mode)) == 0) {
+    const std::int64_t since = last ? last->entry_id : 0;
+    if (ledger_.CountAfter(player, "EntryFee", since, ComputerReference(mode)) == 0) {
       return Refuse(player, request, "no entry fee was paid for a computer match since the last prize");
     }
   } else if (last && now - last->at < kShortestComputerMatch) {
@@ -201,12 +201,13 @@ Result<Approval> CurrencyRules::SpinnerPrize(const std::string& player,
   if (!on_wheel) return Refuse(player, request, "no slice of the spinner pays that");
   if (SpinnerLocked(player, now)) return Refuse(player, request, "the spinner is locked");
   // The spins of a period are those since the last lock was bought.
-  TimePoint period_start{};
+  std::int64_t period_start = 0;
   Statement row = store_.Query(
-      "SELECT MAX(at) FROM wallet_ledger WHERE player_id = ? AND reason = 'Purchase' AND reference = ?",
+      "SELECT MAX(entry_id) FROM wallet_ledger WHERE player_id = ? AND reason = 'Purchase' AND "
+      "reference = ?",
       player, kLockPurchase);
-  if (row.Step() && !row.IsNull(0)) period_start = FromUnixMillis(row.Int(0));
-  if (ledger_.CountSince(player, "SpinnerPrize", period_start) >= title.spin_limit) {
+  if (row.Step() && !row.IsNull(0)) period_start = row.Int(0);
+  if (ledger_.CountAfter(player, "SpinnerPrize", period_start) >= title.spin_limit) {
     return Refuse(player, request, "the spins of this period are used up");
   }
   return Approve("SpinnerPrize", "");

@@ -56,6 +56,18 @@ int WalletLedger::CountSince(const std::string& player_id, const std::string& re
   return row.Step() ? static_cast<int>(row.Int(0)) : 0;
 }
 
+int WalletLedger::CountAfter(const std::string& player_id, const std::string& reason,
+                             std::int64_t after_entry, const std::optional<std::string>& reference) {
+  Statement row =
+      reference ? store_.Query("SELECT COUNT(*) FROM wallet_ledger WHERE player_id = ? AND "
+                               "reason = ? AND entry_id > ? AND reference = ?",
+                               player_id, reason, after_entry, *reference)
+                : store_.Query("SELECT COUNT(*) FROM wallet_ledger WHERE player_id = ? AND "
+                               "reason = ? AND entry_id > ?",
+                               player_id, reason, after_entry);
+  return row.Step() ? static_cast<int>(row.Int(0)) : 0;
+}
+
 std::vector<LedgerEntry> WalletLedger::Recent(const std::string& player_id, int limit) {
   Statement rows =
       player_id.empty()
