@@ -67,6 +67,9 @@ class PlayFabManager : public SingleInstance<PlayFabManager> {
   std::string targetfriendID;
   int c_silver = 0, c_gold = 0;
   bool isPresetsAfterDestroy = false;
+  // The mission whose reward the next mission-reward addition pays: the server pays a
+  // mission's gold only for a mission its stored record shows complete.
+  std::string MissionRewardName;
 
   // The realtime service's application id sent with the token request.
   std::string RealtimeApplicationId = "dustup-realtime";

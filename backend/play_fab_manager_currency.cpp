@@ -5,9 +5,12 @@
 #include "backend/currency_codes.h"
 #include "backend/play_fab_manager.h"
 #include "common/scene_objects.h"
+#include "duel/ai_manager.h"
 #include "duel_net/participants_data.h"
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
+#include "platform/engine/world.h"
+#include "platform/realtime/realtime_client.h"
 #include "progression/missions_manager.h"
 #include "shop/currency_animations.h"
 #include "shop/customization_item.h"
@@ -49,15 +52,53 @@ void MarkPurchased(const std::vector<std::shared_ptr<Record>>& catalog, std::vec
   }
 }
 
+const char* ModeName(MatchMakingManager::MatchMode mode) {
+  switch (mode) {
+    case MatchMakingManager::MatchMode::Rockey: return "Rockey";
+    case MatchMakingManager::MatchMode::Pro: return "Pro";
+    case MatchMakingManager::MatchMode::Newbie: return "Newbie";
+    case MatchMakingManager::MatchMode::CustomRoom: return "CustomRoom";
+    case MatchMakingManager::MatchMode::None: break;
+  }
+  return "None";
+}
+
+std::string CurrentModeName() {
+  const MatchMakingManager* matchmaking = MatchMakingManager::instance();
+  return matchmaking ? ModeName(matchmaking->CurrentMatchMode) : "None";
+}
+
+// The room of the match being paid for; none against the computer, which no relay carries.
+std::string MatchRoom(engine::World& world) {
+  const AIManager* ai = AIManager::instance();
+  if (ai && ai->AIIsActive) return {};
+  const platform::RealtimeClient* realtime = world.Service<platform::RealtimeClient>();
+  return realtime && realtime->InRoom() ? realtime->RoomName() : std::string();
+}
+
+template <class Request>
+Request Change(Currency type, int amount, std::string reason, std::string reference = {}, std::string room = {}) {
+  return Request{currency_codes::BackendCode(type), amount, std::move(reason), std::move(reference), std::move(room)};
+}
+
 }  // namespace
 
 // --- Adding currency ---
+//
+// Each request says why the balance changes, so the server can check the amount against
+// the match, the mission, the spinner or the store; an honest phone sees no difference.
 
 void PlayFabManager::AddCurrency(int _amount, ShopData::CurrencyType _type, bool _isWinnings, bool _isMissionReward) {
   IsWinnings = _isWinnings;
   IsMissions = _isMissionReward;
-  Send(&platform::BackendClient::AddUserVirtualCurrency, {currency_codes::BackendCode(_type), _amount},
-       &PlayFabManager::AddCurrencySuccess, &PlayFabManager::AddCurrencyFailed);
+  // The spinner is the one caller that is neither a match nor a mission.
+  auto request = _isWinnings        ? Change<platform::AddUserVirtualCurrencyRequest>(_type, _amount, "MatchPrize",
+                                                                                       CurrentModeName(), MatchRoom(world()))
+                 : _isMissionReward ? Change<platform::AddUserVirtualCurrencyRequest>(_type, _amount, "MissionReward",
+                                                                                       MissionRewardName)
+                                    : Change<platform::AddUserVirtualCurrencyRequest>(_type, _amount, "SpinnerPrize");
+  Send(&platform::BackendClient::AddUserVirtualCurrency, request, &PlayFabManager::AddCurrencySuccess,
+       &PlayFabManager::AddCurrencyFailed);
 }
 
 void PlayFabManager::AddCurrencySuccess(const platform::ModifyUserVirtualCurrencyResult& _result) {
@@ -89,8 +130,11 @@ void PlayFabManager::SubtractCurrency(int _amount, ShopData::CurrencyType _type,
     Invoke("DelayedSceneLoad", 2.0f);
     return;
   }
-  Send(&platform::BackendClient::SubtractUserVirtualCurrency, {currency_codes::BackendCode(_type), _amount},
-       &PlayFabManager::SubtractCurrencySuccess, &PlayFabManager::SubtractCurrencyFailed);
+  auto request = _isFees ? Change<platform::SubtractUserVirtualCurrencyRequest>(_type, _amount, "EntryFee",
+                                                                               CurrentModeName(), MatchRoom(world()))
+                         : Change<platform::SubtractUserVirtualCurrencyRequest>(_type, _amount, "");
+  Send(&platform::BackendClient::SubtractUserVirtualCurrency, request, &PlayFabManager::SubtractCurrencySuccess,
+       &PlayFabManager::SubtractCurrencyFailed);
 }
 
 void PlayFabManager::SubtractCurrencySuccess(const platform::ModifyUserVirtualCurrencyResult& _result) {
@@ -186,7 +230,8 @@ void PlayFabManager::PurchaseItemFailed(const platform::BackendError& _error) {
 void PlayFabManager::ConvertGoldToSilver(int _gold, int _silver) {
   c_silver = _silver;
   c_gold = _gold;
-  Send(&platform::BackendClient::SubtractUserVirtualCurrency, {std::string(currency_codes::kGold), _gold},
+  Send(&platform::BackendClient::SubtractUserVirtualCurrency,
+       Change<platform::SubtractUserVirtualCurrencyRequest>(Currency::Gold, _gold, "Conversion"),
        &PlayFabManager::DeductGoldSuccess, &PlayFabManager::DeductGoldFailed);
 }
 
@@ -194,7 +239,8 @@ void PlayFabManager::DeductGoldSuccess(const platform::ModifyUserVirtualCurrency
   world().log().Log("DeductGoldSuccess");
   TakeNewBalance(_result, true);
   currency_animations::CurrencyDropAnimation(UIManager::instance(), -_result.BalanceChange, Currency::Gold);
-  Send(&platform::BackendClient::AddUserVirtualCurrency, {std::string(currency_codes::kSilver), c_silver},
+  Send(&platform::BackendClient::AddUserVirtualCurrency,
+       Change<platform::AddUserVirtualCurrencyRequest>(Currency::Cash, c_silver, "Conversion"),
        &PlayFabManager::AddSilverSuccess, &PlayFabManager::AddSilverFailed);
 }
 
@@ -225,9 +271,10 @@ void PlayFabManager::GrantGoldPack(int _gold) {
     return;
   }
   // No payment provider reaches these machines, so there is no receipt to check: the
-  // pack's gold is asked for as it stands. A store build sends the provider's receipt
-  // with a pack id here and lets the backend decide what it is worth.
-  Send(&platform::BackendClient::AddUserVirtualCurrency, {std::string(currency_codes::kGold), _gold},
+  // server grants only a pack the store sells. A store build sends the provider's
+  // receipt with a pack id here and lets the backend decide what it is worth.
+  Send(&platform::BackendClient::AddUserVirtualCurrency,
+       Change<platform::AddUserVirtualCurrencyRequest>(Currency::Gold, _gold, "GoldPack"),
        &PlayFabManager::GrantGoldPackSuccess, &PlayFabManager::GrantGoldPackFailed);
 }
 

@@ -111,6 +111,7 @@ void MissionItem::Collect() {
     ForEachRecord([](auto& record) { record.IsCollected = true; });
     IsCollected = true;
     if (PlayFabManager* backend = PlayFabManager::instance()) {
+      backend->MissionRewardName = Name;
       backend->AddCurrency(Reward, ShopData::CurrencyType::Gold, false, true);
     }
   }

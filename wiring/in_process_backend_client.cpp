@@ -132,7 +132,10 @@ void InProcessBackendClient::AddUserVirtualCurrency(
     ResultHandler<ModifyUserVirtualCurrencyResult> on_result, ErrorHandler on_error) {
   Run(
       std::move(on_result), std::move(on_error),
-      [&] { return core_.AddVirtualCurrency(ticket_, request.VirtualCurrency, request.Amount); },
+      [&] {
+        return core_.AddVirtualCurrency(ticket_, {request.VirtualCurrency, request.Amount, request.Reason,
+                                                  request.Reference, request.Room});
+      },
       [](const core::CurrencyChange& change) { return ToMessage(change); });
 }
 
@@ -142,7 +145,8 @@ void InProcessBackendClient::SubtractUserVirtualCurrency(
   Run(
       std::move(on_result), std::move(on_error),
       [&] {
-        return core_.SubtractVirtualCurrency(ticket_, request.VirtualCurrency, request.Amount);
+        return core_.SubtractVirtualCurrency(ticket_, {request.VirtualCurrency, request.Amount,
+                                                       request.Reason, request.Reference, request.Room});
       },
       [](const core::CurrencyChange& change) { return ToMessage(change); });
 }

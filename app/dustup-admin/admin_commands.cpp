@@ -82,6 +82,12 @@ int AdminCommands::SetBanned(const std::string& player_id, bool banned) {
   return 0;
 }
 
+namespace {
+
+constexpr int kLedgerLines = 20;
+
+}  // namespace
+
 int AdminCommands::Show(const std::string& player_id) {
   auto core = OpenStore(database_path_, err_);
   if (!core.ok()) return 1;
@@ -91,6 +97,18 @@ int AdminCommands::Show(const std::string& player_id) {
     return 1;
   }
   PrintSummary(summary.value(), out_);
+  // The wallet's last changes, so a balance can be explained.
+  auto ledger = core.value()->RecentLedger(player_id, kLedgerLines);
+  if (ledger.ok()) {
+    out_ << "last wallet changes (newest first):\n";
+    if (ledger->empty()) out_ << "  none\n";
+    for (const auto& entry : ledger.value()) {
+      out_ << "  " << Utc(entry.at) << "  " << (entry.amount >= 0 ? "+" : "") << entry.amount << ' '
+           << entry.currency << "  " << entry.reason
+           << (entry.reference.empty() ? "" : " " + entry.reference) << "  balance " << entry.balance_after
+           << '\n';
+    }
+  }
   return 0;
 }
 

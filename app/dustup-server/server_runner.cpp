@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -126,6 +127,11 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   relay::RelayOptions relay_options;
   relay_options.game_version = settings.game_version;
   relay_options.log = log;
+  // The relay tells the backend how each match it carries ends, so prizes follow the
+  // match and not what a phone claims.
+  relay_options.match_report = [&tokens](const relay::MatchReport& report) {
+    if (backend::BackendCore* core = tokens.load()) core->RecordMatch(report);
+  };
   relay::RelayCore relay_core(relay_options, [&tokens](const std::string& user, const std::string& token) {
     backend::BackendCore* core = tokens.load();
     return core != nullptr && core->VerifyRealtimeSignature(user, token);
@@ -141,6 +147,15 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   if (!backend_core) return 1;
   backend_core->SetBanListener(
       [&relay_core](const std::string& player, bool banned) { relay_core.SetBanned(player, banned); });
+  backend::EconomyOptions economy;
+  const char* checks = std::getenv("DUSTUP_ECONOMY_CHECKS");
+  economy.checks = settings.economy_checks && !(checks != nullptr && std::string(checks) == "off");
+  economy.match_report_wait = std::chrono::milliseconds(std::max(0, settings.match_report_wait_ms));
+  backend_core->SetEconomy(economy);
+  if (!economy.checks) {
+    out << "dustup-server: economy checks are OFF; phones may change their wallets as they ask "
+           "(development only)" << std::endl;
+  }
   tokens.store(backend_core.get());
   auto refresher = std::make_unique<BanRefresher>(
       *backend_core, relay_core, std::chrono::seconds(std::max(1, settings.ban_refresh_seconds)));

@@ -22,6 +22,11 @@ struct ServerSettings {
   // told of each ban made through this server.
   int ban_refresh_seconds = 5;
   bool quiet = false;  // no per-request log lines, only start, stop and refusals
+  // Off only for a development server: phones may then change their wallets as they ask.
+  // DUSTUP_ECONOMY_CHECKS=off turns them off as well.
+  bool economy_checks = true;
+  // How long a match prize waits for the relay's word on its match.
+  int match_report_wait_ms = 5000;
 };
 
 // Binds both ports (before any store is opened, so a port in use leaves nothing behind),

@@ -13,6 +13,7 @@
 #include "services/relay/relay_core.h"
 #include "wiring/in_process_backend_client.h"
 #include "wiring/in_process_relay_transport.h"
+#include "wiring/match_reports.h"
 #include "wiring/relay_admission.h"
 
 namespace dustup::app {
@@ -89,7 +90,7 @@ std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& option
   auto backend = OpenBackend(options.database, out);
   if (!backend) return {};
   auto clock = std::make_shared<services::relay::ManualTimeSource>();
-  services::relay::RelayCore relay(services::relay::RelayOptions{}, wiring::RealtimeTokenVerifier(*backend), clock);
+  services::relay::RelayCore relay(wiring::RelayOptionsFor(*backend), wiring::RealtimeTokenVerifier(*backend), clock);
   wiring::ForwardBans(*backend, relay);
   if (options.roomFlow) {
     auto results = PlayRoomFlow(options, *backend, relay, *clock, out);

@@ -105,14 +105,25 @@ struct GetUserInventoryResult {
   std::map<std::string, std::int32_t> VirtualCurrency;
 };
 
+// Why a balance changes, so the server can check the amount against the title's own
+// figures: "MatchPrize" (Reference: the match mode, Room: the room it was played in, empty
+// against the computer), "MissionReward" (Reference: the mission's name), "SpinnerPrize",
+// "GoldPack", "Conversion" and, for a subtraction, "EntryFee" (Reference: the mode, Room:
+// the room). A client that sends none is treated as asking without a reason.
 struct AddUserVirtualCurrencyRequest {
   std::string VirtualCurrency;
   std::int32_t Amount = 0;
+  std::string Reason;
+  std::string Reference;
+  std::string Room;
 };
 
 struct SubtractUserVirtualCurrencyRequest {
   std::string VirtualCurrency;
   std::int32_t Amount = 0;
+  std::string Reason;
+  std::string Reference;
+  std::string Room;
 };
 
 struct ModifyUserVirtualCurrencyResult {

@@ -76,9 +76,9 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ItemInstance, ItemId, ItemInstan
                                                 UnitPrice, PurchaseDate, Expiration)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GetUserInventoryResult, Inventory, VirtualCurrency)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AddUserVirtualCurrencyRequest, VirtualCurrency,
-                                                Amount)
+                                                Amount, Reason, Reference, Room)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SubtractUserVirtualCurrencyRequest,
-                                                VirtualCurrency, Amount)
+                                                VirtualCurrency, Amount, Reason, Reference, Room)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ModifyUserVirtualCurrencyResult, PlayFabId,
                                                 VirtualCurrency, Balance, BalanceChange)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PurchaseItemRequest, CatalogVersion, ItemId, Price,

@@ -49,12 +49,26 @@ BackendCore::BackendCore(BackendOptions options, std::unique_ptr<Store> store)
       friends_(*store_),
       push_(*store_),
       functions_(*store_, friends_, push_),
-      content_(*store_, catalog_, title_data_, player_data_, statistics_, options_.log) {}
+      content_(*store_, catalog_, title_data_, player_data_, statistics_, options_.log),
+      matches_(clock_, options_.log) {
+  rules_ = std::make_unique<CurrencyRules>(*store_, inventory_.ledger(), matches_, missions_,
+                                           player_data_, options_.log);
+  inventory_.SetRules(rules_.get());
+}
 
 void BackendCore::Start() {
   tokens_ =
       std::make_unique<RealtimeTokens>(LoadOrCreateSecret(), options_.realtime_token_lifetime);
   SeedIfFresh();
+  LoadEconomy(options_.content_dir);
+}
+
+// What the checks compare against: the title's fees, prizes and presets, and the
+// missions' rewards. Read again whenever the title's content changes.
+void BackendCore::LoadEconomy(const std::optional<std::filesystem::path>& content_dir) {
+  Result<std::map<std::string, std::string>> values = title_data_.Get(EconomyTitle::Keys());
+  if (values) matches_.SetTitle(EconomyTitle::FromValues(values.value()));
+  if (content_dir) missions_.Load(*content_dir, options_.log);
 }
 
 std::string BackendCore::LoadOrCreateSecret() {
@@ -191,18 +205,51 @@ Result<InventoryResult> BackendCore::GetInventory(std::string_view ticket) {
 Result<CurrencyChange> BackendCore::AddVirtualCurrency(std::string_view ticket,
                                                        std::string_view currency,
                                                        std::int64_t amount) {
-  return AsPlayer<CurrencyChange>("AddVirtualCurrency", ticket, [&](const std::string& player) {
-    return inventory_.Add(player, currency, amount);
-  });
+  return AddVirtualCurrency(ticket, CurrencyRequest{std::string(currency), amount, {}, {}, {}});
 }
 
 Result<CurrencyChange> BackendCore::SubtractVirtualCurrency(std::string_view ticket,
                                                             std::string_view currency,
                                                             std::int64_t amount) {
-  return AsPlayer<CurrencyChange>(
-      "SubtractVirtualCurrency", ticket,
-      [&](const std::string& player) { return inventory_.Subtract(player, currency, amount); });
+  return SubtractVirtualCurrency(ticket, CurrencyRequest{std::string(currency), amount, {}, {}, {}});
 }
+
+Result<CurrencyChange> BackendCore::AddVirtualCurrency(std::string_view ticket,
+                                                       const CurrencyRequest& request) {
+  return AsPlayer<CurrencyChange>("AddVirtualCurrency", ticket, [&](const std::string& player) {
+    // The relay's word on a match may still be on its way; wait for it outside the store.
+    if (request.reason == "MatchPrize" && !request.room.empty()) {
+      matches_.WaitForDecision(request.room, player, economy_.match_report_wait);
+    }
+    return inventory_.Add(player, request, clock_->Now());
+  });
+}
+
+Result<CurrencyChange> BackendCore::SubtractVirtualCurrency(std::string_view ticket,
+                                                            const CurrencyRequest& request) {
+  return AsPlayer<CurrencyChange>("SubtractVirtualCurrency", ticket, [&](const std::string& player) {
+    return inventory_.Subtract(player, request, clock_->Now());
+  });
+}
+
+Result<std::vector<LedgerEntry>> BackendCore::RecentLedger(std::string_view player_id, int limit) {
+  return Guard<std::vector<LedgerEntry>>("RecentLedger", [&]() -> Result<std::vector<LedgerEntry>> {
+    if (limit < 1) return MakeError(ErrorCode::InvalidArgument, "ask for one entry or more");
+    Store::Transaction transaction(*store_, Store::Mode::Read);
+    return inventory_.ledger().Recent(std::string(player_id), limit);
+  });
+}
+
+void BackendCore::SetEconomy(EconomyOptions options) {
+  economy_ = options;
+  rules_->SetChecks(options.checks);
+  if (!options.checks) {
+    options_.log("backend: economy checks are OFF: every currency change is taken as the phone asks "
+                 "(a development server only)");
+  }
+}
+
+void BackendCore::RecordMatch(const MatchEvent& event) { matches_.Record(event); }
 
 Result<std::vector<ItemInstance>> BackendCore::PurchaseItem(std::string_view ticket,
                                                             const PurchaseRequest& request) {
@@ -314,14 +361,19 @@ void BackendCore::SetPushListener(PushListener listener) { push_.SetListener(std
 TimePoint BackendCore::ServerTime() const { return clock_->Now(); }
 
 Result<Done> BackendCore::ApplyContent(const TitleContent& content) {
-  return Guard<Done>("ApplyContent", [&] { return content_.Apply(content, clock_->Now()); });
+  Result<Done> applied =
+      Guard<Done>("ApplyContent", [&] { return content_.Apply(content, clock_->Now()); });
+  if (applied) Guard<Done>("LoadEconomy", [&] { LoadEconomy(std::nullopt); return Done{}; });
+  return applied;
 }
 
 Result<Done> BackendCore::ReloadContent(const std::filesystem::path& content_dir) {
   return Guard<Done>("ReloadContent", [&]() -> Result<Done> {
     Result<TitleContent> content = TitleContentReader::ReadDirectory(content_dir);
     if (!content) return content.error();
-    return content_.Apply(content.value(), clock_->Now());
+    Result<Done> applied = content_.Apply(content.value(), clock_->Now());
+    if (applied) LoadEconomy(content_dir);
+    return applied;
   });
 }
 

@@ -13,8 +13,11 @@
 #include "services/backend/backend_types.h"
 #include "services/backend/catalog.h"
 #include "services/backend/content_loader.h"
+#include "services/backend/currency_rules.h"
 #include "services/backend/friends.h"
 #include "services/backend/inventory.h"
+#include "services/backend/match_results.h"
+#include "services/backend/mission_list.h"
 #include "services/backend/player_data.h"
 #include "services/backend/push.h"
 #include "services/backend/realtime_tokens.h"
@@ -24,6 +27,7 @@
 #include "services/backend/store.h"
 #include "services/backend/title_content.h"
 #include "services/backend/title_data.h"
+#include "services/backend/wallet_ledger.h"
 
 namespace dustup::services::backend {
 
@@ -57,6 +61,10 @@ class BackendCore {
                                             std::int64_t amount);
   Result<CurrencyChange> SubtractVirtualCurrency(std::string_view ticket, std::string_view currency,
                                                  std::int64_t amount);
+  // With the reason the server checks the change against (see CurrencyRules).
+  Result<CurrencyChange> AddVirtualCurrency(std::string_view ticket, const CurrencyRequest& request);
+  Result<CurrencyChange> SubtractVirtualCurrency(std::string_view ticket,
+                                                 const CurrencyRequest& request);
   Result<std::vector<ItemInstance>> PurchaseItem(std::string_view ticket,
                                                  const PurchaseRequest& request);
 
@@ -99,6 +107,12 @@ class BackendCore {
   Result<std::vector<std::string>> BannedPlayers();
   Result<PlayerSummary> SummaryOf(std::string_view player_id);
   Result<std::vector<AccountListing>> ListPlayers(int offset, int limit);
+  // The wallet ledger, newest first; an empty player id lists every player.
+  Result<std::vector<LedgerEntry>> RecentLedger(std::string_view player_id, int limit);
+  // Checks on by default; a development server may turn them off (logged).
+  void SetEconomy(EconomyOptions options);
+  // The relay's word on the matches it carries; never touches the store.
+  void RecordMatch(const MatchEvent& event);
   // Told of every ban and unban made through this core, after it is stored.
   using BanListener = std::function<void(const std::string& player_id, bool banned)>;
   void SetBanListener(BanListener listener);
@@ -114,6 +128,7 @@ class BackendCore {
   void Start();
   std::string LoadOrCreateSecret();
   void SeedIfFresh();
+  void LoadEconomy(const std::optional<std::filesystem::path>& content_dir);
   Result<CombinedInfo> CombinedFor(const std::string& caller, const CombinedInfoRequest& request);
 
   BackendOptions options_;
@@ -130,6 +145,10 @@ class BackendCore {
   ServerFunctions functions_;
   ContentLoader content_;
   std::unique_ptr<RealtimeTokens> tokens_;
+  MissionList missions_;
+  MatchResults matches_;
+  std::unique_ptr<CurrencyRules> rules_;
+  EconomyOptions economy_;
   std::mutex ban_listener_mutex_;
   BanListener ban_listener_;
 };

@@ -19,7 +19,8 @@ CurrencyChange MakeChange(const std::string& player_id, std::string_view currenc
 
 }  // namespace
 
-Inventory::Inventory(Store& store, Catalog& catalog) : store_(store), catalog_(catalog) {}
+Inventory::Inventory(Store& store, Catalog& catalog)
+    : store_(store), catalog_(catalog), ledger_(store) {}
 
 bool Inventory::CurrencyExists(std::string_view currency) {
   return store_.Query("SELECT 1 FROM currencies WHERE code = ?", currency).Step();
@@ -82,34 +83,53 @@ Error Inventory::CheckAmount(std::string_view currency, std::int64_t amount) {
   return MakeError(ErrorCode::Ok, "");
 }
 
-Result<CurrencyChange> Inventory::Add(const std::string& player_id, std::string_view currency,
-                                      std::int64_t amount) {
+Result<CurrencyChange> Inventory::Add(const std::string& player_id, const CurrencyRequest& request,
+                                      TimePoint now) {
   Store::Transaction transaction(store_, Store::Mode::Write);
-  if (Error error = CheckAmount(currency, amount); error.code != ErrorCode::Ok) return error;
+  const std::string& currency = request.currency;
+  if (Error error = CheckAmount(currency, request.amount); error.code != ErrorCode::Ok) return error;
   std::int64_t balance = Balance(player_id, currency);
-  if (balance > kMaxBalance - amount) {
+  if (balance > kMaxBalance - request.amount) {
     return MakeError(ErrorCode::InvalidArgument, "the balance would pass 2147483647");
+  }
+  Approval approval{request.reason.empty() ? "Add" : request.reason, request.reference, {}};
+  if (rules_ != nullptr) {
+    Result<Approval> checked = rules_->CheckAdd(player_id, request, now);
+    if (!checked) return checked.error();
+    approval = checked.value();
   }
   store_.Run(
       "INSERT INTO wallets(player_id, currency, balance) VALUES (?1, ?2, ?3) "
       "ON CONFLICT(player_id, currency) DO UPDATE SET balance = balance + ?3",
-      player_id, currency, amount);
+      player_id, currency, request.amount);
+  ledger_.Write({0, player_id, currency, request.amount, approval.reason, approval.reference, now,
+                 balance + request.amount});
+  if (rules_ != nullptr) rules_->Settle(player_id, approval, now);
   transaction.Commit();
-  return MakeChange(player_id, currency, balance + amount, amount);
+  return MakeChange(player_id, currency, balance + request.amount, request.amount);
 }
 
-Result<CurrencyChange> Inventory::Subtract(const std::string& player_id, std::string_view currency,
-                                           std::int64_t amount) {
+Result<CurrencyChange> Inventory::Subtract(const std::string& player_id,
+                                           const CurrencyRequest& request, TimePoint now) {
   Store::Transaction transaction(store_, Store::Mode::Write);
-  if (Error error = CheckAmount(currency, amount); error.code != ErrorCode::Ok) return error;
+  const std::string& currency = request.currency;
+  if (Error error = CheckAmount(currency, request.amount); error.code != ErrorCode::Ok) return error;
   std::int64_t balance = Balance(player_id, currency);
-  if (balance < amount) return MakeError(ErrorCode::InsufficientFunds, "not enough currency");
+  if (balance < request.amount) return MakeError(ErrorCode::InsufficientFunds, "not enough currency");
+  Approval approval{request.reason.empty() ? "Subtract" : request.reason, request.reference, {}};
+  if (rules_ != nullptr) {
+    Result<Approval> checked = rules_->CheckSubtract(player_id, request, now);
+    if (!checked) return checked.error();
+    approval = checked.value();
+  }
   store_.Run(
       "UPDATE wallets SET balance = balance - ?3 "
       "WHERE player_id = ?1 AND currency = ?2 AND balance >= ?3",
-      player_id, currency, amount);
+      player_id, currency, request.amount);
+  ledger_.Write({0, player_id, currency, -request.amount, approval.reason, approval.reference, now,
+                 balance - request.amount});
   transaction.Commit();
-  return MakeChange(player_id, currency, balance - amount, -amount);
+  return MakeChange(player_id, currency, balance - request.amount, -request.amount);
 }
 
 Result<std::vector<ItemInstance>> Inventory::Purchase(const std::string& player_id,
@@ -125,10 +145,15 @@ Result<std::vector<ItemInstance>> Inventory::Purchase(const std::string& player_
   if (Balance(player_id, request.currency) < request.price) {
     return MakeError(ErrorCode::InsufficientFunds, "not enough currency");
   }
+  const std::int64_t balance = Balance(player_id, request.currency);
   if (request.price > 0) {
     store_.Run("UPDATE wallets SET balance = balance - ?3 WHERE player_id = ?1 AND currency = ?2",
                player_id, request.currency, static_cast<std::int64_t>(request.price));
   }
+  // Free items too: the spinner's lock is one, and it starts a new period of spins.
+  ledger_.Write({0, player_id, request.currency, -static_cast<std::int64_t>(request.price), "Purchase",
+                 item->catalog_version + "/" + item->item_id, now,
+                 balance - static_cast<std::int64_t>(request.price)});
   // Expired instances are of no use to anyone; a purchase is a good moment to drop them.
   store_.Run("DELETE FROM inventory WHERE player_id = ? AND expires_at <= ?", player_id,
              ToUnixMillis(now));

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "services/backend/backend_types.h"
+#include "services/backend/currency_rules.h"
 #include "services/backend/result.h"
+#include "services/backend/wallet_ledger.h"
 
 namespace dustup::services::backend {
 
@@ -20,10 +22,14 @@ class Inventory {
   Inventory(Store& store, Catalog& catalog);
 
   Result<InventoryResult> Get(const std::string& player_id, TimePoint now);
-  Result<CurrencyChange> Add(const std::string& player_id, std::string_view currency,
-                             std::int64_t amount);
-  Result<CurrencyChange> Subtract(const std::string& player_id, std::string_view currency,
-                                  std::int64_t amount);
+  // Each change is checked by the rules (when set) and written to the ledger in the
+  // transaction that makes it.
+  Result<CurrencyChange> Add(const std::string& player_id, const CurrencyRequest& request,
+                             TimePoint now);
+  Result<CurrencyChange> Subtract(const std::string& player_id, const CurrencyRequest& request,
+                                  TimePoint now);
+  void SetRules(CurrencyRules* rules) { rules_ = rules; }
+  WalletLedger& ledger() { return ledger_; }
   // Checks the stated price against the catalog; the debit and the grant commit together.
   Result<std::vector<ItemInstance>> Purchase(const std::string& player_id,
                                              const PurchaseRequest& request, TimePoint now);
@@ -41,6 +47,8 @@ class Inventory {
 
   Store& store_;
   Catalog& catalog_;
+  WalletLedger ledger_;
+  CurrencyRules* rules_ = nullptr;
 };
 
 }  // namespace dustup::services::backend

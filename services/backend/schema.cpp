@@ -10,7 +10,7 @@ namespace {
 
 // Step N brings a store from version N to N + 1. Steps are never edited once shipped;
 // a change of layout is a new step.
-constexpr std::array<const char*, 3> kSteps = {
+constexpr std::array<const char*, 4> kSteps = {
     R"sql(
 CREATE TABLE meta (
   key TEXT PRIMARY KEY,
@@ -169,6 +169,20 @@ CREATE TRIGGER IF NOT EXISTS display_name_updated AFTER UPDATE OF display_name O
   BEGIN INSERT OR IGNORE INTO unkeyed_names(player_id) VALUES (NEW.player_id); END;
 CREATE TRIGGER IF NOT EXISTS display_name_deleted AFTER DELETE ON accounts
   BEGIN DELETE FROM display_name_keys WHERE player_id = OLD.player_id; END;
+)sql",
+    // Every balance change with its reason, written with the change itself.
+    R"sql(
+CREATE TABLE IF NOT EXISTS wallet_ledger (
+  entry_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  player_id TEXT NOT NULL,
+  currency TEXT NOT NULL,
+  amount INTEGER NOT NULL,
+  reason TEXT NOT NULL,
+  reference TEXT NOT NULL,
+  at INTEGER NOT NULL,
+  balance_after INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS wallet_ledger_by_reason ON wallet_ledger(player_id, reason, at);
 )sql",
 };
 

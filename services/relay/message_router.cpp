@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "services/relay/match_report.h"
 #include "services/relay/relay_protocol.h"
 
 namespace dustup::services::relay {
@@ -54,7 +55,9 @@ void MessageRouter::RemoteCall(Connection& sender, const nlohmann::json& message
   nlohmann::json out = {{"type", wire::kRpc},  {"sender", sender.actor}, {"sent", sent},
                         {"view", view},        {"method", method},
                         {"args", args != nullptr ? *args : nlohmann::json::array()}};
-  Deliver(sender, *room, wire::kRpc, out, buffered);
+  if (Deliver(sender, *room, wire::kRpc, out, buffered)) {
+    MatchReporter(ctx_).RemoteCall(*room, sender.actor, method, args);
+  }
 }
 
 void MessageRouter::RaiseEvent(Connection& sender, const nlohmann::json& message) {

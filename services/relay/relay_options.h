@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "services/relay/match_report.h"
+
 namespace dustup::services::relay {
 
 // Bounds on what one client may put into the relay. The defaults leave a duel's traffic
@@ -64,6 +66,8 @@ struct RelayOptions {
   std::string game_version = "1.0";
   RelayLimits limits;
   LogSink log;
+  // Told how each two-player match the relay carries goes; none: nobody is told.
+  MatchReportSink match_report;
 };
 
 }  // namespace dustup::services::relay

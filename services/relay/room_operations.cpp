@@ -1,6 +1,7 @@
 #include "services/relay/room_operations.h"
 
 #include "services/log/structured_log.h"
+#include "services/relay/match_report.h"
 #include "services/relay/relay_protocol.h"
 
 namespace dustup::services::relay {
@@ -162,6 +163,7 @@ void RoomOperations::Enter(Connection& connection, Room& room, bool created) {
   const Member* member = room.FindActor(connection.actor);
   ctx_.Broadcast(room, Dump({{"type", wire::kPlayerEntered}, {"player", DescribeMember(*member)}}),
                  connection.id);
+  MatchReporter(ctx_).Entered(room);
   ctx_.lobby.Publish(room);
 }
 
@@ -180,12 +182,15 @@ void RoomOperations::Drop(Connection& connection) {
 
 void RoomOperations::Depart(Connection& connection, bool tell_leaver) {
   Room* room = ctx_.RoomOf(connection);
+  const std::string user_id = connection.user_id;
   connection.stage = Stage::Master;
   connection.room.clear();
   connection.actor = 0;
   if (tell_leaver) ctx_.connections.Send(connection.id, {{"type", wire::kLeftRoom}});
   if (room == nullptr) return;
   int master_before = room->MasterActor();
+  // Told before the player is gone, so the report still names both players.
+  MatchReporter(ctx_).Leaving(*room, user_id);
   std::optional<Member> gone = room->Remove(connection.id);
   if (room->Empty()) {
     std::string name = room->name();
@@ -244,6 +249,7 @@ void RoomOperations::Set(Connection& connection, const nlohmann::json& message) 
   if (has_visible) changed["visible"] = visible;
   ctx_.Broadcast(*room, Dump(changed));
   ctx_.lobby.Publish(*room);
+  MatchReporter(ctx_).PropertiesSet(*room, connection.actor, changes);
 }
 
 }  // namespace dustup::services::relay

@@ -11,6 +11,7 @@
 #include "services/relay/relay_core.h"
 #include "wiring/in_process_backend_client.h"
 #include "wiring/in_process_relay_transport.h"
+#include "wiring/match_reports.h"
 
 namespace dustup {
 namespace {
@@ -32,7 +33,7 @@ TEST(OnlineTranscript, EachPhoneTellsTheDuelItSaw) {
   services::backend::BackendCore& backend = *opened.value();
   auto clock = std::make_shared<services::relay::ManualTimeSource>();
   services::relay::RelayCore relay(
-      services::relay::RelayOptions{},
+      wiring::RelayOptionsFor(backend),
       [&backend](const std::string& user, const std::string& token) { return backend.VerifyRealtimeToken(user, token); },
       clock);
   std::vector<std::unique_ptr<engine::World>> worlds;

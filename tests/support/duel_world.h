@@ -204,6 +204,9 @@ class DuelBackend {
     options.log = [](const std::string&) {};
     auto opened = services::backend::BackendCore::Open(std::move(options));
     core_ = std::move(opened).value();
+    // The duel sets its own fees and prizes on the phone; what the server allows is
+    // tested against the title's own figures elsewhere.
+    core_->SetEconomy({false, {}});
     client_ = std::make_shared<wiring::InProcessBackendClient>(*core_, world_.inbox(), "dustup");
     world_.SetService<platform::BackendClient>(client_);
     client_->LoginWithDeviceId({"", world_.options().deviceId, true}, [this](const auto&) { loggedIn_ = true; },

@@ -22,6 +22,7 @@
 #include "services/relay/relay_core.h"
 #include "wiring/in_process_backend_client.h"
 #include "wiring/in_process_relay_transport.h"
+#include "wiring/match_reports.h"
 #include "wiring/relay_admission.h"
 
 namespace dustup::testing {
@@ -78,7 +79,7 @@ class OnlinePhones : public ::testing::Test {
     ASSERT_TRUE(opened.ok());
     backend_ = std::move(opened).value();
     // Admitted as dustup-server admits: by the token's signature, bans passed on.
-    relay_ = std::make_unique<services::relay::RelayCore>(services::relay::RelayOptions{},
+    relay_ = std::make_unique<services::relay::RelayCore>(wiring::RelayOptionsFor(*backend_),
                                                           wiring::RealtimeTokenVerifier(*backend_), clock_);
     wiring::ForwardBans(*backend_, *relay_);
   }

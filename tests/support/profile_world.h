@@ -53,6 +53,8 @@ class EmbeddedBackend {
     EXPECT_TRUE(opened.ok());
     if (!opened.ok()) return;
     backend = std::move(opened).value();
+    // A small title of the test's own, whose figures the phone's scene does not share.
+    backend->SetEconomy({false, {}});
     EXPECT_TRUE(backend->ApplyContent(title).ok());
   }
 

@@ -86,8 +86,8 @@ TEST_F(InProcessBackendClientTest, ExactlyOneHandlerRunsForEachRequest) {
   Outcome<ModifyUserVirtualCurrencyResult> spend, overspend;
   Outcome<AddFriendResult> befriend_self;
   Outcome<PurchaseItemResult> buy, wrong_price;
-  client_->SubtractUserVirtualCurrency({"CH", 100}, spend.OnResult(), spend.OnError());
-  client_->SubtractUserVirtualCurrency({"CH", 5000}, overspend.OnResult(), overspend.OnError());
+  client_->SubtractUserVirtualCurrency({"CH", 100, "", "", ""}, spend.OnResult(), spend.OnError());
+  client_->SubtractUserVirtualCurrency({"CH", 5000, "", "", ""}, overspend.OnResult(), overspend.OnError());
   client_->AddFriend({me.PlayFabId}, befriend_self.OnResult(), befriend_self.OnError());
   client_->PurchaseItem({"guns", "gun_silver", 600, "CH"}, buy.OnResult(), buy.OnError());
   client_->PurchaseItem({"guns", "gun_silver", 1, "CH"}, wrong_price.OnResult(),
@@ -116,7 +116,7 @@ TEST_F(InProcessBackendClientTest, AnUnreachableServiceIs1123AndChangesNothing) 
   client_->SetServiceReachable(false);
   Outcome<ModifyUserVirtualCurrencyResult> spend;
   Outcome<LoginResult> login;
-  client_->SubtractUserVirtualCurrency({"CH", 100}, spend.OnResult(), spend.OnError());
+  client_->SubtractUserVirtualCurrency({"CH", 100, "", "", ""}, spend.OnResult(), spend.OnError());
   client_->LoginWithDeviceId({"", "device-b", true}, login.OnResult(), login.OnError());
   EXPECT_EQ(spend.errors, 0);
   inbox_.Deliver();

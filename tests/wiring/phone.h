@@ -13,6 +13,7 @@
 #include "services/backend/backend_core.h"
 #include "services/relay/relay_core.h"
 #include "wiring/in_process_relay_transport.h"
+#include "wiring/match_reports.h"
 #include "wiring/relay_admission.h"
 
 namespace dustup::platform::testing {
@@ -135,7 +136,7 @@ class RelayHarness : public ::testing::Test {
     auto opened = services::backend::BackendCore::Open(options);
     ASSERT_TRUE(opened.ok());
     backend_ = std::move(opened).value();
-    services::relay::RelayOptions relay_options;
+    services::relay::RelayOptions relay_options = wiring::RelayOptionsFor(*backend_);
     relay_options.game_version = kVersion;
     relay_ = std::make_unique<services::relay::RelayCore>(
         relay_options, wiring::RealtimeTokenVerifier(*backend_), clock_);

@@ -7,6 +7,16 @@ namespace wire = protocol::backend::http;
 namespace m = protocol::backend::messages;
 using namespace conversion;
 
+namespace {
+
+template <typename Request>
+CurrencyRequest ToCurrencyRequest(const Request& request) {
+  return CurrencyRequest{request.VirtualCurrency, request.Amount, request.Reason,
+                         request.Reference, request.Room};
+}
+
+}  // namespace
+
 void AddWalletRoutes(ApiRouter& router, BackendCore& core) {
   auto changed = [](const CurrencyChange& change) { return ToMessage(change); };
   router.Add(wire::kGetCatalogItems, [&core](const ApiCall& call) {
@@ -21,14 +31,11 @@ void AddWalletRoutes(ApiRouter& router, BackendCore& core) {
   });
   router.Add(wire::kAddUserVirtualCurrency, [&core, changed](const ApiCall& call) {
     auto request = Read<m::AddUserVirtualCurrencyRequest>(call);
-    return Answer(core.AddVirtualCurrency(call.ticket, request.VirtualCurrency, request.Amount),
-                  changed);
+    return Answer(core.AddVirtualCurrency(call.ticket, ToCurrencyRequest(request)), changed);
   });
   router.Add(wire::kSubtractUserVirtualCurrency, [&core, changed](const ApiCall& call) {
     auto request = Read<m::SubtractUserVirtualCurrencyRequest>(call);
-    return Answer(
-        core.SubtractVirtualCurrency(call.ticket, request.VirtualCurrency, request.Amount),
-        changed);
+    return Answer(core.SubtractVirtualCurrency(call.ticket, ToCurrencyRequest(request)), changed);
   });
   router.Add(wire::kPurchaseItem, [&core](const ApiCall& call) {
     auto request = Read<m::PurchaseItemRequest>(call);

@@ -101,6 +101,8 @@ class BackendFixture : public ::testing::Test {
     auto content = TitleContentReader::Parse(SmallTitle());
     ASSERT_TRUE(content.ok()) << DescribeError(content.error());
     ASSERT_TRUE(core_->ApplyContent(content.value()).ok());
+    // The wallet's own mechanics; the economy's checks have tests of their own.
+    core_->SetEconomy({false, {}});
   }
 
   // Logs a new device in and returns its session ticket.

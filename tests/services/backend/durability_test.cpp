@@ -22,7 +22,9 @@ class DurabilityTest : public ::testing::Test {
     BackendOptions options;
     options.database_path = DatabasePath();
     options.log = [](const std::string&) {};
-    return BackendCore::Open(options);
+    auto opened = BackendCore::Open(options);
+    if (opened.ok()) opened.value()->SetEconomy({false, {}});
+    return opened;
   }
 
   TempDir dir_;
@@ -42,6 +44,7 @@ struct Ack {
   if (!core.ok()) ::_exit(2);
   auto content = TitleContentReader::Parse(SmallTitle());
   if (!content.ok() || !core.value()->ApplyContent(content.value()).ok()) ::_exit(3);
+  core.value()->SetEconomy({false, {}});
   auto login = core.value()->LoginWithDevice({"device-writer", true});
   if (!login.ok()) ::_exit(4);
   const std::string ticket = login->session_ticket;
@@ -166,7 +169,7 @@ TEST_F(DurabilityTest, AnOlderStoreIsMigratedWithItsPlayers) {
     // Take the store back to the first layout, before per-value counts existed.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE statistic_counts; PRAGMA user_version = 1", nullptr,
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE statistic_counts; DROP TABLE wallet_ledger; PRAGMA user_version = 1", nullptr,
                            nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);

@@ -140,7 +140,7 @@ TEST_F(ServedClientTest, TheCoresErrorsArriveWithTheirCodes) {
   Login(*client_, "phone-1");
   auto poor = Run<platform::ModifyUserVirtualCurrencyResult>(
       *client_, &HttpBackendClient::SubtractUserVirtualCurrency,
-      platform::SubtractUserVirtualCurrencyRequest{"CH", 5000});
+      platform::SubtractUserVirtualCurrencyRequest{"CH", 5000, "", "", ""});
   ASSERT_TRUE(poor.error.has_value());
   EXPECT_EQ(poor.error->Error, platform::BackendErrorCode::InsufficientFunds);
 

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "services/backend/backend_options.h"
+#include "services/backend/backend_types.h"
+#include "services/backend/result.h"
+
+namespace dustup::services::backend {
+
+class MatchResults;
+class MissionList;
+class PlayerData;
+class Store;
+class WalletLedger;
+
+// Why a phone asks for a balance change, as the request carries it.
+struct CurrencyRequest {
+  std::string currency;
+  std::int64_t amount = 0;
+  std::string reason;
+  std::string reference;
+  std::string room;
+};
+
+// How strictly a server treats what phones ask of their wallets.
+struct EconomyOptions {
+  // Off only for a development server: every change is then taken as asked.
+  bool checks = true;
+  // How long a prize claim waits for the relay's word on its match (it travels on
+  // another connection and may come a moment later). Zero in one process, where the
+  // relay has spoken before the phone can ask.
+  std::chrono::milliseconds match_report_wait{0};
+};
+
+// What the ledger records for an allowed change, and what else the change settles.
+struct Approval {
+  std::string reason;
+  std::string reference;
+  std::string collected_mission;  // a mission whose stored record becomes collected
+};
+
+// The server's check of every balance change against the title's own figures: a match
+// prize against how the relay saw the match end, a mission's gold against the stored
+// missions record, a spinner prize against the lock and the spin limit, store grants
+// against the store's rates, and entry fees against the mode's or the room's fee.
+// Runs inside the write transaction of the change; a refusal changes nothing.
+class CurrencyRules {
+ public:
+  CurrencyRules(Store& store, WalletLedger& ledger, MatchResults& matches,
+                const MissionList& missions, PlayerData& player_data, LogSink log);
+
+  void SetChecks(bool on) { checks_ = on; }
+  bool checks() const { return checks_; }
+
+  Result<Approval> CheckAdd(const std::string& player, const CurrencyRequest& request,
+                            TimePoint now);
+  Result<Approval> CheckSubtract(const std::string& player, const CurrencyRequest& request,
+                                 TimePoint now);
+  void Settle(const std::string& player, const Approval& approval, TimePoint now);
+
+ private:
+  Result<Approval> MatchPrize(const std::string& player, const CurrencyRequest& request,
+                              TimePoint now);
+  Result<Approval> RoomPrize(const std::string& player, const CurrencyRequest& request);
+  Result<Approval> ComputerPrize(const std::string& player, const CurrencyRequest& request,
+                                 TimePoint now);
+  Result<Approval> MissionReward(const std::string& player, const CurrencyRequest& request);
+  Result<Approval> SpinnerPrize(const std::string& player, const CurrencyRequest& request,
+                                TimePoint now);
+  Result<Approval> StoreGrant(const std::string& player, const CurrencyRequest& request);
+  Result<Approval> EntryFee(const std::string& player, const CurrencyRequest& request);
+  bool SpinnerLocked(const std::string& player, TimePoint now);
+  Error Refuse(const std::string& player, const CurrencyRequest& request,
+               const std::string& why) const;
+
+  Store& store_;
+  WalletLedger& ledger_;
+  MatchResults& matches_;
+  const MissionList& missions_;
+  PlayerData& player_data_;
+  LogSink log_;
+  bool checks_ = true;
+};
+
+}  // namespace dustup::services::backend

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/backend/backend_options.h"
+#include "services/backend/clock.h"
+#include "services/backend/economy_title.h"
+#include "services/relay/match_report.h"
+
+namespace dustup::services::backend {
+
+// What the relay tells of one match; the relay runs in the server's process.
+using MatchEvent = relay::MatchReport;
+
+// A match between two phones, from the moment its room was full.
+struct TrackedMatch {
+  std::string id;  // unique per match: the room and the moment it filled
+  std::string room;
+  std::vector<std::string> players;
+  RoomTerms terms;
+  TimePoint formed_at;
+  std::optional<TimePoint> decided_at;
+  std::string winner;  // empty: undecided, or nobody won
+  // Who the master's round counters say has won; it stands unless a verdict on lethal
+  // hits comes first, which the phones wait for before they count rounds.
+  std::string rounds_winner;
+};
+
+// How the matches the relay carried ended. Kept in memory only: a prize is claimed
+// within seconds of its match, and whether it was paid lives in the wallet ledger.
+// Safe to call from several threads; Record never touches the store, so the relay may
+// call it while it holds its own lock.
+class MatchResults {
+ public:
+  MatchResults(std::shared_ptr<const Clock> clock, LogSink log);
+
+  void SetTitle(EconomyTitle title);
+  EconomyTitle Title() const;
+
+  void Record(const MatchEvent& event);
+
+  // The player's latest match in that room: the one being played, or one that ended.
+  std::optional<TrackedMatch> Latest(const std::string& room, const std::string& player) const;
+  // A match the rounds have won for this player is decided when the player claims it.
+  void ClaimRounds(const std::string& room, const std::string& player);
+  // Waits until the player's latest match in the room is decided, at most `wait`.
+  void WaitForDecision(const std::string& room, const std::string& player,
+                       std::chrono::milliseconds wait) const;
+
+ private:
+  void Decide(TrackedMatch& match, const std::string& winner, const char* how);
+  void Forget(TimePoint now);
+  const TrackedMatch* LatestLocked(const std::string& room, const std::string& player) const;
+
+  std::shared_ptr<const Clock> clock_;
+  LogSink log_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable decided_signal_;
+  EconomyTitle title_;
+  std::map<std::string, TrackedMatch> open_;  // by room
+  std::deque<TrackedMatch> ended_;            // oldest first
+};
+
+}  // namespace dustup::services::backend

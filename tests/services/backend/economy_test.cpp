@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "services/backend/backend_core.h"
+#include "tests/services/backend/backend_fixture.h"
+
+namespace dustup::services::backend::testing {
+namespace {
+
+using Kind = MatchEvent::Kind;
+
+// Phones against a core on the default title (Newbie: fee 50 CH, prize 100 CH, one
+// round; Pro: fee 10 GD, prize 20 GD; three spins), with the checks on, told of matches
+// as the relay tells it.
+class EconomyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BackendOptions options;
+    options.clock = clock_;
+    options.content_dir = BackendOptions::DefaultContentDirectory();
+    options.log = [](const std::string&) {};
+    auto opened = BackendCore::Open(options);
+    ASSERT_TRUE(opened.ok()) << DescribeError(opened.error());
+    core_ = std::move(opened).value();
+    ann_ = Login("ann-device", &ann_id_);
+    bob_ = Login("bob-device", &bob_id_);
+  }
+
+  std::string Login(const std::string& device, std::string* id) {
+    auto login = core_->LoginWithDevice({device, true});
+    EXPECT_TRUE(login.ok());
+    *id = login->player_id;
+    return login->session_ticket;
+  }
+
+  void Tell(Kind kind, const std::string& room, int scene, std::function<void(MatchEvent&)> more = {}) {
+    MatchEvent event;
+    event.kind = kind;
+    event.room = room;
+    event.players = {ann_id_, bob_id_};
+    event.properties = {{"n", "n"}};
+    event.scene = scene;
+    if (more) more(event);
+    core_->RecordMatch(event);
+  }
+
+  // A Newbie match in `room` that both paid for and the master (ann) won.
+  void AnnWinsNewbie(const std::string& room) {
+    Tell(Kind::Formed, room, -1);
+    ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"CH", 50, "EntryFee", "Newbie", room}).ok());
+    ASSERT_TRUE(core_->SubtractVirtualCurrency(bob_, {"CH", 50, "EntryFee", "Newbie", room}).ok());
+    Tell(Kind::Verdict, room, 1, [&](MatchEvent& e) { e.winner = ann_id_; });
+  }
+
+  Balances BalancesOf(const std::string& ticket) { return core_->GetInventory(ticket)->balances; }
+  std::size_t LedgerSize() { return core_->RecentLedger("", 1000)->size(); }
+
+  // The request is refused and changes neither a balance nor the ledger.
+  void ExpectRefused(const std::string& ticket, const CurrencyRequest& request, bool add = true) {
+    const Balances before = BalancesOf(ticket);
+    const std::size_t entries = LedgerSize();
+    auto result = add ? core_->AddVirtualCurrency(ticket, request) : core_->SubtractVirtualCurrency(ticket, request);
+    EXPECT_FALSE(result.ok()) << request.reason << " " << request.amount;
+    if (!result.ok()) {
+      EXPECT_FALSE(result.error().message.empty());
+    }
+    EXPECT_EQ(BalancesOf(ticket), before);
+    EXPECT_EQ(LedgerSize(), entries);
+  }
+
+  void StoreMissions(const std::string& ticket, const std::string& json) {
+    UpdateDataRequest update;
+    update.data = {{"Missions", json}};
+    update.permission = DataPermission::Public;
+    ASSERT_TRUE(core_->UpdatePlayerData(ticket, update).ok());
+  }
+
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+  std::unique_ptr<BackendCore> core_;
+  std::string ann_, bob_, ann_id_, bob_id_;
+};
+
+TEST_F(EconomyTest, AnHonestTwoPhoneMatchPaysItsWinnerOnceAndWritesTheLedger) {
+  AnnWinsNewbie("room-1");
+  const Balances before = BalancesOf(ann_);
+  auto paid = core_->AddVirtualCurrency(ann_, {"CH", 100, "MatchPrize", "Newbie", "room-1"});
+  ASSERT_TRUE(paid.ok()) << DescribeError(paid.error());
+  EXPECT_EQ(paid->balance, before.at("CH") + 100);
+  auto ledger = core_->RecentLedger(ann_id_, 10);
+  ASSERT_TRUE(ledger.ok());
+  ASSERT_EQ(ledger->size(), 2u);  // the fee, then the prize
+  EXPECT_EQ(ledger->front().reason, "MatchPrize");
+  EXPECT_EQ(ledger->front().amount, 100);
+  EXPECT_EQ(ledger->front().balance_after, paid->balance);
+  EXPECT_EQ(ledger->back().reason, "EntryFee");
+  EXPECT_EQ(ledger->back().amount, -50);
+  // The same prize again is the doubled prize of one match.
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", "room-1"});
+}
+
+struct HostileCase {
+  const char* name;
+  CurrencyRequest request;
+  bool add;
+};
+
+class HostileClient : public EconomyTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileClient, IsRefusedWithNothingChanged) {
+  AnnWinsNewbie("room-1");
+  const HostileCase& c = GetParam();
+  // Bob plays the hostile phone: he lost room-1.
+  ExpectRefused(bob_, c.request, c.add);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Economy, HostileClient,
+    ::testing::Values(
+        HostileCase{"InventedPrize", {"GD", 5000, "MatchPrize", "Pro", "room-9"}, true},
+        HostileCase{"PrizeForALostMatch", {"CH", 100, "MatchPrize", "Newbie", "room-1"}, true},
+        HostileCase{"NoReasonAtAll", {"CH", 100, "", "", ""}, true},
+        HostileCase{"ComputerPrizeWithoutAFee", {"CH", 100, "MatchPrize", "Newbie", ""}, true},
+        HostileCase{"ComputerPrizeAboveTheMode", {"GD", 200, "MatchPrize", "Pro", ""}, true},
+        HostileCase{"UnknownGoldPack", {"GD", 999, "GoldPack", "", ""}, true},
+        HostileCase{"SilverWithoutGoldTaken", {"CH", 1000, "Conversion", "", ""}, true},
+        HostileCase{"SpinPrizeNotOnTheWheel", {"GD", 500, "SpinnerPrize", "", ""}, true},
+        HostileCase{"FeeBelowTheMode", {"CH", 1, "EntryFee", "Newbie", ""}, false},
+        HostileCase{"FeeInTheWrongCurrency", {"GD", 50, "EntryFee", "Newbie", ""}, false}),
+    [](const ::testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
+
+TEST_F(EconomyTest, AFeeBelowTheRoomsFeeIsRefused) {
+  Tell(Kind::Formed, "room-2", -1);
+  ExpectRefused(bob_, {"CH", 10, "EntryFee", "Newbie", "room-2"}, false);
+  EXPECT_TRUE(core_->SubtractVirtualCurrency(bob_, {"CH", 50, "EntryFee", "Newbie", "room-2"}).ok());
+}
+
+TEST_F(EconomyTest, AWinnerWhoPaidNoFeeGetsNoPrize) {
+  Tell(Kind::Formed, "room-3", -1);
+  Tell(Kind::Verdict, "room-3", 1, [&](MatchEvent& e) { e.winner = bob_id_; });
+  ExpectRefused(bob_, {"CH", 100, "MatchPrize", "Newbie", "room-3"});
+}
+
+TEST_F(EconomyTest, TheOneWhoStaysWinsWhenTheOtherLeavesTheDuel) {
+  Tell(Kind::Formed, "room-4", -1);
+  ASSERT_TRUE(core_->SubtractVirtualCurrency(bob_, {"CH", 50, "EntryFee", "Newbie", "room-4"}).ok());
+  Tell(Kind::Left, "room-4", 1, [&](MatchEvent& e) { e.leaver = ann_id_; });
+  EXPECT_TRUE(core_->AddVirtualCurrency(bob_, {"CH", 100, "MatchPrize", "Newbie", "room-4"}).ok());
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", "room-4"});
+}
+
+TEST_F(EconomyTest, TheRoundsDecideUnlessAVerdictCameFirst) {
+  Tell(Kind::Formed, "room-5", -1);
+  ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"CH", 50, "EntryFee", "Newbie", "room-5"}).ok());
+  ASSERT_TRUE(core_->SubtractVirtualCurrency(bob_, {"CH", 50, "EntryFee", "Newbie", "room-5"}).ok());
+  // The master's counters say it won its one round, but crossing lethal hits went to bob.
+  Tell(Kind::Rounds, "room-5", 1, [](MatchEvent& e) { e.master_rounds = 1; });
+  Tell(Kind::Verdict, "room-5", 1, [&](MatchEvent& e) { e.winner = bob_id_; });
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", "room-5"});
+  EXPECT_TRUE(core_->AddVirtualCurrency(bob_, {"CH", 100, "MatchPrize", "Newbie", "room-5"}).ok());
+}
+
+TEST_F(EconomyTest, AComputerPrizeNeedsAFeeOfItsOwn) {
+  ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"GD", 10, "EntryFee", "Pro", ""}).ok());
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 20, "MatchPrize", "Pro", ""}).ok());
+  ExpectRefused(ann_, {"GD", 20, "MatchPrize", "Pro", ""});
+  ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"GD", 10, "EntryFee", "Pro", ""}).ok());
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 20, "MatchPrize", "Pro", ""}).ok());
+}
+
+TEST_F(EconomyTest, AMissionPaysOnceOnlyWhenItsStoredRecordIsComplete) {
+  StoreMissions(ann_, R"([{"Name":"Slinger","Progress":3,"Limit":10,"IsCompleted":false,"IsCollected":false}])");
+  ExpectRefused(ann_, {"GD", 5, "MissionReward", "Slinger", ""});
+  StoreMissions(ann_, R"([{"Name":"Slinger","Progress":10,"Limit":10,"IsCompleted":true,"IsCollected":false}])");
+  ExpectRefused(ann_, {"GD", 50, "MissionReward", "Slinger", ""});
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 5, "MissionReward", "Slinger", ""}).ok());
+  // Collected twice, even by a phone that writes its record back as uncollected.
+  ExpectRefused(ann_, {"GD", 5, "MissionReward", "Slinger", ""});
+  StoreMissions(ann_, R"([{"Name":"Slinger","Progress":10,"Limit":10,"IsCompleted":true,"IsCollected":false}])");
+  ExpectRefused(ann_, {"GD", 5, "MissionReward", "Slinger", ""});
+}
+
+TEST_F(EconomyTest, TheServerMarksACollectedMissionInTheStoredRecord) {
+  StoreMissions(ann_, R"([{"Name":"Friends","Progress":3,"Limit":3,"IsCompleted":true,"IsCollected":false}])");
+  ASSERT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 5, "MissionReward", "Friends", ""}).ok());
+  auto stored = core_->GetPlayerData(ann_, {"", {"Missions"}});
+  ASSERT_TRUE(stored.ok());
+  EXPECT_TRUE(nlohmann::json::parse(stored->at("Missions").value)[0]["IsCollected"].get<bool>());
+}
+
+TEST_F(EconomyTest, TheSpinnerPaysUpToItsLimitAndAgainAfterItsLock) {
+  // Slice 0 pays 100 silver, slice 1 two gold.
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"CH", 100, "SpinnerPrize", "", ""}).ok());
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 2, "SpinnerPrize", "", ""}).ok());
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"CH", 100, "SpinnerPrize", "", ""}).ok());
+  ExpectRefused(ann_, {"CH", 100, "SpinnerPrize", "", ""});  // a spin over the limit
+  ASSERT_TRUE(core_->PurchaseItem(ann_, {"SideItems", "spin_availability", 0, "CH"}).ok());
+  ExpectRefused(ann_, {"CH", 100, "SpinnerPrize", "", ""});  // locked
+  clock_->Advance(std::chrono::hours(25));
+  ann_ = Login("ann-device", &ann_id_);  // a day on, the phone logs in again
+  auto again = core_->AddVirtualCurrency(ann_, {"CH", 100, "SpinnerPrize", "", ""});
+  EXPECT_TRUE(again.ok()) << DescribeError(again.error());
+}
+
+TEST_F(EconomyTest, TheStoreGrantsAtItsOwnRates) {
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 50, "GoldPack", "", ""}).ok());
+  ExpectRefused(ann_, {"GD", 7, "Conversion", "", ""}, false);  // no offer costs 7 gold
+}
+
+TEST_F(EconomyTest, SilverComesOnceForTheGoldTakenForIt) {
+  ASSERT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 50, "GoldPack", "", ""}).ok());
+  ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"GD", 10, "Conversion", "", ""}).ok());
+  ExpectRefused(ann_, {"CH", 2750, "Conversion", "", ""});
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"CH", 1000, "Conversion", "", ""}).ok());
+  ExpectRefused(ann_, {"CH", 1000, "Conversion", "", ""});
+}
+
+TEST_F(EconomyTest, WithTheChecksOffEveryChangeIsTakenAndStillWritten) {
+  core_->SetEconomy({false, {}});
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 5000, "MatchPrize", "Pro", "nowhere"}).ok());
+  auto ledger = core_->RecentLedger(ann_id_, 1);
+  ASSERT_TRUE(ledger.ok());
+  ASSERT_EQ(ledger->size(), 1u);
+  EXPECT_EQ(ledger->front().amount, 5000);
+}
+
+}  // namespace
+}  // namespace dustup::services::backend::testing
