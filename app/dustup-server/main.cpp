@@ -27,6 +27,11 @@ int main(int argc, char** argv) {
   app.add_option("--ban-refresh-seconds", settings.ban_refresh_seconds,
                  "how often the relay reloads the banned players")
       ->check(CLI::Range(1, 3600))->capture_default_str();
+  app.add_flag("!--no-economy-checks", settings.economy_checks,
+               "development only: take every currency change as the phone asks (also DUSTUP_ECONOMY_CHECKS=off)");
+  app.add_option("--match-report-wait-ms", settings.match_report_wait_ms,
+                 "how long a match prize waits for the relay's word of how the match ended")
+      ->check(CLI::Range(0, 60000))->capture_default_str();
   app.add_flag("--quiet", settings.quiet, "log start, stop, logins, rooms and refusals, not every request");
   CLI11_PARSE(app, argc, argv);
   return dustup::server::RunServer(settings, std::cout, std::cerr);

@@ -71,6 +71,11 @@ std::string Accounts::CreateAccount(const std::string& device_id, TimePoint now)
       "INSERT INTO wallets(player_id, currency, balance) "
       "SELECT ?, code, initial_deposit FROM currencies",
       player_id);
+  // The opening balance is the ledger's first row, so replaying a wallet starts from it.
+  store_.Run(
+      "INSERT INTO wallet_ledger(player_id, currency, amount, reason, reference, at, balance_after) "
+      "SELECT ?, code, initial_deposit, 'InitialDeposit', '', ?, initial_deposit FROM currencies",
+      player_id, ToUnixMillis(now));
   return player_id;
 }
 

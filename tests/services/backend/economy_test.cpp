@@ -90,14 +90,29 @@ TEST_F(EconomyTest, AnHonestTwoPhoneMatchPaysItsWinnerOnceAndWritesTheLedger) {
   EXPECT_EQ(paid->balance, before.at("CH") + 100);
   auto ledger = core_->RecentLedger(ann_id_, 10);
   ASSERT_TRUE(ledger.ok());
-  ASSERT_EQ(ledger->size(), 2u);  // the fee, then the prize
+  ASSERT_EQ(ledger->size(), 4u);  // newest first: the prize, the fee, the two opening balances
   EXPECT_EQ(ledger->front().reason, "MatchPrize");
   EXPECT_EQ(ledger->front().amount, 100);
   EXPECT_EQ(ledger->front().balance_after, paid->balance);
-  EXPECT_EQ(ledger->back().reason, "EntryFee");
-  EXPECT_EQ(ledger->back().amount, -50);
+  EXPECT_EQ(ledger->at(1).reason, "EntryFee");
+  EXPECT_EQ(ledger->at(1).amount, -50);
+  EXPECT_EQ(ledger->back().reason, "InitialDeposit");
   // The same prize again is the doubled prize of one match.
   ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", "room-1"});
+}
+
+// Summing a player's ledger gives back every balance, from the account's first moment.
+TEST_F(EconomyTest, TheLedgerReplaysEveryBalance) {
+  AnnWinsNewbie("room-1");
+  ASSERT_TRUE(core_->AddVirtualCurrency(ann_, {"CH", 100, "MatchPrize", "Newbie", "room-1"}).ok());
+  for (const std::string& ticket : {ann_, bob_}) {
+    const std::string& id = ticket == ann_ ? ann_id_ : bob_id_;
+    auto ledger = core_->RecentLedger(id, 1000);
+    ASSERT_TRUE(ledger.ok());
+    Balances replayed;
+    for (const LedgerEntry& entry : *ledger) replayed[entry.currency] += entry.amount;
+    EXPECT_EQ(replayed, BalancesOf(ticket)) << id;
+  }
 }
 
 struct HostileCase {
