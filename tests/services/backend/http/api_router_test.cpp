@@ -121,5 +121,58 @@ TEST_F(ApiRouterTest, EveryRequestGetsOneAccessLineThatNeverHoldsTheTicket) {
   for (const auto& line : access_) EXPECT_EQ(line.find(ticket), std::string::npos) << line;
 }
 
+// What a modified phone sends over the API is checked as the core checks it: on the
+// default title with the economy's checks on, each of these is refused with 409, for its
+// own reason, and leaves the wallet as it was.
+TEST(HostilePhoneOverTheApi, ItsCurrencyCallsAreRefusedEachForItsReason) {
+  BackendOptions options;
+  options.clock = std::make_shared<ManualClock>();
+  options.content_dir = BackendOptions::DefaultContentDirectory();
+  options.log = [](const std::string&) {};
+  auto opened = BackendCore::Open(options);
+  ASSERT_TRUE(opened.ok()) << DescribeError(opened.error());
+  std::unique_ptr<BackendCore> core = std::move(opened).value();
+  http::ApiRouter router(http::ApiRouter::Options{std::chrono::minutes(10), 1000, {}});
+  http::AddBackendRoutes(router, *core);
+  auto login = core->LoginWithDevice({"device-hostile", true});
+  ASSERT_TRUE(login.ok());
+  const std::string bearer = std::string(wire::kBearerPrefix) + login->session_ticket;
+  const Balances before = core->GetInventory(login->session_ticket)->balances;
+  struct Case {
+    const char* what;
+    wire::Route route;
+    std::string body;
+    const char* why;  // part of the refusal's message
+  };
+  const Case cases[] = {
+      {"an add with no reason", wire::kAddUserVirtualCurrency, R"({"VirtualCurrency":"CH","Amount":100000})",
+       "only for a prize"},
+      {"an invented prize", wire::kAddUserVirtualCurrency,
+       R"({"VirtualCurrency":"CH","Amount":100,"Reason":"MatchPrize","Reference":"Newbie","Room":"no-such-room"})",
+       "no match of yours"},
+      {"a computer prize above the mode's", wire::kAddUserVirtualCurrency,
+       R"({"VirtualCurrency":"CH","Amount":5000,"Reason":"MatchPrize","Reference":"Newbie"})", "prize of Newbie"},
+      {"a mission never completed", wire::kAddUserVirtualCurrency,
+       R"({"VirtualCurrency":"GD","Amount":3,"Reason":"MissionReward","Reference":"First Gun"})",
+       "do not show that mission complete"},
+      {"a spinner prize no slice pays", wire::kAddUserVirtualCurrency,
+       R"({"VirtualCurrency":"GD","Amount":999,"Reason":"SpinnerPrize"})", "no slice"},
+      {"silver for gold never taken", wire::kAddUserVirtualCurrency,
+       R"({"VirtualCurrency":"CH","Amount":1000,"Reason":"Conversion"})", "no gold was taken"},
+      {"a fee below the mode's", wire::kSubtractUserVirtualCurrency,
+       R"({"VirtualCurrency":"CH","Amount":1,"Reason":"EntryFee","Reference":"Newbie"})", "fee of Newbie"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const http::ApiReply reply = router.Handle({c.route.path, bearer, "", c.body});
+    EXPECT_EQ(reply.status, 409) << reply.body;
+    EXPECT_EQ(static_cast<int>(wire::ErrorFromAnswer(reply.status, reply.body).code),
+              static_cast<int>(protocol::backend::ErrorCode::PriceMismatch));
+    EXPECT_NE(reply.body.find(c.why), std::string::npos) << reply.body;
+  }
+  EXPECT_EQ(core->GetInventory(login->session_ticket)->balances, before);
+  EXPECT_EQ(core->RecentLedger(login->player_id, 100)->size(), before.size()) << "only the opening balances";
+}
+
 }  // namespace
 }  // namespace dustup::services::backend::testing
