@@ -80,6 +80,8 @@ struct ServerKill {
   // Silver each player holds after the restart.
   std::int32_t silver_a;
   std::int32_t silver_b;
+  // The first phone's match was over when the server died.
+  bool a_may_finish;
 };
 
 class ServerKilled : public ::testing::TestWithParam<ServerKill> {};
@@ -100,12 +102,17 @@ TEST_P(ServerKilled, BothPhonesEndWithACauseAndTheStoreKeepsEveryAcknowledgedPay
   }
   server->process->KillHard();
 
-  // The relay's link and the backend's requests fail: each phone says so and stops.
+  // The relay's link and the backend's requests fail: a phone still in its duel says so
+  // and stops; one whose match was over may still make its way back to the menu.
   for (FaultProcess* phone : {a.get(), b.get()}) {
     const auto code = phone->WaitUntil(In(30));
     ASSERT_TRUE(code.has_value()) << "a phone kept waiting:\n" << phone->Output();
-    EXPECT_NE(*code, 0);
     const std::string output = phone->Output();
+    if (phone == a.get() && c.a_may_finish && *code == 0) {
+      EXPECT_NE(output.find("won against the other phone, back at the menu"), std::string::npos) << output;
+      continue;
+    }
+    EXPECT_NE(*code, 0);
     EXPECT_TRUE(output.find("was lost") != std::string::npos || output.find("cannot reach") != std::string::npos)
         << output;
   }
@@ -126,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Both in the game scene, slow to draw: nobody has won yet; both fees stand.
         ServerKill{"ready", "ReadyButton Is Active", "ReadyButton Is Active", "10", "10",
-                   kStartingSilver - kNewbieFee, kStartingSilver - kNewbieFee},
+                   kStartingSilver - kNewbieFee, kStartingSilver - kNewbieFee, false},
         // The quick one's prize was acknowledged a moment before the server died.
         ServerKill{"prize", "AddCurrencySuccess", nullptr, "0.3", "10",
-                   kStartingSilver - kNewbieFee + kNewbiePrize, kStartingSilver - kNewbieFee}),
+                   kStartingSilver - kNewbieFee + kNewbiePrize, kStartingSilver - kNewbieFee, true}),
     [](const auto& test) { return std::string(test.param.what); });
 
 // ----- A phone killed -----
