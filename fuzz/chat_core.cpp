@@ -3,7 +3,8 @@
 // and the clock moving. Whatever the clients say, the chat must not crash, must send only
 // what its clients can read, must name senders as the directory does, must deliver a
 // channel's messages only to its listeners and a private message only to its two ends,
-// and must send nothing to a connection once it closed it.
+// must send nothing to a connection once it closed it, and must not keep channels nobody
+// uses.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -72,8 +73,15 @@ bool KnownSender(const std::string& sender) {
   return Tokens().count(sender) == 1 && Names().count(sender) == 0;
 }
 
+// Channels someone spoke in: the only ones that may outlive their listeners.
+std::set<std::string>& Spoken() {
+  static std::set<std::string> spoken;
+  return spoken;
+}
+
 void CheckMessages(const Client& client, const wire::ServerMessage& m) {
   Require(client.channels.count(m.channel) == 1, "channel messages reach only its listeners");
+  Spoken().insert(m.channel);
   for (const std::string& sender : m.senders) Require(KnownSender(sender), "a sender is named by the directory");
 }
 
@@ -119,6 +127,7 @@ chat::ChatOptions Options() {
   options.history_length = 6;
   options.max_clients = 3;  // one connection too many is refused
   options.max_channels_per_client = 4;
+  options.max_channels = 6;
   return options;
 }
 
@@ -126,6 +135,7 @@ chat::ChatOptions Options() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ScriptReader input(data, size);
+  Spoken().clear();
   std::array<Client, kClients> clients;
   chat::ChatDirectory directory;
   directory.verify = [](const std::string& player, const std::string& token) {
@@ -169,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       core.Receive(id, input.Text(wire::Limits::kMaxPacketBytes + 64), now);
     }
+    Require(core.ChannelCount() <= Options().max_channels, "the chat holds a bounded number of channels");
   }
   std::size_t admitted = 0;
   for (const Client& client : clients) admitted += client.open && !client.closedByChat && !client.player.empty();
@@ -180,5 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (clients[id].open) core.Closed(id);
   }
   Require(core.AdmittedCount() == 0, "nobody is admitted once every connection closed");
+  Require(core.ChannelCount() <= Spoken().size(), "only channels with history outlive their listeners");
   return 0;
 }
