@@ -10,7 +10,8 @@
 // Two hosts on one machine: two network namespaces joined by a virtual cable, each end
 // with an address of its own, and on request delay and loss on the cable (netem, from
 // iproute2's tc). Making them needs root, or sudo without a password; Problem() says
-// what is missing, in words a test can skip with.
+// what is missing, in words a test can skip with. Through sudo, a process on a host is
+// a child of sudo: end it with SIGTERM, which sudo passes on, not SIGKILL.
 namespace dustup::testing {
 
 class TwoHosts {
@@ -28,6 +29,8 @@ class TwoHosts {
         return;
       }
       sudo_ = {"sudo", "-n"};
+      // What runs on a host runs as this user, so the files it makes stay ours.
+      as_user_ = {"sudo", "-n", "-u", "#" + std::to_string(geteuid()), "--"};
     }
     if (!Ip({"netns", "add", names_[0]}) || !Ip({"netns", "add", names_[1]})) {
       problem_ = "\"ip netns add\" failed: this machine does not let us make network namespaces";
@@ -57,7 +60,7 @@ class TwoHosts {
   // `jitter_ms`) and loses `loss_percent` of them. Empty, or why it cannot be done.
   std::string Impair(int delay_ms, int jitter_ms, double loss_percent) {
     for (int host = 0; host < 2; ++host) {
-      std::vector<std::string> tc = Prefix(host);
+      std::vector<std::string> tc = Privileged(host);
       for (const std::string& word :
            {std::string("tc"), std::string("qdisc"), std::string("add"), std::string("dev"), cables_[host],
             std::string("root"), std::string("netem"), std::string("delay"), std::to_string(delay_ms) + "ms",
@@ -71,9 +74,8 @@ class TwoHosts {
 
   // The words that run a command on host 0 or 1.
   std::vector<std::string> Prefix(int host) const {
-    std::vector<std::string> words = sudo_;
-    for (const char* word : {"ip", "netns", "exec"}) words.emplace_back(word);
-    words.push_back(names_[static_cast<std::size_t>(host)]);
+    std::vector<std::string> words = Privileged(host);
+    words.insert(words.end(), as_user_.begin(), as_user_.end());
     return words;
   }
 
@@ -84,9 +86,16 @@ class TwoHosts {
     words.insert(words.end(), arguments.begin(), arguments.end());
     return RunQuietly(words) == 0;
   }
+  // The words that run a command on a host with the rights to change its network.
+  std::vector<std::string> Privileged(int host) const {
+    std::vector<std::string> words = sudo_;
+    for (const char* word : {"ip", "netns", "exec"}) words.emplace_back(word);
+    words.push_back(names_[static_cast<std::size_t>(host)]);
+    return words;
+  }
   bool Up(int host, const std::string& cable, const std::string& address) const {
     auto in = [&](std::vector<std::string> words) {
-      std::vector<std::string> all = Prefix(host);
+      std::vector<std::string> all = Privileged(host);
       all.insert(all.end(), words.begin(), words.end());
       return RunQuietly(all) == 0;
     };
@@ -97,6 +106,7 @@ class TwoHosts {
   std::vector<std::string> names_;
   std::vector<std::string> cables_;
   std::vector<std::string> sudo_;
+  std::vector<std::string> as_user_;
   std::string problem_;
   bool made_ = false;
 };
