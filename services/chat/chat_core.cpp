@@ -92,7 +92,9 @@ void ChatCore::SubscribeTo(ConnectionId id, Client& client, const std::vector<st
   std::vector<std::pair<std::string, const Channel*>> joined;
   for (const std::string& name : channels) {
     const bool room = client.channels.size() < options_.max_channels_per_client;
-    if (name.empty() || (!room && std::find(client.channels.begin(), client.channels.end(), name) == client.channels.end())) {
+    const bool listed = std::find(client.channels.begin(), client.channels.end(), name) != client.channels.end();
+    const bool opens = channels_.find(name) == channels_.end();
+    if (name.empty() || (!room && !listed) || (opens && channels_.size() >= options_.max_channels)) {
       results.push_back(false);
       continue;
     }
@@ -116,11 +118,22 @@ void ChatCore::SubscribeTo(ConnectionId id, Client& client, const std::vector<st
 
 void ChatCore::UnsubscribeFrom(ConnectionId id, Client& client, const std::vector<std::string>& channels) {
   for (const std::string& name : channels) {
-    auto it = channels_.find(name);
-    if (it != channels_.end()) it->second.Unsubscribe(id);
+    Leave(id, name);
     std::erase(client.channels, name);
   }
   send_(id, wire::Unsubscribed(channels));
+}
+
+void ChatCore::Leave(ConnectionId id, const std::string& name) {
+  auto it = channels_.find(name);
+  if (it == channels_.end()) return;
+  it->second.Unsubscribe(id);
+  // Otherwise a client subscribing to ever new names would grow the chat without end.
+  if (it->second.subscribers().empty() && it->second.history().empty()) channels_.erase(it);
+}
+
+void ChatCore::LeaveAll(ConnectionId id, const Client& client) {
+  for (const std::string& name : client.channels) Leave(id, name);
 }
 
 std::string ChatCore::SenderName(const Client& client) const {
@@ -174,10 +187,7 @@ void ChatCore::CutOff(ConnectionId id, RefusalCode code, const std::string& reas
   send_(id, wire::Refused(code, reason));
   auto it = clients_.find(id);
   if (it != clients_.end()) {
-    for (const std::string& name : it->second.channels) {
-      auto channel = channels_.find(name);
-      if (channel != channels_.end()) channel->second.Unsubscribe(id);
-    }
+    LeaveAll(id, it->second);
     clients_.erase(it);
   }
   close_(id);
@@ -187,10 +197,7 @@ void ChatCore::Closed(ConnectionId connection) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = clients_.find(connection);
   if (it == clients_.end()) return;
-  for (const std::string& name : it->second.channels) {
-    auto channel = channels_.find(name);
-    if (channel != channels_.end()) channel->second.Unsubscribe(connection);
-  }
+  LeaveAll(connection, it->second);
   clients_.erase(it);
 }
 
@@ -204,6 +211,11 @@ std::size_t ChatCore::AdmittedCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<std::size_t>(
       std::count_if(clients_.begin(), clients_.end(), [](const auto& entry) { return entry.second.admitted; }));
+}
+
+std::size_t ChatCore::ChannelCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return channels_.size();
 }
 
 }  // namespace dustup::services::chat

@@ -32,6 +32,7 @@ class ChatCore {
   // For tests and the operator: how many messages a channel keeps, who is admitted.
   std::size_t HistorySize(const std::string& channel) const;
   std::size_t AdmittedCount() const;
+  std::size_t ChannelCount() const;
 
  private:
   struct Client {
@@ -52,6 +53,9 @@ class ChatCore {
   // Takes one message from the client's allowance; false when it has none left.
   bool Spend(Client& client, double now);
   void CutOff(ConnectionId id, protocol::chat::RefusalCode code, const std::string& reason);
+  // The connection stops listening to `name`; the channel goes when it is left idle.
+  void Leave(ConnectionId id, const std::string& name);
+  void LeaveAll(ConnectionId id, const Client& client);
   std::string SenderName(const Client& client) const;
   void Log(const std::string& line) const;
 

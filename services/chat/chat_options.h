@@ -31,6 +31,9 @@ struct ChatOptions {
   double rate_per_second = 1.0;
   std::size_t max_clients = 4096;
   std::size_t max_channels_per_client = 8;
+  // Channels the chat holds at once; a subscription that would open one more is refused.
+  // A channel nobody listens to and nobody spoke in is gone at once.
+  std::size_t max_channels = 4096;
   std::function<void(const std::string&)> log;
 };
 
