@@ -36,13 +36,13 @@ struct KillableServer {
   std::unique_ptr<FaultProcess> process;
 };
 
-// A bot phone process. Its output is line-buffered, so the duel's transcript shows the
-// moment it happens and the test can strike at it.
+// A bot phone process. The game writes its output a line at a time, so the duel's
+// transcript shows the moment it happens and the test can strike at it.
 std::unique_ptr<FaultProcess> Phone(const fs::path& dir, const std::string& server, const std::string& device,
                                     const std::string& search_after, const std::string& reaction,
                                     const std::string& max_seconds = "60") {
   return std::make_unique<FaultProcess>(
-      std::vector<std::string>{"stdbuf", "-oL", (BinaryDir() / "app" / "dustup").string(), "duel", "--online",
+      std::vector<std::string>{(BinaryDir() / "app" / "dustup").string(), "duel", "--online",
                                "--server", server, "--device", device, "--search-after", search_after,
                                "--max-seconds", max_seconds, "--reaction", reaction, "--verbose"},
       dir / (device + ".txt"));

@@ -30,7 +30,7 @@ std::vector<std::string> On(const TwoHosts& hosts, int host, std::vector<std::st
 }
 
 std::vector<std::string> PhoneCommand(const std::string& device, const std::string& search_after) {
-  return {"stdbuf", "-oL", (BinaryDir() / "app" / "dustup").string(), "duel", "--online", "--server",
+  return {(BinaryDir() / "app" / "dustup").string(), "duel", "--online", "--server",
           std::string(TwoHosts::kAddressA) + ":" + std::to_string(kServerPort), "--device", device, "--search-after",
           search_after, "--max-seconds", "90", "--reaction", "0.3", "--verbose"};
 }
