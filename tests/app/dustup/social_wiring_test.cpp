@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <sstream>
+
+#include "app/dustup/profile_demo.h"
 #include "app/dustup/remote_services.h"
 #include "services/backend/backend_core.h"
 #include "tests/app/dustup-server/child_process.h"
@@ -80,6 +83,19 @@ int OtherFreePort(int taken) {
     if (port != taken) return port;
   }
   return 0;
+}
+
+TEST(EmbeddedSocial, TheDemosBotSeesItsOwnMessageComeBackOnThePublicChannel) {
+  ScratchDir dir("dustup-demo-chat");
+  app::ProfileDemoOptions options;
+  options.dataFolder = dir.path;
+  options.contentFolder = services::backend::BackendOptions::DefaultContentDirectory();
+  std::ostringstream out;
+  EXPECT_EQ(app::RunProfileDemo(options, out), 0) << out.str();
+  EXPECT_NE(out.str().find("Friends: none yet\nChat: \"Howdy, partners!\" went out on the public channel and came "
+                           "back, shown as \"Me\"\n"),
+            std::string::npos)
+      << out.str();
 }
 
 // A dustup-server process on loopback with its chat on a port of the test's choosing.
