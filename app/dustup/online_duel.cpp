@@ -11,6 +11,7 @@
 #include "platform/engine/frame_clock.h"
 #include "services/backend/backend_core.h"
 #include "services/relay/relay_core.h"
+#include "wiring/embedded_social.h"
 #include "wiring/in_process_backend_client.h"
 #include "wiring/in_process_relay_transport.h"
 #include "wiring/match_reports.h"
@@ -57,11 +58,12 @@ bool Finished(const bot::OnlinePhone& phone) { return phone.stage() == bot::Onli
 // Both phones in this process, on one relay core whose clock follows the frames.
 std::unique_ptr<engine::World> EmbeddedPhone(const std::string& device, std::uint64_t seed,
                                              services::backend::BackendCore& backend,
-                                             services::relay::RelayCore& relay) {
+                                             services::relay::RelayCore& relay, const wiring::EmbeddedSocial& social) {
   auto world = std::make_unique<engine::World>(PhoneOptions(device, seed));
   world->SetService<platform::BackendClient>(
       std::make_shared<wiring::InProcessBackendClient>(backend, world->inbox(), "dustup"));
   world->SetService<platform::RealtimeClient>(wiring::MakeInProcessRealtimeClient(relay, *world));
+  social.Equip(*world);
   return world;
 }
 
@@ -72,8 +74,9 @@ std::vector<bot::OnlinePhoneResult> PlayRoomFlow(const OnlineDuelOptions& option
                                                  services::relay::RelayCore& relay,
                                                  services::relay::ManualTimeSource& clock, std::ostream& out) {
   const std::string prefix = "bot-phone-" + std::to_string(options.seed) + "-";
-  auto first = EmbeddedPhone(prefix + "1", options.seed, backend, relay);
-  auto second = EmbeddedPhone(prefix + "2", options.seed + 1, backend, relay);
+  const wiring::EmbeddedSocial social(backend);
+  auto first = EmbeddedPhone(prefix + "1", options.seed, backend, relay, social);
+  auto second = EmbeddedPhone(prefix + "2", options.seed + 1, backend, relay, social);
   auto results = bot::PlayRoomDuel(*options.roomFlow, *first, *second, options.skill, options.seed,
                                    options.printLog ? &out : nullptr, options.maxSeconds,
                                    [&clock] { clock.Advance(std::chrono::microseconds(16667)); });
@@ -98,6 +101,7 @@ std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& option
     return results;
   }
   const int count = options.oneBot ? 1 : 2;
+  const wiring::EmbeddedSocial social(*backend);
   std::vector<std::unique_ptr<engine::World>> worlds;
   std::vector<std::unique_ptr<bot::OnlinePhone>> phones;
   // Each phone tells its duel into a page of its own, printed after the match, so the two
@@ -110,6 +114,7 @@ std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& option
     world.SetService<platform::BackendClient>(
         std::make_shared<wiring::InProcessBackendClient>(*backend, world.inbox(), "dustup"));
     world.SetService<platform::RealtimeClient>(wiring::MakeInProcessRealtimeClient(relay, world));
+    social.Equip(world);
     phones.push_back(std::make_unique<bot::OnlinePhone>(world, "phone " + std::to_string(i + 1), Mode::Newbie,
                                                         options.skill, options.seed * 31 + static_cast<std::uint64_t>(i),
                                                         options.printLog ? &out : nullptr, 1.5 * i));
@@ -154,6 +159,7 @@ std::vector<bot::OnlinePhoneResult> PlayOnServer(const OnlineDuelOptions& option
     out << "--db is for the embedded services; with --server the server keeps the store\n";
     return {};
   }
+  address->chat_port = options.chatPort;
   auto problems = std::make_shared<ServiceProblems>(*address);
   std::string device = options.device;
   if (device.empty()) device = "bot-phone-" + std::to_string(std::random_device{}());
@@ -176,6 +182,9 @@ std::vector<bot::OnlinePhoneResult> PlayOnServer(const OnlineDuelOptions& option
     if (auto cause = problems->Settled(kProblemGrace)) {
       out << phone.name() << " (" << device << "): " << *cause << "\n";
       return {phone.result()};
+    }
+    for (const std::string& notice : problems->TakeNotices()) {
+      out << phone.name() << " (" << device << "): " << notice << std::endl;
     }
     phone.BeforeFrame();
     world.Tick(clock.NextDelta());
@@ -211,8 +220,14 @@ std::shared_ptr<OnlineDuelCommand> AddOnlineDuelOptions(CLI::App& duel_command) 
       "With --online: one phone challenges the other by name, the other accepts a friendly match");
   customRoom->excludes(challenge)->excludes(oneBot);
   challenge->excludes(oneBot);
-  duel->add_option("--server", command->options.server,
-                   "With --online: HOST:PORT of a dustup-server (its backend and relay share the port)");
+  CLI::Option* server = duel->add_option(
+      "--server", command->options.server,
+      "With --online: HOST:PORT of a dustup-server (its backend and relay share the port)");
+  duel->add_option("--chat-port", command->options.chatPort,
+                   "With --online --server: the server's public chat port (UDP), when not the one after PORT")
+      ->check(CLI::Range(1, 65535))
+      ->default_str("PORT+1")
+      ->needs(server);
   duel->add_option("--db", command->options.database,
                    "With --online and no --server: the embedded backend's store file");
   duel->add_option("--device", command->options.device, "With --online --server: this phone's device id");

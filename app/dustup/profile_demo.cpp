@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/dustup/chat_visit.h"
 #include "app/dustup/command_line.h"
 #include "app/dustup/profile_report.h"
 #include "backend/device_identity.h"
@@ -32,6 +33,7 @@
 #include "services/backend/backend_core.h"
 #include "services/relay/relay_core.h"
 #include "shop/local_player_inventory.h"
+#include "wiring/embedded_social.h"
 #include "wiring/in_process_backend_client.h"
 #include "wiring/in_process_relay_transport.h"
 #include "wiring/relay_admission.h"
@@ -144,6 +146,7 @@ class Demo {
     // The showroom's purchases spent the gold: the Pro button now shows its refusal.
     menu_->CheckModeFee("ProChallengeButton");
     menu_->VisitFriends();
+    VisitPublicChat(*world_, [this](float seconds) { RunFor(seconds); }, out_);
     menu_->VisitLeaderboard();
     bot::ProgressionBot progression(*world_, [this](float seconds) { RunFor(seconds); }, out_);
     progression.ShowMissions();
@@ -186,6 +189,7 @@ class Demo {
     relay_ = std::make_unique<services::relay::RelayCore>(services::relay::RelayOptions{},
                                                           wiring::RealtimeTokenVerifier(*backend_), relayClock_);
     wiring::ForwardBans(*backend_, *relay_);
+    social_ = std::make_unique<wiring::EmbeddedSocial>(*backend_);
     auto title = core::TitleContentReader::ReadDirectory(*backendOptions.content_dir);
     if (!title.ok()) {
       out_ << "The title's content cannot be read from " << backendOptions.content_dir->string() << ".\n";
@@ -220,6 +224,7 @@ class Demo {
     client_ = std::make_shared<wiring::InProcessBackendClient>(*backend_, world_->inbox());
     world_->SetService<platform::BackendClient>(client_);
     world_->SetService<platform::RealtimeClient>(wiring::MakeInProcessRealtimeClient(*relay_, *world_));
+    social_->Equip(*world_);
     scenes::RegisterScenes(*world_, SettingsFor(title_));
     RegisterCatalogModels(*world_, title_);
     answerer_ = std::make_unique<PopupAnswerer>(*world_, "Rider" + id->substr(0, 6));
@@ -445,6 +450,7 @@ class Demo {
   std::unique_ptr<core::BackendCore> backend_;
   std::shared_ptr<services::relay::ManualTimeSource> relayClock_;
   std::unique_ptr<services::relay::RelayCore> relay_;
+  std::unique_ptr<wiring::EmbeddedSocial> social_;
   core::TitleContent title_;
   std::unique_ptr<engine::World> world_;
   std::shared_ptr<wiring::InProcessBackendClient> client_;

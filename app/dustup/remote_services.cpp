@@ -1,7 +1,13 @@
 #include "app/dustup/remote_services.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "app/dustup/remote_chat.h"
+#include "app/dustup/remote_push_client.h"
 #include "platform/realtime/enet_relay_transport.h"
 #include "platform/realtime/relay_realtime_client.h"
+#include "wiring/push_token.h"
 
 namespace dustup::app {
 
@@ -9,6 +15,9 @@ namespace {
 
 // The game's own line when the title's version lock turns this build away.
 constexpr const char* kOutdatedVersionLine = "Incorrect Version Display Update Game Popup";
+// As long as the backend's connect time-out: the player hears of a missing chat about
+// when a missing server would be told.
+constexpr int kChatConnectTimeoutMs = 3000;
 
 }  // namespace
 
@@ -22,6 +31,24 @@ std::optional<ServerAddress> ParseServerAddress(const std::string& text) {
   const int port = std::stoi(digits);
   if (port < 1 || port > 65535) return std::nullopt;
   return ServerAddress{text.substr(0, colon), static_cast<std::uint16_t>(port)};
+}
+
+std::uint16_t ChatPort(const ServerAddress& address) {
+  if (address.chat_port != 0) return address.chat_port;
+  return static_cast<std::uint16_t>(address.port % 65535 + 1);
+}
+
+void ServiceProblems::Notice(const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Each menu load connects afresh: a chat that stays away is told once.
+  if (std::find(noticed_.begin(), noticed_.end(), text) != noticed_.end()) return;
+  noticed_.push_back(text);
+  unread_.push_back(text);
+}
+
+std::vector<std::string> ServiceProblems::TakeNotices() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::exchange(unread_, {});
 }
 
 void ServiceProblems::Note(std::string cause) {
@@ -92,6 +119,12 @@ void UseRemoteServices(engine::World& world, const ServerAddress& address,
       world.inbox(), world.log(), std::make_unique<platform::EnetRelayTransport>(address.host, address.port));
   if (problems) realtime->AddListener(problems.get());
   world.SetService<platform::RealtimeClient>(realtime);
+  RemoteChatClientFactory::Notice notice;
+  if (problems) notice = [problems](const std::string& line) { problems->Notice(line); };
+  world.SetService<platform::ChatClientFactory>(std::make_shared<RemoteChatClientFactory>(
+      platform::EnetChatOptions{address.host, ChatPort(address), kChatConnectTimeoutMs}, std::move(notice)));
+  world.SetService<platform::PushClient>(
+      std::make_shared<RemotePushClient>(client, world.inbox(), wiring::PushTokenFor(world.options().deviceId)));
 }
 
 }  // namespace dustup::app

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/backend_client/http_backend_client.h"
 #include "platform/engine/world.h"
@@ -14,13 +15,17 @@
 namespace dustup::app {
 
 // Where a dustup-server answers: the backend's HTTP API on TCP and the relay on UDP share
-// one port number, so a phone needs nothing but HOST:PORT.
+// one port number, so a phone needs nothing but HOST:PORT. The public chat answers on
+// UDP on the next number unless the server was told otherwise.
 struct ServerAddress {
   std::string host;
   std::uint16_t port = 0;
+  std::uint16_t chat_port = 0;  // 0: the number after `port`, as the server chooses
 };
 // Nothing when the text is not HOST:PORT.
 std::optional<ServerAddress> ParseServerAddress(const std::string& text);
+// The chat's port: the one given, else the server's default, after `port` (65535 wraps to 1).
+std::uint16_t ChatPort(const ServerAddress& address);
 
 // The first reason this phone cannot play that no waiting will mend: the server not
 // listening, the login refused (a ban), the relay refusing admission, a game too old. The
@@ -36,6 +41,11 @@ class ServiceProblems final : public platform::RealtimeListener {
   // The cause, once it has stood for `grace` (so the game's own reactions get logged).
   std::optional<std::string> Settled(std::chrono::milliseconds grace) const;
 
+  // What goes wrong without ending the run (the public chat out of reach): each text is
+  // kept once, for the run to print as it plays.
+  void Notice(const std::string& text);
+  std::vector<std::string> TakeNotices();
+
  private:
   void Note(std::string cause);
 
@@ -43,11 +53,15 @@ class ServiceProblems final : public platform::RealtimeListener {
   mutable std::mutex mutex_;
   std::optional<std::string> cause_;
   std::chrono::steady_clock::time_point noted_at_;
+  std::vector<std::string> noticed_;
+  std::vector<std::string> unread_;
 };
 
-// Gives the World the network clients of a dustup-server: the backend over HTTP and the
-// relay over ENet. The phone keeps nothing of the server's but the tickets it is given.
-// `problems` (may be null) hears every failure; it must outlive the World's clients.
+// Gives the World the network clients of a dustup-server: the backend over HTTP, the
+// relay and the public chat over ENet, and a push client that asks the backend for this
+// device's messages. The phone keeps nothing of the server's but the tickets it is given.
+// `problems` (may be null) hears every failure and every notice; it must outlive the
+// World's clients.
 void UseRemoteServices(engine::World& world, const ServerAddress& address,
                        std::shared_ptr<ServiceProblems> problems,
                        platform::HttpBackendOptions backend = {});

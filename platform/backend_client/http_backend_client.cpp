@@ -320,4 +320,11 @@ void HttpBackendClient::GetTime(const GetTimeRequest& request,
   Send(wire::kGetTime, request, std::move(on_result), std::move(on_error));
 }
 
+void HttpBackendClient::TakePushMessages(const std::string& device_token,
+                                         ResultHandler<wire::TakePushMessagesResponse> on_result,
+                                         ErrorHandler on_error) {
+  Send(wire::kTakePushMessages, wire::TakePushMessagesRequest{device_token}, std::move(on_result),
+       std::move(on_error));
+}
+
 }  // namespace dustup::platform

@@ -120,6 +120,12 @@ class HttpBackendClient final : public BackendClient {
   void GetTime(const GetTimeRequest& request, ResultHandler<GetTimeResult> on_result,
                ErrorHandler on_error) override;
 
+  // The push messages waiting for this phone's device, each handed over once: the
+  // network phone's push channel, which has no service to wake it.
+  void TakePushMessages(const std::string& device_token,
+                        ResultHandler<protocol::backend::http::TakePushMessagesResponse> on_result,
+                        ErrorHandler on_error);
+
  private:
   struct Connection;
   struct Answer {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -49,8 +50,11 @@ inline constexpr Route kRemoveFriend{"RemoveFriend", "/v1/friends/remove"};
 inline constexpr Route kExecuteServerFunction{"ExecuteServerFunction", "/v1/function"};
 inline constexpr Route kRegisterPush{"AndroidDevicePushNotificationRegistration", "/v1/push/register"};
 inline constexpr Route kGetTime{"GetTime", "/v1/time", false};
+// A phone's push channel over the network: the messages waiting for one of the caller's
+// devices, each handed over once. The phone asks at login and then every few seconds.
+inline constexpr Route kTakePushMessages{"TakePushMessages", "/v1/push/take"};
 
-inline constexpr std::array<Route, 24> kRoutes{
+inline constexpr std::array<Route, 25> kRoutes{
     kLoginWithDeviceId,   kGetRealtimeToken,       kGetAccountInfo,
     kUpdateDisplayName,   kGetPlayerCombinedInfo,  kGetCatalogItems,
     kGetUserInventory,    kAddUserVirtualCurrency, kSubtractUserVirtualCurrency,
@@ -58,7 +62,8 @@ inline constexpr std::array<Route, 24> kRoutes{
     kGetTitleData,        kGetTitleNews,           kGetPlayerStatistics,
     kUpdatePlayerStatistics, kGetLeaderboard,      kGetLeaderboardAroundPlayer,
     kGetFriendsList,      kAddFriend,              kRemoveFriend,
-    kExecuteServerFunction, kRegisterPush,         kGetTime};
+    kExecuteServerFunction, kRegisterPush,         kGetTime,
+    kTakePushMessages};
 
 // GET; answers 200 {"status":"ok", ...} while the server takes requests.
 inline constexpr std::string_view kHealthPath = "/health";
@@ -81,6 +86,25 @@ struct LoginResponse {
   std::string SessionTicket;
 };
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LoginResponse, Result, SessionTicket)
+
+// The push channel's request and answer. `DeviceToken` is the token the device
+// registered with; only messages for the caller's own account are handed over.
+struct TakePushMessagesRequest {
+  std::string DeviceToken;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TakePushMessagesRequest, DeviceToken)
+
+struct PushMessageEntry {
+  std::string From;  // the sender's player id; empty for the service's own confirmation
+  std::string Subject;
+  std::string Body;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PushMessageEntry, From, Subject, Body)
+
+struct TakePushMessagesResponse {
+  std::vector<PushMessageEntry> Messages;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(TakePushMessagesResponse, Messages)
 
 // The status a failure is answered with.
 int StatusFor(ErrorCode code);

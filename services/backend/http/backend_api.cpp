@@ -8,6 +8,7 @@ void AddBackendRoutes(ApiRouter& router, BackendCore& core) {
   AddDataRoutes(router, core);
   AddStatisticsRoutes(router, core);
   AddSocialRoutes(router, core);
+  AddPushRoutes(router, core);
 }
 
 }  // namespace dustup::services::backend::http

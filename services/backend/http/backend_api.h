@@ -12,6 +12,7 @@ void AddWalletRoutes(ApiRouter& router, BackendCore& core);
 void AddDataRoutes(ApiRouter& router, BackendCore& core);
 void AddStatisticsRoutes(ApiRouter& router, BackendCore& core);
 void AddSocialRoutes(ApiRouter& router, BackendCore& core);
+void AddPushRoutes(ApiRouter& router, BackendCore& core);
 
 // Every route of the API.
 void AddBackendRoutes(ApiRouter& router, BackendCore& core);
