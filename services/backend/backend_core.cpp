@@ -351,6 +351,13 @@ Result<Done> BackendCore::RegisterPushDevice(std::string_view ticket,
                         });
 }
 
+Result<std::vector<PushMessage>> BackendCore::TakeOwnPushMessages(std::string_view ticket,
+                                                                  std::string_view device_token) {
+  return AsPlayer<std::vector<PushMessage>>("TakeOwnPushMessages", ticket, [&](const std::string& player) {
+    return push_.TakeFor(player, std::string(device_token));
+  });
+}
+
 Result<std::vector<PushMessage>> BackendCore::TakePushMessages(std::string_view device_token) {
   return Guard<std::vector<PushMessage>>("TakePushMessages",
                                          [&] { return push_.Take(std::string(device_token)); });

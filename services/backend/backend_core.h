@@ -96,6 +96,9 @@ class BackendCore {
   Result<Done> RegisterPushDevice(std::string_view ticket, const PushRegistration& registration);
   // For the push channel of one device.
   Result<std::vector<PushMessage>> TakePushMessages(std::string_view device_token);
+  // For a phone asking over the network: only the caller's own messages on that device.
+  Result<std::vector<PushMessage>> TakeOwnPushMessages(std::string_view ticket,
+                                                       std::string_view device_token);
   void SetPushListener(PushListener listener);
 
   TimePoint ServerTime() const;

@@ -171,19 +171,32 @@ Result<Done> Push::Release(const std::string& player_id, const std::string& devi
 }
 
 Result<std::vector<PushMessage>> Push::Take(const std::string& device_token) {
+  return TakeWhere(device_token, std::nullopt);
+}
+
+Result<std::vector<PushMessage>> Push::TakeFor(const std::string& player_id,
+                                               const std::string& device_token) {
+  return TakeWhere(device_token, player_id);
+}
+
+Result<std::vector<PushMessage>> Push::TakeWhere(const std::string& device_token,
+                                                 const std::optional<std::string>& player_id) {
+  // An empty owner matches every message: no player id is empty.
+  const std::string owner = player_id.value_or("");
   Store::Transaction transaction(store_, Store::Mode::Write);
   std::vector<PushMessage> messages;
   {
     Statement rows = store_.Query(
         "SELECT message_id, player_id, sender_id, subject, body, sent_at FROM push_messages "
-        "WHERE device_token = ? ORDER BY message_id",
-        device_token);
+        "WHERE device_token = ? AND (? = '' OR player_id = ?) ORDER BY message_id",
+        device_token, owner, owner);
     while (rows.Step()) {
       messages.push_back(PushMessage{rows.Int(0), device_token, rows.Text(1), rows.Text(2),
                                      rows.Text(3), rows.Text(4), FromUnixMillis(rows.Int(5))});
     }
   }
-  store_.Run("DELETE FROM push_messages WHERE device_token = ?", device_token);
+  store_.Run("DELETE FROM push_messages WHERE device_token = ? AND (? = '' OR player_id = ?)",
+             device_token, owner, owner);
   transaction.Commit();
   return messages;
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ class Push {
   Result<Done> Release(const std::string& player_id, const std::string& device_token);
   // Hands over and forgets the messages waiting for one device.
   Result<std::vector<PushMessage>> Take(const std::string& device_token);
+  // Only what was sent to `player_id` on that device: a phone asking over the network
+  // takes its own messages and leaves anyone else's where they are.
+  Result<std::vector<PushMessage>> TakeFor(const std::string& player_id, const std::string& device_token);
 
   void SetListener(PushListener listener);
   // After the transaction that delivered the messages has committed.
@@ -45,6 +49,8 @@ class Push {
                                    TimePoint now);
 
  private:
+  Result<std::vector<PushMessage>> TakeWhere(const std::string& device_token,
+                                             const std::optional<std::string>& player_id);
   PushMessage Queue(const std::string& device_token, const std::string& receiver_id,
                     const std::string& sender_id, const std::string& subject,
                     const std::string& body, TimePoint now);

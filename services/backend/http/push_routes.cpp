@@ -6,21 +6,19 @@ namespace dustup::services::backend::http {
 namespace wire = protocol::backend::http;
 
 // A phone on the network has no push service of its own to hear from, so it asks for its
-// device's messages. The ticket says who asks; a message is handed only to the account
-// it was sent to, so a token that moved to another account carries nothing across.
+// device's messages. The ticket says who asks; a message is handed to, and removed for,
+// only the account it was sent to, so another player's token neither reads nor clears
+// that player's messages.
 void AddPushRoutes(ApiRouter& router, BackendCore& core) {
   router.Add(wire::kTakePushMessages, [&core](const ApiCall& call) -> ApiResult {
     const auto request = Read<wire::TakePushMessagesRequest>(call);
     if (!TextRules::IsValidName(request.DeviceToken, Limits::kMaxIdBytes * 4)) {
       return MakeError(ErrorCode::InvalidArgument, "the device token is empty or malformed");
     }
-    const Result<AccountInfo> caller = core.GetAccountInfo(call.ticket, {});
-    if (!caller.ok()) return caller.error();
-    const Result<std::vector<PushMessage>> taken = core.TakePushMessages(request.DeviceToken);
+    const Result<std::vector<PushMessage>> taken = core.TakeOwnPushMessages(call.ticket, request.DeviceToken);
     if (!taken.ok()) return taken.error();
     wire::TakePushMessagesResponse response;
     for (const PushMessage& message : taken.value()) {
-      if (message.player_id != caller.value().player_id) continue;
       response.Messages.push_back({message.sender_id, message.subject, message.body});
     }
     return nlohmann::json(response);

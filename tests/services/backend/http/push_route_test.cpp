@@ -85,6 +85,8 @@ TEST_F(PushRoute, AnotherPlayersDeviceTokenHandsOverNothingOfTheirs) {
   EXPECT_TRUE(Bodies(carol).empty());
   // And her own device's channel stays hers alone.
   EXPECT_TRUE(Bodies(Take(carol_, "carol-token")).empty());
+  // Nor did her asking clear Bob's message away: it still waits for his phone.
+  EXPECT_EQ(Bodies(Take(bob_, "bob-token")), std::vector<std::string>{"Alice added you as a friend!"});
 }
 
 }  // namespace
