@@ -20,8 +20,13 @@ void AddPlayCommand(CLI::App& app) {
                                          "Where the phone and the embedded backend keep their data");
   play->add_option_function<std::string>("--content", [options](const std::string& d) { options->contentFolder = d; },
                                          "The title's content folder for a fresh backend store");
-  play->add_option_function<std::string>("--server", [options](const std::string& s) { options->server = s; },
-                                         "HOST:PORT of a dustup-server (default: the embedded backend)");
+  CLI::Option* server = play->add_option_function<std::string>(
+      "--server", [options](const std::string& s) { options->server = s; },
+      "HOST:PORT of a dustup-server (default: the embedded backend)");
+  play->add_option("--chat-port", options->chatPort, "The server's public chat port (UDP), when not the one after PORT")
+      ->check(CLI::Range(1, 65535))
+      ->default_str("PORT+1")
+      ->needs(server);
   play->add_option("--device", options->device, "The phone's name: the same name continues the same account");
   play->add_option("--seed", options->seed, "Seed of the phone's World");
   play->add_option("--width", options->width, "The window's width in pixels")->check(CLI::Range(120, 8192));

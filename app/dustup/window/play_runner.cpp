@@ -173,6 +173,7 @@ int RunInteractive(PlaySession& session, GameWindow& window, std::ostream& out) 
       out << *cause << '\n';
       return 1;
     }
+    for (const std::string& notice : session.ServiceNotices()) out << notice << '\n';
     // A frame that took long (the window was dragged) must not throw the duel forward.
     session.Frame(std::min(clock.NextDelta(), 0.1f));
     sound.Listen(session.world());

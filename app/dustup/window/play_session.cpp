@@ -19,6 +19,7 @@
 #include "services/relay/relay_core.h"
 #include "wiring/in_process_backend_client.h"
 #include "wiring/in_process_relay_transport.h"
+#include "wiring/match_reports.h"
 #include "wiring/relay_admission.h"
 
 namespace dustup::app::window {
@@ -94,9 +95,10 @@ bool PlaySession::OpenBackend(const PlayOptions& options, std::string& error) {
   backend_ = std::move(opened).value();
   // Admitted as dustup-server admits: by the token the backend signed.
   relayClock_ = std::make_shared<services::relay::ManualTimeSource>();
-  relay_ = std::make_unique<services::relay::RelayCore>(services::relay::RelayOptions{},
+  relay_ = std::make_unique<services::relay::RelayCore>(wiring::RelayOptionsFor(*backend_),
                                                         wiring::RealtimeTokenVerifier(*backend_), relayClock_);
   wiring::ForwardBans(*backend_, *relay_);
+  social_ = std::make_unique<wiring::EmbeddedSocial>(*backend_);
   return true;
 }
 
@@ -132,12 +134,15 @@ bool PlaySession::OpenPhone(const PlayOptions& options, std::string& error) {
       error = "--server wants HOST:PORT, not \"" + *options.server + "\"";
       return false;
     }
-    problems_ = std::make_shared<ServiceProblems>(*address);
-    UseRemoteServices(*world_, *address, problems_);
+    ServerAddress reach = *address;
+    reach.chat_port = options.chatPort;
+    problems_ = std::make_shared<ServiceProblems>(reach);
+    UseRemoteServices(*world_, reach, problems_);
   } else {
     world_->SetService<platform::BackendClient>(
         std::make_shared<wiring::InProcessBackendClient>(*backend_, world_->inbox()));
     world_->SetService<platform::RealtimeClient>(wiring::MakeInProcessRealtimeClient(*relay_, *world_));
+    social_->Equip(*world_);
   }
   scenes::RegisterScenes(*world_, SettingsFor(title.value()));
   RegisterCatalogModels(*world_, title.value());

@@ -6,10 +6,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/dustup/remote_services.h"
 #include "app/dustup/window/input_bridge.h"
 #include "platform/engine/world.h"
+#include "wiring/embedded_social.h"
 
 namespace dustup::services::backend {
 class BackendCore;
@@ -37,6 +39,7 @@ struct PlayOptions {
   std::optional<std::filesystem::path> contentFolder;
   std::string device = "player";
   std::optional<std::string> server;
+  std::uint16_t chatPort = 0;  // 0: the one after the server's port
   std::uint64_t seed = 1;
   bool verbose = false;
   bool arabic = false;
@@ -78,6 +81,8 @@ class PlaySession {
   // With a server: the cause that ends the session (no server, a refused login or
   // admission), once it has stood for a moment; nothing while all is well.
   std::optional<std::string> ServiceProblem() const;
+  // What the phone can do without (the public chat out of reach), once each.
+  std::vector<std::string> ServiceNotices() { return problems_ ? problems_->TakeNotices() : std::vector<std::string>{}; }
 
  private:
   PlaySession() = default;
@@ -91,6 +96,7 @@ class PlaySession {
   // The embedded relay, whose clock moves with the frames.
   std::shared_ptr<services::relay::ManualTimeSource> relayClock_;
   std::unique_ptr<services::relay::RelayCore> relay_;
+  std::unique_ptr<wiring::EmbeddedSocial> social_;
   std::unique_ptr<engine::World> world_;
   std::shared_ptr<ServiceProblems> problems_;  // with a server only
   std::unique_ptr<InputBridge> input_;
