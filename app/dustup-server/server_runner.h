@@ -26,7 +26,7 @@ struct ServerSettings {
   // The relay's network side: hosts sharing the UDP port, phones held in all and per host,
   // what one address may hold waiting for admission, socket buffers, what may wait to go
   // out to one phone.
-  int relay_workers = 6;
+  int relay_workers = 8;
   std::size_t relay_max_peers = 20000;
   std::size_t relay_peers_per_host = 3800;
   std::size_t relay_pending_per_address = 16;

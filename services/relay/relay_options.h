@@ -43,7 +43,8 @@ struct RelayLimits {
 struct RelayNetworkOptions {
   // ENet hosts sharing the public port (SO_REUSEPORT), each served by a thread of its own:
   // the kernel spreads the phones over them by address, so a phone still dials one port.
-  int workers = 6;
+  // Eight hosts of 3 800 hold twenty thousand phones with room for an uneven spread.
+  int workers = 8;
   // Phones one host serves. ENet allows 4 095 slots a host; the slots above this number
   // are kept free so that a phone past the limit hears why instead of timing out.
   std::size_t peers_per_worker = 3800;
@@ -56,7 +57,7 @@ struct RelayNetworkOptions {
   int send_buffer_bytes = 4 * 1024 * 1024;
   // A turn of a host that handled little waits this long before the next, so ENet's walk
   // over every peer slot is paid once for a batch of packets rather than for each one.
-  int turn_period_us = 2000;
+  int turn_period_us = 1000;
   // How often an idle link is pinged by the relay (ENet's own default is every 500 ms).
   int ping_interval_ms = 1000;
   // What may wait to go out to one peer, unacknowledged; past it the peer is dropped.

@@ -76,8 +76,8 @@ TEST_P(ConnectionLimitsTest, ConnectionsPastALimitAreToldTheRelayIsFull) {
 
 INSTANTIATE_TEST_SUITE_P(
     Relay, ConnectionLimitsTest,
-    ::testing::Values(Crowd{"one socket opening many connections", 1, 40, true, 100, 2, true},
-                      Crowd{"many sockets of one address", 20, 1, true, 100, 6, true},
+    ::testing::Values(Crowd{"one socket opening many connections", 1, 40, true, 20, 2, true},
+                      Crowd{"many sockets of one address", 20, 1, true, 12, 6, true},
                       Crowd{"more clients than the relay holds", 8, 1, false, 5, 5, false}),
     [](const auto& test) { return CaseName(test.param.what); });
 
