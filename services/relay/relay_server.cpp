@@ -81,6 +81,7 @@ bool RelayServer::Start() {
     worker.network = network_;
     worker.service_timeout_ms = options_.service_timeout_ms;
     worker.sweeps = i == 0;
+    worker.thread_name = "relay-host-" + std::to_string(i + 1);
     worker.log = options_.log;
     workers_.push_back(std::make_unique<RelayWorker>(core_, quota_, hosts[i], std::move(worker)));
   }

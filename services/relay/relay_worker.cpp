@@ -1,6 +1,7 @@
 #include "services/relay/relay_worker.h"
 
 #include <enet/enet.h>
+#include <pthread.h>
 
 #include <iostream>
 #include <utility>
@@ -85,6 +86,8 @@ void RelayWorker::Post(Outgoing outgoing) {
 }
 
 void RelayWorker::Run() {
+  // Named, so an operator's thread view tells the relay's hosts apart.
+  pthread_setname_np(pthread_self(), settings_.thread_name.c_str());
   next_sweep_ = std::chrono::steady_clock::now();
   while (!stop_) Turn();
   ShutDown();

@@ -31,6 +31,7 @@ class RelayWorker {
     RelayNetworkOptions network;
     int service_timeout_ms = 2;
     bool sweeps = false;  // this worker also hangs up on connections past the admission deadline
+    std::string thread_name = "relay";  // at most 15 characters
     LogSink log;
   };
 

@@ -107,3 +107,25 @@ TEST_F(RelayNetworkFixture, ConnectionsGoFreeWhenTheirClientsLeave) {
 
 }  // namespace
 }  // namespace dustup::services::relay::testing
+
+namespace dustup::services::relay::testing {
+namespace {
+
+// The waiting places of an address are for connections not yet admitted: players behind
+// one address (a household, a carrier's gateway) are not held to that number.
+TEST_F(RelayNetworkFixture, AdmittedPlayersGiveBackTheirWaitingPlace) {
+  RelayNetworkOptions network;
+  network.workers = 2;
+  network.pending_per_address = 2;
+  StartRelay(100, network);
+  std::vector<std::unique_ptr<ClientSocket>> sockets;
+  for (int i = 0; i < 6; ++i) {
+    sockets.push_back(std::make_unique<ClientSocket>(1));
+    ClientSocket::Link& link = Phone(*sockets.back(), "household-" + std::to_string(i));
+    EXPECT_FALSE(RefusedAsFull(link)) << "player " << i;
+  }
+  EXPECT_EQ(core_->PlayersOnline(), 6u);
+}
+
+}  // namespace
+}  // namespace dustup::services::relay::testing
