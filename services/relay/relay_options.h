@@ -55,8 +55,9 @@ struct RelayNetworkOptions {
   // Asked of the kernel for each host's socket; it may grant less (net.core.rmem_max).
   int receive_buffer_bytes = 8 * 1024 * 1024;
   int send_buffer_bytes = 4 * 1024 * 1024;
-  // A turn of a host that handled little waits this long before the next, so ENet's walk
-  // over every peer slot is paid once for a batch of packets rather than for each one.
+  // A turn of a full host that handled little waits this long before the next (a host of
+  // fewer phones proportionally less), so ENet's walk over every peer is paid once for a
+  // batch of packets rather than for each one.
   int turn_period_us = 1000;
   // How often an idle link is pinged by the relay (ENet's own default is every 500 ms).
   int ping_interval_ms = 1000;

@@ -1,8 +1,12 @@
 #include "services/relay/relay_worker.h"
 
 #include <enet/enet.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 
@@ -22,6 +26,8 @@ constexpr enet_uint32 kClosedByRelay = 1;
 constexpr std::chrono::milliseconds kSweepPeriod{250};
 // A turn that handled this many events is busy enough: the next starts at once.
 constexpr int kBusyTurn = 64;
+// The peers of a host at which a light turn pauses for the whole turn period.
+constexpr std::int64_t kFullHost = 4000;
 // A link the relay is ending is given this long to take its last words, in ms, so a
 // client that never acknowledges cannot hold a slot for ENet's usual half a minute.
 constexpr enet_uint32 kClosingTimeoutMin = 500;
@@ -50,11 +56,13 @@ RelayWorker::RelayWorker(RelayCore& core, ConnectionQuota& quota, ENetHost* host
       quota_(quota),
       host_(host),
       settings_(std::move(settings)),
+      wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       refusal_lines_(kRefusalLineBurst, kRefusalLinesPerSecond, core.NowMillis()) {}
 
 RelayWorker::~RelayWorker() {
   RequestStop();
   Join();
+  if (wake_fd_ >= 0) close(wake_fd_);
 }
 
 void RelayWorker::Start() {
@@ -81,8 +89,37 @@ void RelayWorker::LogRefusal(const std::string& line) {
 }
 
 void RelayWorker::Post(Outgoing outgoing) {
+  {
+    std::lock_guard<std::mutex> lock(mailbox_mutex_);
+    mailbox_.push_back(std::move(outgoing));
+  }
+  // A host waiting for traffic is woken: the other player of a room must not wait for
+  // this host's next turn to hear a call.
+  if (waiting_.exchange(false) && wake_fd_ >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(wake_fd_, &one, sizeof one);
+  }
+}
+
+bool RelayWorker::MailboxEmpty() {
   std::lock_guard<std::mutex> lock(mailbox_mutex_);
-  mailbox_.push_back(std::move(outgoing));
+  return mailbox_.empty();
+}
+
+void RelayWorker::WaitForTraffic() {
+  waiting_ = true;
+  // Posted between the last flush and now: no waiting, and no wake needed.
+  if (!MailboxEmpty() || wake_fd_ < 0) {
+    waiting_ = false;
+    return;
+  }
+  pollfd watched[2] = {{host_->socket, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  poll(watched, 2, settings_.service_timeout_ms);
+  waiting_ = false;
+  if ((watched[1].revents & POLLIN) != 0) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] ssize_t got = read(wake_fd_, &count, sizeof count);
+  }
 }
 
 void RelayWorker::Run() {
@@ -99,10 +136,11 @@ void RelayWorker::Turn() {
     core_.Sweep();
     next_sweep_ = start + kSweepPeriod;
   }
-  Flush();
+  if (Flush()) enet_host_flush(host_);
+  WaitForTraffic();
   ENetEvent event;
   int handled = 0;
-  int got = enet_host_service(host_, &event, static_cast<enet_uint32>(settings_.service_timeout_ms));
+  int got = enet_host_service(host_, &event, 0);
   while (got > 0) {
     Handle(event);
     ++handled;
@@ -110,8 +148,12 @@ void RelayWorker::Turn() {
   }
   // Answers go out now; the walk over the peers this costs is shared by the whole batch.
   if (Flush()) enet_host_flush(host_);
-  if (handled >= kBusyTurn || settings_.network.turn_period_us <= 0) return;
-  std::this_thread::sleep_until(start + std::chrono::microseconds(settings_.network.turn_period_us));
+  if (handled >= kBusyTurn) return;
+  // The pause is worth its latency only where a walk costs something: it grows with the
+  // peers this host serves, up to the whole period at a full host.
+  const auto pause = static_cast<std::int64_t>(settings_.network.turn_period_us) *
+                     static_cast<std::int64_t>(peers_.size()) / kFullHost;
+  if (pause > 0) std::this_thread::sleep_until(start + std::chrono::microseconds(std::min<std::int64_t>(pause, settings_.network.turn_period_us)));
 }
 
 void RelayWorker::Handle(const ENetEvent& event) {

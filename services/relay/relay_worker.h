@@ -77,6 +77,9 @@ class RelayWorker {
   };
 
   void Post(Outgoing outgoing);
+  bool MailboxEmpty();
+  // Waits until a datagram or a post from another thread comes, or the service timeout.
+  void WaitForTraffic();
   void Run();
   void Turn();
   void Handle(const ENetEvent& event);
@@ -105,6 +108,9 @@ class RelayWorker {
 
   std::mutex mailbox_mutex_;
   std::deque<Outgoing> mailbox_;
+  // Set while the thread waits for traffic, so a post from elsewhere knows to wake it.
+  std::atomic<bool> waiting_{false};
+  int wake_fd_ = -1;
 
   // The worker's thread only.
   std::unordered_map<ConnectionId, std::unique_ptr<PeerState>> peers_;
