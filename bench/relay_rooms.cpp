@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -302,7 +304,7 @@ struct Figures {
 
 // Every phone calls its opponent once a period, the first calls spread over one period so
 // the load is steady from the start; measured after a few seconds of warming up.
-Figures Play(Load& load, int period_ms) {
+Figures Play(Load& load, int period_ms, const std::function<void()>& each_turn = {}) {
   std::vector<Phone>& phones = load.phones();
   const std::int64_t period_ns = static_cast<std::int64_t>(period_ms) * 1000000;
   const std::int64_t start = NowNs();
@@ -312,6 +314,7 @@ Figures Play(Load& load, int period_ms) {
   Figures figures;
   bool measuring = false;
   auto turn = [&] {
+    if (each_turn) each_turn();
     const std::int64_t now = NowNs();
     for (Phone& phone : phones) {
       if (phone.gone || phone.next_send_ns > now) continue;
@@ -393,6 +396,75 @@ void BM_RelayRoomsOneWay(benchmark::State& state) {
   Unpin();
 }
 
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  std::size_t resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A room of one sender and receivers that never take their packets (their sockets are not
+// serviced once they are in), flooded with 1 KiB calls, beside ordinary rooms whose
+// latency is measured as above. Arg: what may wait for one phone, in KiB (0: no bound).
+void BM_RelaySlowReceivers(benchmark::State& state) {
+  constexpr int kRooms = 500;
+  constexpr int kSlow = 12;
+  const std::size_t phones = 2 * kRooms + kSlow + 1;
+  relay::RelayOptions options;
+  options.log = [](const std::string&) {};
+  options.limits.auth_deadline_ms = 120000;
+  options.limits.messages_per_second = 1e6;  // the flood is the point, not the sender's budget
+  options.limits.message_burst = 1e6;
+  options.limits.bytes_per_second = 1e12;
+  options.limits.byte_burst = 1e12;
+  relay::RelayCore core(options, [](const std::string&, const std::string&) { return true; });
+  relay::RelayNetworkOptions network = BenchNetwork(phones);
+  network.max_queued_bytes = state.range(0) == 0 ? std::size_t{1} << 40 : static_cast<std::size_t>(state.range(0)) * 1024;
+  network.max_queued_messages = state.range(0) == 0 ? std::size_t{1} << 40 : network.max_queued_messages;
+  std::atomic<int> dropped{0};
+  relay::RelayServer server(core, {"127.0.0.1", 0, phones + 16, 2, [&dropped](const std::string& line) {
+                                     if (line.rfind("event=dropped", 0) == 0) ++dropped;
+                                   }},
+                            network);
+  if (!server.Start()) return state.SkipWithError("the relay did not start");
+  Load load(kRooms, 20, server.Port());
+  Load flood(kSlow + 1, 1, server.Port());  // a phone a socket; only the first few are used
+  std::vector<Phone>& crowd = flood.phones();
+  for (std::size_t i = 0; i <= kSlow; ++i) flood.Dial(i);
+  bool ready = Gather(load, 60) && flood.Await(20, [&] { return AllOf(crowd, 0, kSlow + 1, &Phone::connected); });
+  for (std::size_t i = 0; ready && i <= kSlow; ++i) {
+    json hello{{"type", "connect"}, {"game_version", "1.0"}, {"auth", {{"type", 0}, {"username", Named("slow", i)}, {"token", "t"}}}};
+    flood.Send(crowd[i], hello.dump());
+  }
+  ready = ready && flood.Await(20, [&] { return AllOf(crowd, 0, kSlow + 1, &Phone::admitted); });
+  if (ready) flood.Send(crowd[0], json{{"type", "create_room"}, {"name", "slow"}, {"max_players", kSlow + 1}}.dump());
+  ready = ready && flood.Await(20, [&] { return crowd[0].in_room; });
+  for (std::size_t i = 1; ready && i <= kSlow; ++i) flood.Send(crowd[i], json{{"type", "join_room"}, {"name", "slow"}}.dump());
+  ready = ready && flood.Await(20, [&] { return AllOf(crowd, 1, kSlow + 1, &Phone::in_room); });
+  if (!ready) return state.SkipWithError(Describe(load, server).c_str());
+  const std::size_t resident_before = ResidentBytes();
+  const std::string call = json{{"type", "rpc"}, {"method", "Flood"}, {"args", {std::string(1024, 'f')}}, {"buffered", false}}.dump();
+  // Only the sender's socket is serviced from here on; the receivers fall silent.
+  ENetPeer* sender = crowd[0].peer;
+  auto send_some = [&] {
+    for (int i = 0; i < 2; ++i) flood.Send(crowd[0], call);
+    enet_host_flush(sender->host);
+    ENetEvent event;
+    while (enet_host_service(sender->host, &event, 0) > 0) {
+      if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+    }
+  };
+  Figures figures;
+  for (auto _ : state) figures = Play(load, 500, send_some);
+  state.counters["p50_ms"] = Percentile(figures.latencies_ns, 0.50);
+  state.counters["p99_ms"] = Percentile(figures.latencies_ns, 0.99);
+  state.counters["resident_growth_MiB"] =
+      static_cast<double>(ResidentBytes()) / 1048576.0 - static_cast<double>(resident_before) / 1048576.0;
+  state.counters["receivers_dropped"] = dropped.load();
+  server.Stop();
+}
+
 BENCHMARK(BM_BareUdpRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareEnetPingPong)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RelayRoomsOneWay)
@@ -407,5 +479,6 @@ BENCHMARK(BM_RelayRoomsOneWay)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
+BENCHMARK(BM_RelaySlowReceivers)->ArgName("queue_kib")->Arg(512)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
