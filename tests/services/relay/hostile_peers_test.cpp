@@ -113,7 +113,7 @@ TEST_F(CrossHostTest, PlayersOnDifferentHostsHearEachOtherInOrder) {
   RelayNetworkOptions network;
   network.workers = 2;
   StartRelay(100, network);
-  constexpr int kPhones = 12;
+  constexpr int kPhones = 16;  // all on one host by chance: one run in 30 000
   constexpr int kCalls = 40;
   std::vector<std::unique_ptr<ClientSocket>> sockets;
   std::vector<ClientSocket*> all;
@@ -123,7 +123,7 @@ TEST_F(CrossHostTest, PlayersOnDifferentHostsHearEachOtherInOrder) {
     all.push_back(sockets.back().get());
     phones.push_back(&Phone(*sockets.back(), "cross-" + std::to_string(i)));
   }
-  // Each socket's port decides its host: with a dozen sockets both hosts have some.
+  // Each socket's port decides its host: with sixteen sockets both hosts have some.
   auto spread = server_->ConnectionsPerHost();
   ASSERT_EQ(spread.size(), 2u);
   ASSERT_GT(spread[0], 0u);
