@@ -32,6 +32,27 @@ int main(int argc, char** argv) {
   app.add_option("--match-report-wait-ms", settings.match_report_wait_ms,
                  "how long a match prize waits for the relay's word of how the match ended")
       ->check(CLI::Range(0, 60000))->capture_default_str();
+  app.add_option("--relay-workers", settings.relay_workers,
+                 "ENet hosts sharing the relay's UDP port, each served by a thread")
+      ->check(CLI::Range(1, 64))->capture_default_str();
+  app.add_option("--relay-max-peers", settings.relay_max_peers,
+                 "phones the relay holds in all; past it a phone is told the relay is full")
+      ->check(CLI::Range(1, 1000000))->capture_default_str();
+  app.add_option("--relay-peers-per-host", settings.relay_peers_per_host,
+                 "phones one relay host holds (ENet allows at most 4095 a host)")
+      ->check(CLI::Range(1, 3839))->capture_default_str();
+  app.add_option("--relay-pending-per-address", settings.relay_pending_per_address,
+                 "connections from one address that may wait for admission at once")
+      ->check(CLI::Range(1, 100000))->capture_default_str();
+  app.add_option("--relay-receive-buffer-kib", settings.relay_receive_buffer_kib,
+                 "the receive buffer asked for each relay socket (the kernel may grant less)")
+      ->check(CLI::Range(64, 1048576))->capture_default_str();
+  app.add_option("--relay-send-buffer-kib", settings.relay_send_buffer_kib,
+                 "the send buffer asked for each relay socket")
+      ->check(CLI::Range(64, 1048576))->capture_default_str();
+  app.add_option("--relay-queue-kib", settings.relay_queue_kib,
+                 "what may wait unacknowledged for one phone; past it the phone is dropped")
+      ->check(CLI::Range(16, 65536))->capture_default_str();
   app.add_flag("--quiet", settings.quiet, "log start, stop, logins, rooms and refusals, not every request");
   CLI11_PARSE(app, argc, argv);
   return dustup::server::RunServer(settings, std::cout, std::cerr);

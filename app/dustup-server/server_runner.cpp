@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include "services/chat/backend_chat_directory.h"
 #include "services/chat/chat_server.h"
 #include "services/log/structured_log.h"
+#include "services/relay/quiet_log.h"
 #include "services/relay/relay_core.h"
 #include "services/relay/relay_server.h"
 
@@ -93,6 +95,17 @@ class BanRefresher {
   std::thread thread_;
 };
 
+relay::RelayNetworkOptions RelayNetwork(const ServerSettings& settings) {
+  relay::RelayNetworkOptions network;
+  network.workers = settings.relay_workers;
+  network.peers_per_worker = settings.relay_peers_per_host;
+  network.pending_per_address = settings.relay_pending_per_address;
+  network.receive_buffer_bytes = settings.relay_receive_buffer_kib * 1024;
+  network.send_buffer_bytes = settings.relay_send_buffer_kib * 1024;
+  network.max_queued_bytes = settings.relay_queue_kib * 1024;
+  return network;
+}
+
 }  // namespace
 
 int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& err) {
@@ -126,7 +139,10 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   std::atomic<backend::BackendCore*> tokens{nullptr};
   relay::RelayOptions relay_options;
   relay_options.game_version = settings.game_version;
-  relay_options.log = log;
+  relay_options.log = relay::QuietWhenAsked(log);
+  // Every phone the network side holds may be admitted, and each pair may hold a room.
+  relay_options.limits.max_connections = settings.relay_max_peers;
+  relay_options.limits.max_rooms = std::max(relay_options.limits.max_rooms, settings.relay_max_peers / 2);
   // The relay tells the backend how each match it carries ends, so prizes follow the
   // match and not what a phone claims.
   relay_options.match_report = [&tokens](const relay::MatchReport& report) {
@@ -136,7 +152,8 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
     backend::BackendCore* core = tokens.load();
     return core != nullptr && core->VerifyRealtimeSignature(user, token);
   });
-  relay::RelayServer relay_server(relay_core, {settings.bind, settings.port, 1024, 2, log});
+  relay::RelayServer relay_server(relay_core, {settings.bind, settings.port, settings.relay_max_peers, 2, log},
+                                  RelayNetwork(settings));
   if (!relay_server.Start()) {
     err << "dustup-server: cannot serve the relay: UDP port " << settings.port << " on "
         << settings.bind << " is already in use or cannot be bound\n";

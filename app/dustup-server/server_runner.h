@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -27,6 +28,16 @@ struct ServerSettings {
   bool economy_checks = true;
   // How long a match prize waits for the relay's word on its match.
   int match_report_wait_ms = 5000;
+  // The relay's network side: hosts sharing the UDP port, phones held in all and per host,
+  // what one address may hold waiting for admission, socket buffers, what may wait to go
+  // out to one phone.
+  int relay_workers = 8;
+  std::size_t relay_max_peers = 20000;
+  std::size_t relay_peers_per_host = 3800;
+  std::size_t relay_pending_per_address = 16;
+  int relay_receive_buffer_kib = 8192;
+  int relay_send_buffer_kib = 4096;
+  std::size_t relay_queue_kib = 512;
 };
 
 // Binds both ports (before any store is opened, so a port in use leaves nothing behind),

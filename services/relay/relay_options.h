@@ -57,6 +57,39 @@ struct RelayLimits {
   double amplified_byte_burst = 4 * 1024 * 1024;
 };
 
+// How the relay's network side meets many phones and a few hostile ones. The defaults fit
+// ten thousand duelling rooms (twenty thousand phones) on one public UDP port.
+struct RelayNetworkOptions {
+  // ENet hosts sharing the public port (SO_REUSEPORT), each served by a thread of its own:
+  // the kernel spreads the phones over them by address, so a phone still dials one port.
+  // Eight hosts of 3 800 hold twenty thousand phones with room for an uneven spread.
+  int workers = 8;
+  // Phones one host serves. ENet allows 4 095 slots a host; the slots above this number
+  // are kept free so that a phone past the limit hears why instead of timing out.
+  std::size_t peers_per_worker = 3800;
+  // Connections from one address still waiting for admission, and from one address and
+  // port: one socket may not take every slot.
+  std::size_t pending_per_address = 16;
+  std::size_t peers_per_endpoint = 2;
+  // Asked of the kernel for each host's socket; it may grant less (net.core.rmem_max).
+  int receive_buffer_bytes = 8 * 1024 * 1024;
+  int send_buffer_bytes = 4 * 1024 * 1024;
+  // A turn of a full host that handled little waits this long before the next (a host of
+  // fewer phones proportionally less), so ENet's walk over every peer is paid once for a
+  // batch of packets rather than for each one.
+  int turn_period_us = 1000;
+  // How often an idle link is pinged by the relay (ENet's own default is every 500 ms).
+  int ping_interval_ms = 1000;
+  // What may wait to go out to one peer, unacknowledged; past it the peer is dropped.
+  std::size_t max_queued_bytes = 512 * 1024;
+  std::size_t max_queued_messages = 2048;
+  // Error replies and log lines one connection can cause: a burst, then this many a second.
+  double complaint_burst = 8;
+  double complaints_per_second = 1;
+  // A connection whose last this many packets were all refused sends nothing else: it goes.
+  int max_junk_streak = 32;
+};
+
 using LogSink = std::function<void(const std::string& line)>;
 // Checks the custom authentication: was this token issued to this player?
 using TokenVerifier = std::function<bool(const std::string& user_id, const std::string& token)>;

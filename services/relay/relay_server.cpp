@@ -3,26 +3,37 @@
 #include <enet/enet.h>
 
 #include <algorithm>
-#include <chrono>
 #include <iostream>
-#include <memory>
 
-#include "services/enet/listening_host.h"
+#include "services/enet/shared_port_hosts.h"
+#include "services/relay/relay_worker.h"
 
 namespace dustup::services::relay {
 namespace {
 
-constexpr enet_uint8 kChannel = 0;
-constexpr int kGoodbyeTurns = 50;
-// The data of a disconnect the relay started, so a client can tell it from a lost link.
-constexpr enet_uint32 kClosedByRelay = 1;
-// How often connections that never authenticated are looked for.
-constexpr std::chrono::milliseconds kSweepPeriod{250};
+// ENet's own ceiling on the peers of one host.
+constexpr std::size_t kMaxSlotsPerHost = 4095;
+// Slots beyond a host's share kept for telling phones past the limit that it is full.
+constexpr std::size_t kRefusalSlots = 256;
+
+ConnectionQuota::Limits QuotaLimits(const RelayServerOptions& options, const RelayNetworkOptions& network) {
+  return {options.max_peers, network.pending_per_address, network.peers_per_endpoint};
+}
+
+int WorkerCount(const RelayNetworkOptions& network) { return std::max(1, network.workers); }
 
 }  // namespace
 
-RelayServer::RelayServer(RelayCore& core, RelayServerOptions options)
-    : core_(core), options_(std::move(options)) {}
+RelayServer::RelayServer(RelayCore& core, RelayServerOptions options, RelayNetworkOptions network)
+    : core_(core),
+      options_(std::move(options)),
+      network_(network),
+      quota_(QuotaLimits(options_, network_)) {
+  network_.workers = WorkerCount(network_);
+  // A host's share never needs to be larger than the whole, nor than ENet's ceiling.
+  network_.peers_per_worker = std::min({network_.peers_per_worker, options_.max_peers,
+                                        kMaxSlotsPerHost - 1});
+}
 
 RelayServer::~RelayServer() { Stop(); }
 
@@ -34,135 +45,64 @@ void RelayServer::Log(const std::string& line) const {
   }
 }
 
+void RelayServer::ReportBuffers(const std::vector<ENetHost*>& hosts) const {
+  if (hosts.empty()) return;
+  enet::SocketBuffers got = enet::BuffersOf(hosts.front());
+  if (got.receive < network_.receive_buffer_bytes || got.send < network_.send_buffer_bytes) {
+    Log("relay server: the socket buffers are " + std::to_string(got.receive / 1024) + " KiB in and " +
+        std::to_string(got.send / 1024) + " KiB out, less than the " +
+        std::to_string(network_.receive_buffer_bytes / 1024) + " and " +
+        std::to_string(network_.send_buffer_bytes / 1024) +
+        " KiB asked for (raise net.core.rmem_max and net.core.wmem_max)");
+  }
+}
+
 bool RelayServer::Start() {
-  if (host_ != nullptr) return true;
-  host_ = enet::OpenListeningHost("relay server", options_.bind, options_.port, options_.max_peers, enet_ready_,
-                                  [this](const std::string& line) { Log(line); });
-  if (host_ == nullptr) return false;
+  if (!workers_.empty()) return true;
+  enet::SharedPortSettings settings;
+  settings.bind = options_.bind;
+  settings.port = options_.port;
+  settings.hosts = network_.workers;
+  settings.peers_per_host = std::min(kMaxSlotsPerHost, network_.peers_per_worker + kRefusalSlots);
+  settings.receive_buffer_bytes = network_.receive_buffer_bytes;
+  settings.send_buffer_bytes = network_.send_buffer_bytes;
+  std::vector<ENetHost*> hosts =
+      enet::OpenSharedPortHosts("relay server", settings, enet_ready_, [this](const std::string& line) { Log(line); });
+  if (hosts.empty()) return false;
+  ReportBuffers(hosts);
+  port_ = hosts.front()->address.port;
   // Let a packet somewhat over the relay's own limit through, so the relay can answer it
   // with an error; anything far larger ENet drops by itself.
-  std::size_t cap = std::max<std::size_t>(4 * core_.options().limits.max_message_bytes, 64 * 1024);
-  host_->maximumPacketSize = cap;
-  host_->maximumWaitingData = 4 * cap;
-  ENetAddress bound{};
-  port_ = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : options_.port;
-  stop_ = false;
-  thread_ = std::thread([this] { Run(); });
+  const std::size_t cap = std::max<std::size_t>(4 * core_.options().limits.max_message_bytes, 64 * 1024);
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    hosts[i]->maximumPacketSize = cap;
+    hosts[i]->maximumWaitingData = 4 * cap;
+    RelayWorker::Settings worker;
+    worker.network = network_;
+    worker.service_timeout_ms = options_.service_timeout_ms;
+    worker.sweeps = i == 0;
+    worker.thread_name = "relay-host-" + std::to_string(i + 1);
+    worker.log = options_.log;
+    workers_.push_back(std::make_unique<RelayWorker>(core_, quota_, hosts[i], std::move(worker)));
+  }
+  for (auto& worker : workers_) worker->Start();
   return true;
 }
 
+std::vector<std::size_t> RelayServer::ConnectionsPerHost() const {
+  std::vector<std::size_t> counts;
+  for (const auto& worker : workers_) counts.push_back(worker->Peers());
+  return counts;
+}
+
 void RelayServer::Stop() {
-  if (thread_.joinable()) {
-    stop_ = true;
-    thread_.join();
-  }
-  if (enet_ready_ && host_ == nullptr) {
+  for (auto& worker : workers_) worker->RequestStop();
+  for (auto& worker : workers_) worker->Join();
+  workers_.clear();
+  if (enet_ready_) {
     enet_deinitialize();
     enet_ready_ = false;
   }
-}
-
-void RelayServer::Run() {
-  ENetEvent event;
-  auto next_sweep = std::chrono::steady_clock::now();
-  while (!stop_) {
-    if (std::chrono::steady_clock::now() >= next_sweep) {
-      core_.Sweep();
-      next_sweep = std::chrono::steady_clock::now() + kSweepPeriod;
-    }
-    Flush();
-    if (enet_host_service(host_, &event, static_cast<enet_uint32>(options_.service_timeout_ms)) > 0) {
-      Handle(event);
-      while (enet_host_check_events(host_, &event) > 0) Handle(event);
-    }
-    Flush();
-  }
-  ShutDown();
-}
-
-void RelayServer::ShutDown() {
-  Flush();
-  for (auto& [peer, id] : ids_) enet_peer_disconnect_later(peer, kClosedByRelay);
-  ENetEvent event;
-  for (int turn = 0; turn < kGoodbyeTurns && !ids_.empty(); ++turn) {
-    if (enet_host_service(host_, &event, 1) > 0) Handle(event);
-  }
-  for (auto& [peer, id] : ids_) {
-    core_.Close(id);
-    enet_peer_reset(peer);
-  }
-  ids_.clear();
-  peers_.clear();
-  enet_host_flush(host_);
-  enet_host_destroy(host_);
-  host_ = nullptr;
-}
-
-void RelayServer::Handle(const ENetEvent& event) {
-  switch (event.type) {
-    case ENET_EVENT_TYPE_CONNECT:
-      Connect(event.peer);
-      break;
-    case ENET_EVENT_TYPE_RECEIVE: {
-      auto it = ids_.find(event.peer);
-      if (it != ids_.end()) {
-        std::string_view text(reinterpret_cast<const char*>(event.packet->data),
-                              event.packet->dataLength);
-        core_.Receive(it->second, text);
-      }
-      enet_packet_destroy(event.packet);
-      break;
-    }
-    case ENET_EVENT_TYPE_DISCONNECT: {
-      auto it = ids_.find(event.peer);
-      if (it != ids_.end()) {
-        core_.Close(it->second);
-        peers_.erase(it->second);
-        ids_.erase(it);
-      }
-      break;
-    }
-    case ENET_EVENT_TYPE_NONE:
-      break;
-  }
-}
-
-void RelayServer::Connect(ENetPeer* peer) {
-  auto slot = std::make_shared<std::atomic<ConnectionId>>(0);
-  PeerLink link;
-  link.send = [this, slot](const std::string& text) { Queue({slot->load(), text, false}); };
-  link.close = [this, slot] { Queue({slot->load(), {}, true}); };
-  ConnectionId id = core_.Open(std::move(link));
-  slot->store(id);
-  ids_[peer] = id;
-  peers_[id] = peer;
-}
-
-void RelayServer::Queue(Outgoing outgoing) {
-  std::lock_guard<std::mutex> lock(queue_mutex_);
-  queue_.push_back(std::move(outgoing));
-}
-
-void RelayServer::Flush() {
-  std::deque<Outgoing> batch;
-  {
-    std::lock_guard<std::mutex> lock(queue_mutex_);
-    batch.swap(queue_);
-  }
-  for (Outgoing& out : batch) {
-    auto it = peers_.find(out.id);
-    if (it == peers_.end()) continue;
-    if (out.close) {
-      enet_peer_disconnect_later(it->second, kClosedByRelay);
-      continue;
-    }
-    ENetPacket* packet =
-        enet_packet_create(out.text.data(), out.text.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (packet != nullptr && enet_peer_send(it->second, kChannel, packet) != 0) {
-      enet_packet_destroy(packet);
-    }
-  }
-  if (!batch.empty()) enet_host_flush(host_);
 }
 
 }  // namespace dustup::services::relay

@@ -1,75 +1,62 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
-#include <unordered_map>
+#include <vector>
 
+#include "services/relay/connection_quota.h"
 #include "services/relay/relay_core.h"
+#include "services/relay/relay_options.h"
 
 typedef struct _ENetHost ENetHost;
-typedef struct _ENetPeer ENetPeer;
-typedef struct _ENetEvent ENetEvent;
 
 namespace dustup::services::relay {
+
+class RelayWorker;
 
 struct RelayServerOptions {
   std::string bind = "127.0.0.1";
   std::uint16_t port = 7770;  // 0: any free port (see Port())
+  // Phones the server holds in all; past it a phone is told the relay is full.
   std::size_t max_peers = 1024;
-  // How long one turn of the network thread waits for traffic.
+  // How long one turn of a network thread waits for traffic.
   int service_timeout_ms = 2;
   LogSink log;
 };
 
-// Serves a relay core on a UDP port over ENet: one reliable, ordered channel, one JSON
-// message per packet. Every call into the core happens on the server's own thread;
-// replies are queued and sent from there, so the core may also serve in-process clients
-// on other threads at the same time.
+// Serves a relay core on one UDP port over ENet: one reliable, ordered channel, one JSON
+// message per packet. The port is shared by several ENet hosts, each served by a thread of
+// its own (see RelayWorker); the core's replies are handed to the thread of the host that
+// serves the phone, so the core may also serve in-process clients on other threads.
 class RelayServer {
  public:
-  RelayServer(RelayCore& core, RelayServerOptions options);
+  RelayServer(RelayCore& core, RelayServerOptions options, RelayNetworkOptions network = {});
   ~RelayServer();
   RelayServer(const RelayServer&) = delete;
   RelayServer& operator=(const RelayServer&) = delete;
 
-  // Binds and starts the network thread; false (with a log line) when the port is taken.
+  // Binds and starts the network threads; false (with a log line) when the port is taken.
   bool Start();
-  // Says goodbye to every client, closes their connections on the core, stops the thread.
+  // Says goodbye to every client, closes their connections on the core, stops the threads.
   void Stop();
   std::uint16_t Port() const { return port_; }
+  // Network connections held now, admitted or not.
+  std::size_t Connections() const { return quota_.Total(); }
+  // The phones each host serves now: how the kernel spread them.
+  std::vector<std::size_t> ConnectionsPerHost() const;
 
  private:
-  struct Outgoing {
-    ConnectionId id = 0;
-    std::string text;
-    bool close = false;
-  };
-
-  void Run();
-  void Handle(const ENetEvent& event);
-  void Connect(ENetPeer* peer);
-  void Flush();
-  void Queue(Outgoing outgoing);
   void Log(const std::string& line) const;
-  void ShutDown();
+  void ReportBuffers(const std::vector<ENetHost*>& hosts) const;
 
   RelayCore& core_;
   RelayServerOptions options_;
-  ENetHost* host_ = nullptr;
+  RelayNetworkOptions network_;
+  ConnectionQuota quota_;
   std::uint16_t port_ = 0;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
   bool enet_ready_ = false;
-
-  std::mutex queue_mutex_;
-  std::deque<Outgoing> queue_;
-  // Network thread only.
-  std::unordered_map<ENetPeer*, ConnectionId> ids_;
-  std::unordered_map<ConnectionId, ENetPeer*> peers_;
+  std::vector<std::unique_ptr<RelayWorker>> workers_;
 };
 
 }  // namespace dustup::services::relay
