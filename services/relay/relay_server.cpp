@@ -73,7 +73,9 @@ bool RelayServer::Start() {
   port_ = hosts.front()->address.port;
   // Let a packet somewhat over the relay's own limit through, so the relay can answer it
   // with an error; anything far larger ENet drops by itself.
-  const std::size_t cap = std::max<std::size_t>(4 * core_.options().limits.max_message_bytes, 64 * 1024);
+  // Never below what the core may send in one packet, so the two caps cannot drift apart.
+  const std::size_t cap = std::max({4 * core_.options().limits.max_message_bytes, std::size_t{64 * 1024},
+                                    core_.options().limits.max_packet_bytes});
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     hosts[i]->maximumPacketSize = cap;
     hosts[i]->maximumWaitingData = 4 * cap;

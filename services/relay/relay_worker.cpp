@@ -318,7 +318,11 @@ void RelayWorker::Deliver(PeerState& state, const std::string& text) {
   ++state.queued_messages;
   packet->userData = &state;
   packet->freeCallback = &RelayWorker::Released;
-  if (enet_peer_send(state.peer, kChannel, packet) != 0) enet_packet_destroy(packet);
+  if (enet_peer_send(state.peer, kChannel, packet) != 0) {
+    enet_packet_destroy(packet);
+    Log("relay server: could not send a " + std::to_string(text.size()) + "-byte message to a phone at " +
+        AddressText(state.peer->address.host));
+  }
 }
 
 // ENet frees a packet once the phone has acknowledged it, or when the link is reset; the
