@@ -13,6 +13,7 @@ ConnectionId Connections::Open(PeerLink link, std::int64_t now_ms,
   connection.opened_ms = now_ms;
   connection.budget = MessageBudget(budget, now_ms);
   connections_.emplace(id, std::move(connection));
+  greeting_by_opening_.emplace(now_ms, id);
   return id;
 }
 
@@ -25,28 +26,42 @@ void Connections::Remove(ConnectionId id) {
   auto it = connections_.find(id);
   if (it == connections_.end()) return;
   if (it->second.stage != Stage::Greeting) --admitted_;
+  Unindex(it->second);
   connections_.erase(it);
 }
 
+void Connections::Unindex(const Connection& connection) {
+  if (connection.stage == Stage::Greeting) {
+    greeting_by_opening_.erase({connection.opened_ms, connection.id});
+    return;
+  }
+  auto user = admitted_by_user_.find(connection.user_id);
+  if (user == admitted_by_user_.end()) return;
+  std::erase(user->second, connection.id);
+  if (user->second.empty()) admitted_by_user_.erase(user);
+}
+
 void Connections::MarkAdmitted(Connection& connection) {
-  if (connection.stage == Stage::Greeting) ++admitted_;
+  if (connection.stage == Stage::Greeting) {
+    ++admitted_;
+    greeting_by_opening_.erase({connection.opened_ms, connection.id});
+    admitted_by_user_[connection.user_id].push_back(connection.id);
+  }
   connection.stage = Stage::Master;
 }
 
 std::vector<ConnectionId> Connections::GreetingSince(std::int64_t cutoff_ms) const {
   std::vector<ConnectionId> out;
-  for (const auto& [id, connection] : connections_) {
-    if (connection.stage == Stage::Greeting && connection.opened_ms < cutoff_ms) out.push_back(id);
+  for (const auto& [opened_ms, id] : greeting_by_opening_) {
+    if (opened_ms >= cutoff_ms) break;
+    out.push_back(id);
   }
   return out;
 }
 
 std::vector<ConnectionId> Connections::OfUser(const std::string& user_id) const {
-  std::vector<ConnectionId> out;
-  for (const auto& [id, connection] : connections_) {
-    if (connection.stage != Stage::Greeting && connection.user_id == user_id) out.push_back(id);
-  }
-  return out;
+  auto user = admitted_by_user_.find(user_id);
+  return user == admitted_by_user_.end() ? std::vector<ConnectionId>{} : user->second;
 }
 
 void Connections::Send(ConnectionId id, const nlohmann::json& message) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,6 +54,7 @@ class Connections {
   std::size_t OpenCount() const { return connections_.size(); }
   // Admitted players: the count of players online.
   std::size_t AdmittedCount() const { return admitted_; }
+  // Call once the connection's user_id is set.
   void MarkAdmitted(Connection& connection);
   // Connections still waiting for admission that were opened before `cutoff_ms`.
   std::vector<ConnectionId> GreetingSince(std::int64_t cutoff_ms) const;
@@ -60,7 +62,13 @@ class Connections {
   std::vector<ConnectionId> OfUser(const std::string& user_id) const;
 
  private:
+  void Unindex(const Connection& connection);
+
   std::unordered_map<ConnectionId, Connection> connections_;
+  // Indexes beside the table, so admission and the sweep of late greetings cost the few
+  // connections they concern rather than a walk over tens of thousands.
+  std::unordered_map<std::string, std::vector<ConnectionId>> admitted_by_user_;
+  std::set<std::pair<std::int64_t, ConnectionId>> greeting_by_opening_;
   ConnectionId next_id_ = 1;
   std::size_t admitted_ = 0;
 };
