@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -70,7 +71,11 @@ class BotSlot {
     world_options.seed = seed;
     world_ = std::make_unique<engine::World>(world_options);
     if (o.verbose) {
-      world_->log().SetSink([this](const std::string& line) { shared_.Say("[bot " + std::to_string(index_ + 1) + "] " + line); });
+      world_->log().SetSink([this](const std::string& line) {
+        std::ostringstream text;
+        text << "[bot " << index_ + 1 << "] " << line;
+        shared_.Say(text.str());
+      });
     }
     platform::HttpBackendOptions backend;
     backend.host = o.server.host;
@@ -79,8 +84,10 @@ class BotSlot {
     backend.ca_file = o.serverCa;
     http_ = std::make_shared<platform::HttpBackendClient>(backend, world_->inbox(), "dustup");
     world_->SetService<platform::BackendClient>(std::make_shared<bot::TimedBackendClient>(http_, shared_.tally));
+    platform::EnetTransportOptions link;
+    link.service_timeout_ms = o.netWaitMs;
     auto transport = std::make_unique<TimedRelayTransport>(
-        std::make_unique<platform::EnetRelayTransport>(o.server.host, o.server.port), shared_.tally);
+        std::make_unique<platform::EnetRelayTransport>(o.server.host, o.server.port, link), shared_.tally);
     realtime_ = std::make_shared<platform::RelayRealtimeClient>(world_->inbox(), world_->log(), std::move(transport));
     world_->SetService<platform::RealtimeClient>(realtime_);
     bot::MatchLoopOptions loop;
@@ -136,9 +143,10 @@ class BotSlot {
 
  private:
   std::string Device() const {
-    std::string device = "bot-" + std::to_string(shared_.options.seed) + "-" + std::to_string(index_ + 1);
-    if (account_ > 0) device += "-" + std::to_string(account_);
-    return device;
+    std::ostringstream device;
+    device << "bot-" << shared_.options.seed << "-" << index_ + 1;
+    if (account_ > 0) device << "-" << account_;
+    return device.str();
   }
 
   // Phone i of n searches first at i/n of the ramp.
@@ -242,10 +250,11 @@ std::optional<std::string> OutOfReach(const BotsTally& tally, const ServerAddres
 
 std::string ProgressLine(const BotsTally& tally, int busy, double elapsed) {
   const BotsTally::Pairs pairs = tally.PairedMatches();
-  return "[" + Fixed(elapsed, 0) + " s] matches done " + std::to_string(tally.MatchesDone()) + " (between bots " +
-         std::to_string(pairs.complete + pairs.disputed + pairs.one_sided) + ", against the computer " +
-         std::to_string(tally.VsComputer()) + "), phones playing " + std::to_string(busy) + ", errors " +
-         std::to_string(tally.ErrorCount());
+  std::ostringstream line;
+  line << "[" << Fixed(elapsed, 0) << " s] matches done " << tally.MatchesDone() << " (between bots "
+       << pairs.complete + pairs.disputed + pairs.one_sided << ", against the computer " << tally.VsComputer()
+       << "), phones playing " << busy << ", errors " << tally.ErrorCount();
+  return line.str();
 }
 
 void ReportLatency(std::ostream& out, const std::string& name, const BotsTally::Spread& s) {
@@ -267,7 +276,7 @@ void Report(const FleetShared& shared, int threads, double elapsed, int cutShort
   const double minutes = elapsed / 60.0;
   out << "Bots: " << o.count << " phones against " << o.server.host << ":" << o.server.port << ", "
       << bot::ModeName(o.mode) << ", " << Fixed(elapsed) << " s on " << threads << " thread(s), "
-      << Fixed(frameRate) << " frames/s per phone (asked " << Fixed(o.framesPerSecond) << ")\n";
+      << Fixed(frameRate) << " frames/s per phone (asked " << Fixed(static_cast<double>(o.framesPerSecond)) << ")\n";
   out << "Matches: " << done << " in " << Fixed(minutes, 2) << " min, " << Fixed(minutes > 0 ? done / minutes : 0.0)
       << " per minute\n";
   out << "  between bots: " << pairs.complete << " with one winner, " << pairs.disputed << " disputed, "
@@ -302,8 +311,10 @@ int RunBotFleet(const BotFleetOptions& options, std::ostream& out) {
     for (int i = t; i < options.count; i += threads) indices.push_back(i);
     groups.push_back(std::make_unique<BotGroup>(shared, std::move(indices)));
   }
-  shared.Say("Starting " + std::to_string(options.count) + " bot phones against " + options.server.host + ":" +
-             std::to_string(options.server.port) + " for " + Fixed(options.seconds, 0) + " s");
+  std::ostringstream starting;
+  starting << "Starting " << options.count << " bot phones against " << options.server.host << ":"
+           << options.server.port << " for " << Fixed(options.seconds, 0) << " s";
+  shared.Say(starting.str());
   const Clock::time_point start = Clock::now();
   for (auto& g : groups) g->Start();
   auto busy = [&groups] {

@@ -26,6 +26,9 @@ struct BotFleetOptions {
   // Threads that step the phones' Worlds; 0: one per 64 phones, no more than the cores.
   int threads = 0;
   float framesPerSecond = 30.0f;
+  // How long one turn of a phone's relay thread waits for traffic: what a send may wait
+  // to leave, against how often hundreds of idle threads wake up.
+  int netWaitMs = 10;
   double progressSeconds = 5.0;
   // After this many matches a phone closes the game and opens it again (a new login);
   // 0: never.

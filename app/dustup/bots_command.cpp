@@ -49,6 +49,11 @@ void AddPacingOptions(CLI::App& bots, BotsChoices& c) {
   bots.add_option("--fps", c.fleet.framesPerSecond, "Frames per second of every phone")
       ->check(CLI::Range(5.0f, 60.0f))
       ->capture_default_str();
+  bots.add_option("--net-wait-ms", c.fleet.netWaitMs,
+                  "Milliseconds a phone's relay thread waits for traffic in one turn: longer wakes the machine "
+                  "less, and a send may wait that long to leave")
+      ->check(CLI::Range(1, 50))
+      ->capture_default_str();
   bots.add_option("--progress", c.fleet.progressSeconds, "Seconds between two progress lines")
       ->check(CLI::Range(1.0, 3600.0))
       ->capture_default_str();
@@ -68,6 +73,9 @@ void AddBotsCommand(CLI::App& app, std::ostream& out) {
       app.add_subcommand("bots", "Many bot phones play random matches against a dustup-server: a load test");
   AddFleetOptions(*bots, *choices);
   AddPacingOptions(*bots, *choices);
+  ShowDefaults(*bots);
+  bots->get_option("--ramp")->default_str("count / 20, 2 at least");
+  bots->get_option("--threads")->default_str("count / 64, the cores at most");
   bots->footer(ExitCodeRule() + " For bots, 1 also means that a phone met an error or no match was played.");
   bots->callback([choices, &out] {
     std::optional<ServerAddress> address = ParseServerAddress(choices->server);
