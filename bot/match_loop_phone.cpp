@@ -11,10 +11,7 @@
 #include "menu/ui_manager.h"
 #include "platform/engine/ui.h"
 #include "platform/realtime/realtime_client.h"
-#include "platform/text/arabic_text_shaper.h"
-#include "scenes/duel_setup.h"
 #include "scenes/scene_settings.h"
-#include "scenes/scenes.h"
 #include "shop/local_player_inventory.h"
 
 namespace dustup::bot {
@@ -77,15 +74,10 @@ MatchLoopPhone::MatchLoopPhone(engine::World& world, MatchLoopOptions options, B
                                std::function<bool()> mayStart)
     : world_(world), options_(std::move(options)), tally_(tally), may_start_(std::move(mayStart)),
       random_(options_.seed), buttons_(ButtonsOf(options_.mode)) {
-  world_.SetShaper(std::make_shared<platform::ArabicTextShaper>());
-  // A phone that plays for hours keeps none of its lines: the sink, if any, has them.
-  world_.log().SetKeepLines(false);
   if (auto* realtime = world_.Service<platform::RealtimeClient>()) {
     watch_ = std::make_unique<LinkWatch>(tally_);
     realtime->AddListener(watch_.get());
   }
-  scenes::RegisterScenes(world_);
-  scenes::StartAtMenu(world_);
   stage_since_ = world_.Time();
 }
 

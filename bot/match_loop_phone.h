@@ -38,7 +38,8 @@ struct MatchLoopOptions {
 // chain with its login, a new player's tutorial, the lobby, the mode's buttons, the duel, the result's button and
 // the way back to the menu, where it checks what the match cost and paid. What it sees
 // goes to the fleet's tally. Step it once per frame of its World; the caller owns the
-// World and its services.
+// World, its services and its scenes (started at the menu), and gives the realtime
+// client before the phone is made.
 class MatchLoopPhone {
  public:
   enum class Stage { Booting, Tutorial, InMenu, Pressing, Searching, Dueling, Returning, Settling, Idle, Broke, Stalled };

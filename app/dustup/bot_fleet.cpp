@@ -23,6 +23,9 @@
 #include "platform/engine/world.h"
 #include "platform/realtime/enet_relay_transport.h"
 #include "platform/realtime/relay_realtime_client.h"
+#include "platform/text/arabic_text_shaper.h"
+#include "scenes/duel_setup.h"
+#include "scenes/scenes.h"
 
 namespace dustup::app {
 
@@ -90,11 +93,16 @@ class BotSlot {
         std::make_unique<platform::EnetRelayTransport>(o.server.host, o.server.port, link), shared_.tally);
     realtime_ = std::make_shared<platform::RelayRealtimeClient>(world_->inbox(), world_->log(), std::move(transport));
     world_->SetService<platform::RealtimeClient>(realtime_);
+    world_->SetShaper(std::make_shared<platform::ArabicTextShaper>());
+    // A phone that plays for hours keeps none of its lines: the sink, if any, has them.
+    world_->log().SetKeepLines(false);
+    scenes::RegisterScenes(*world_);
+    scenes::StartAtMenu(*world_);
     bot::MatchLoopOptions loop;
     loop.mode = o.mode;
     loop.skill = o.skill;
     loop.seed = seed;
-    loop.firstSearchAfter = launches_ == 0 && account_ == 0 ? FirstSearchAfter() : 0.5;
+    loop.firstSearchAfter = FirstSearchAfter();
     FleetShared* shared = &shared_;
     phone_ = std::make_unique<MatchLoopPhone>(*world_, loop, shared_.tally,
                                               [shared] { return shared->may_start.load(); });
@@ -122,7 +130,13 @@ class BotSlot {
     world_->Tick(delta);
     const MatchLoopPhone::Stage stage = phone_->stage();
     if (stage == MatchLoopPhone::Stage::Broke) {
-      // The phone's account spent its money: a new player takes the phone.
+      // The phone's account spent its money: a new player takes the phone. A new player
+      // who cannot pay even the first fee means the mode is out of reach for every bot.
+      if (account_ > 0 && phone_->MatchesPlayed() == 0) {
+        shared_.tally.AddError("a new player cannot pay the " + bot::ModeName(shared_.options.mode) + " entry fee");
+        phone_.reset();
+        return;
+      }
       ++account_;
       ++shared_.renewed;
       Reopen();

@@ -68,8 +68,10 @@ TEST(BotsCommand, FourBotsPlayMatchesWithWinnersAndPrizesAgainstAServer) {
     silver += record.balances.at("CH");
   }
   EXPECT_EQ(kills, wins) << report;
+  // A match between bots is a kill on one record and a death on the other; one against
+  // the computer is one of the two.
   const std::int32_t played = kills + deaths;
-  EXPECT_GE(played, matches) << report;
+  EXPECT_EQ(played, 2 * pairs + NumberAfter(report, "against the computer:")) << report;
   EXPECT_EQ(silver, 4 * kStartingSilver - played * kNewbieFee + kills * kNewbiePrize) << report;
 
   server.child->Stop();
