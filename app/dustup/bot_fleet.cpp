@@ -241,22 +241,32 @@ std::string Fixed(double value, int decimals = 1) {
   return text;
 }
 
-bool HasErrorLike(const std::map<std::string, int>& errors, const std::string& part) {
+int ErrorsLike(const std::map<std::string, int>& errors, const std::string& part) {
+  int count = 0;
   for (const auto& [kind, n] : errors) {
-    if (kind.find(part) != std::string::npos) return true;
+    if (kind.find(part) != std::string::npos) count += n;
   }
-  return false;
+  return count;
 }
 
-// The first seconds tell whether the server is there at all: no login while the backend
-// is unavailable, or no lobby while the relay is unreachable, ends the run at once.
-std::optional<std::string> OutOfReach(const BotsTally& tally, const ServerAddress& server) {
-  const std::string where = server.host + ":" + std::to_string(server.port);
+// The first seconds tell whether the server is there at all: every phone's login
+// unanswered and none logged in, or every phone's relay link failing and none in the
+// lobby, ends the run at once. A server merely slow lets some phones through.
+std::optional<std::string> OutOfReach(const BotsTally& tally, const BotFleetOptions& o) {
+  const std::string where = o.server.host + ":" + std::to_string(o.server.port);
   const auto errors = tally.Errors();
-  if (tally.Logins() == 0 && HasErrorLike(errors, "ServiceUnavailable")) {
+  if (tally.Logins() == 0 && ErrorsLike(errors, "LoginWithDeviceId: ServiceUnavailable") >= o.count) {
     return "cannot reach the server at " + where + ": its backend does not answer (TCP)";
   }
-  if (tally.LobbyArrivals() == 0 && HasErrorLike(errors, "relay unreachable")) {
+  if (tally.Logins() == 0 && ErrorsLike(errors, "LoginWithDeviceId:") >= o.count) {
+    for (const auto& [kind, n] : errors) {
+      if (kind.find("LoginWithDeviceId:") != std::string::npos) {
+        return "the server at " + where + " refuses every login (" + kind.substr(kind.find(':') + 2) +
+               "): is it a dustup-server?";
+      }
+    }
+  }
+  if (tally.LobbyArrivals() == 0 && ErrorsLike(errors, "relay unreachable") >= o.count) {
     return "cannot reach the relay at " + where + " (UDP): the backend answered, the relay did not";
   }
   return std::nullopt;
@@ -342,7 +352,7 @@ int RunBotFleet(const BotFleetOptions& options, std::ostream& out) {
   while (true) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const double elapsed = SecondsSince(start);
-    if ((unreachable = OutOfReach(shared.tally, options.server))) break;
+    if ((unreachable = OutOfReach(shared.tally, options))) break;
     if (elapsed >= options.seconds) shared.may_start = false;
     if (!shared.may_start && busy() == 0) break;
     if (elapsed >= options.seconds + options.graceSeconds) {
