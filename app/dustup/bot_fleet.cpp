@@ -134,7 +134,7 @@ class BotSlot {
       // who cannot pay even the first fee means the mode is out of reach for every bot.
       if (account_ > 0 && phone_->MatchesPlayed() == 0) {
         shared_.tally.AddError("a new player cannot pay the " + bot::ModeName(shared_.options.mode) + " entry fee");
-        phone_.reset();
+        Close();
         return;
       }
       ++account_;
