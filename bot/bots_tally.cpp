@@ -19,6 +19,12 @@ void BotsTally::AddError(const std::string& kind) {
 void BotsTally::MatchStarted() {
   std::lock_guard<std::mutex> lock(mutex_);
   ++started_;
+  if (!first_match_) first_match_ = std::chrono::steady_clock::now();
+}
+
+std::optional<std::chrono::steady_clock::time_point> BotsTally::FirstMatchAt() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return first_match_;
 }
 
 void BotsTally::MatchEnded(const MatchEnd& end) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ class BotsTally {
   void ReachedLobby();
 
   int MatchesDone() const;
+  // When the first match of the run began; none before it.
+  std::optional<std::chrono::steady_clock::time_point> FirstMatchAt() const;
   int MatchesInFlight() const;
   int ErrorCount() const;
   int Logins() const;
@@ -79,6 +82,7 @@ class BotsTally {
   std::map<std::string, int> errors_;
   std::map<std::string, RoomTold> rooms_;
   int started_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> first_match_;
   int ended_ = 0;
   int abandoned_ = 0;
   int vs_computer_ = 0;

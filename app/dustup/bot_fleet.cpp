@@ -292,7 +292,8 @@ void ReportLatency(std::ostream& out, const std::string& name, const BotsTally::
   out << line;
 }
 
-void Report(const FleetShared& shared, int threads, double elapsed, int cutShort, double frameRate, std::ostream& out) {
+void Report(const FleetShared& shared, int threads, double elapsed, Clock::time_point end, int cutShort, double frameRate,
+            std::ostream& out) {
   const BotsTally& tally = shared.tally;
   const BotFleetOptions& o = shared.options;
   const BotsTally::Pairs pairs = tally.PairedMatches();
@@ -302,7 +303,14 @@ void Report(const FleetShared& shared, int threads, double elapsed, int cutShort
       << bot::ModeName(o.mode) << ", " << Fixed(elapsed) << " s on " << threads << " thread(s), "
       << Fixed(frameRate) << " frames/s per phone (asked " << Fixed(static_cast<double>(o.framesPerSecond)) << ")\n";
   out << "Matches: " << done << " in " << Fixed(minutes, 2) << " min, " << Fixed(minutes > 0 ? done / minutes : 0.0)
-      << " per minute\n";
+      << " per minute";
+  // Start-up and new players' tutorials come before any match: the rate once the phones
+  // play is the server's figure.
+  if (const auto first = tally.FirstMatchAt()) {
+    const double playing = std::chrono::duration<double>(end - *first).count() / 60.0;
+    if (playing > 0) out << " (" << Fixed(done / playing) << " per minute from the first search on)";
+  }
+  out << "\n";
   out << "  between bots: " << pairs.complete << " with one winner, " << pairs.disputed << " disputed, "
       << pairs.one_sided << " told by one phone only\n";
   out << "  against the computer: " << tally.VsComputer() << "\n";
@@ -364,7 +372,8 @@ int RunBotFleet(const BotFleetOptions& options, std::ostream& out) {
       shared.Say(ProgressLine(shared.tally, busy(), elapsed));
     }
   }
-  const double elapsed = SecondsSince(start);
+  const Clock::time_point ended = Clock::now();
+  const double elapsed = std::chrono::duration<double>(ended - start).count();
   // The slowest thread's frames: a machine too small for the fleet shows here first.
   long long frames = groups.empty() ? 0 : groups.front()->Frames();
   for (const auto& g : groups) frames = std::min(frames, g->Frames());
@@ -374,7 +383,8 @@ int RunBotFleet(const BotFleetOptions& options, std::ostream& out) {
     out << *unreachable << "\n";
     return 1;
   }
-  Report(shared, threads, elapsed, cut_short, elapsed > 0 ? static_cast<double>(frames) / elapsed : 0.0, out);
+  const double frameRate = elapsed > 0 ? static_cast<double>(frames) / elapsed : 0.0;
+  Report(shared, threads, elapsed, ended, cut_short, frameRate, out);
   return shared.tally.MatchesDone() > 0 && shared.tally.ErrorCount() == 0 ? 0 : 1;
 }
 
