@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/dustup/bots_command.h"
 #include "app/dustup/duel_command.h"
 #include "app/dustup/play_command.h"
 #include "app/dustup/profile_demo.h"
@@ -57,6 +58,7 @@ void AddDustupCommands(CLI::App& app, std::ostream& out) {
   AddProfileDemoCommand(app, out);
   AddProfileViewCommand(app, out);
   AddPlayCommand(app);
+  AddBotsCommand(app, out);
 }
 
 int RunDustup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"SubcommandHelp", {"duel", "--help"}, 0, "Exit codes:"},
         ExitCase{"AComputerDuel", {"duel", "--vs-ai", "--quiet"}, 0, "Winner: "},
         ExitCase{"NoSubcommand", {}, 2, "A subcommand is required"},
-        ExitCase{"UnknownSubcommand", {"fly"}, 2, "unknown subcommand \"fly\"; the subcommands are duel, demo, profile, play"},
+        ExitCase{"UnknownSubcommand", {"fly"}, 2, "unknown subcommand \"fly\"; the subcommands are duel, demo, profile, play, bots"},
         ExitCase{"UnknownOption", {"duel", "--vs-ai", "--fast"}, 2, "--fast"},
         ExitCase{"NoKindOfDuel", {"duel"}, 2, "say --vs-ai"},
         ExitCase{"BothKindsOfDuel", {"duel", "--vs-ai", "--online"}, 2, "not both"},
