@@ -63,7 +63,7 @@ class FirstSession : public ::testing::Test {
   std::string Run(std::uint64_t seed) {
     app::ProfileDemoOptions options;
     options.dataFolder = dir_.path();
-    options.contentFolder = fs::path(std::getenv("DUSTUP_SOURCE_DIR")) / "content";
+    options.contentFolder = services::backend::BackendOptions::DefaultContentDirectory();
     options.seed = seed;
     std::ostringstream out;
     EXPECT_EQ(app::RunProfileDemo(options, out), 0) << out.str();
