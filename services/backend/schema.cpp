@@ -10,7 +10,7 @@ namespace {
 
 // Step N brings a store from version N to N + 1. Steps are never edited once shipped;
 // a change of layout is a new step.
-constexpr std::array<const char*, 2> kSteps = {
+constexpr std::array<const char*, 3> kSteps = {
     R"sql(
 CREATE TABLE meta (
   key TEXT PRIMARY KEY,
@@ -138,6 +138,13 @@ INSERT INTO statistic_counts(name, level, prefix, players)
   SELECT name, 2, (value + 2147483648) >> 8, COUNT(*) FROM statistics GROUP BY 1, 2, 3;
 INSERT INTO statistic_counts(name, level, prefix, players)
   SELECT name, 3, value + 2147483648, COUNT(*) FROM statistics GROUP BY 1, 2, 3;
+)sql",
+    // Boards are ranked in memory, rebuilt from the statistics at start, so neither the
+    // counts nor the board index have to be kept up to date by every write.
+    R"sql(
+DROP TABLE statistic_counts;
+DROP INDEX statistics_board;
+CREATE INDEX accounts_banned ON accounts(player_id) WHERE banned != 0;
 )sql",
 };
 

@@ -163,11 +163,13 @@ TEST_F(DurabilityTest, AnOlderStoreIsMigratedWithItsPlayers) {
     }
   }
   {
-    // Take the store back to the first layout, before per-value counts existed.
+    // Take the store back to the first layout, with its board index and no ban index.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE statistic_counts; PRAGMA user_version = 1", nullptr,
-                           nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE INDEX statistics_board ON statistics(name, value DESC, "
+                           "reached_seq); DROP INDEX accounts_banned; PRAGMA user_version = 1",
+                           nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
   }
