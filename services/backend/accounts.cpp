@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "services/backend/crypto.h"
 #include "services/backend/limits.h"
@@ -10,8 +11,15 @@
 namespace dustup::services::backend {
 namespace {
 
-std::string NewPlayerId() {
-  std::string id = crypto::RandomHex(8);
+// Sixteen hex digits: the creation time in milliseconds (eleven digits last until the
+// year 2527), then five random ones. Ids made close together sort close together, so a
+// batch of registrations writes the same few pages of each index rather than one page
+// of each index per player.
+std::string NewPlayerId(TimePoint now) {
+  char time_part[17];
+  std::snprintf(time_part, sizeof time_part, "%011llX",
+                static_cast<unsigned long long>(ToUnixMillis(now)) & 0xFFFFFFFFFFFULL);
+  std::string id = time_part + crypto::RandomHex(3).substr(0, 5);
   std::transform(id.begin(), id.end(), id.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return id;
@@ -175,7 +183,7 @@ void Accounts::FlushLogins() {
 std::string Accounts::CreateAccount(const std::string& device_id, TimePoint now) {
   std::string player_id;
   do {
-    player_id = NewPlayerId();
+    player_id = NewPlayerId(now);
   } while (Exists(player_id));
   store_.Run("INSERT INTO accounts(player_id, created_at, last_login_at) VALUES (?, ?, ?)",
              player_id, ToUnixMillis(now), ToUnixMillis(now));
