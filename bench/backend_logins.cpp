@@ -3,9 +3,9 @@
 // over HTTP with several kept-alive client connections, registrations over HTTP, and
 // the around-player query on a million players for tied, distinct and skewed boards.
 //
-// The server's threads run on one core (DUSTUP_BENCH_SERVER_CPU, default 0) and the
-// HTTP clients on the others, so the HTTP figures are per server core. Run the whole
-// program under `taskset -c 0` to put the embedded figures on one core as well.
+// Everything measured runs on one core (DUSTUP_BENCH_SERVER_CPU, default 0): the server's
+// threads and the embedded callers, however many; the HTTP clients run on the others, so
+// every figure is per core of the server.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -47,6 +47,13 @@ struct TempDir {
     std::filesystem::remove_all(path, ignored);
   }
 };
+
+// Appended: GCC 12 at -O3 warns falsely about a one-letter literal plus a string.
+std::string Numbered(const char* prefix, std::int64_t n) {
+  std::string text = prefix;
+  text += std::to_string(n);
+  return text;
+}
 
 std::unique_ptr<backend::BackendCore> OpenCore(const std::filesystem::path& file) {
   backend::BackendOptions options;
@@ -140,6 +147,7 @@ void BM_LoginEmbedded(benchmark::State& state) {
     }
   }
   if (!core) return state.SkipWithError("store not opened");
+  PinnedToServerCore pinned;
   std::int64_t n = state.thread_index() * 7919;
   std::int64_t failed = 0;
   for (auto _ : state) {
@@ -155,6 +163,7 @@ void BM_RegisterEmbedded(benchmark::State& state) {
   TempDir dir;
   auto core = OpenCore(dir.path / "backend.sqlite3");
   if (!core) return state.SkipWithError("store not opened");
+  PinnedToServerCore pinned;
   std::int64_t n = 0;
   for (auto _ : state) {
     auto login = core->LoginWithDevice({"new-" + std::to_string(n++), true});
@@ -203,7 +212,7 @@ struct Million {
     std::mt19937 random(3);
     std::uniform_int_distribution<int> player(0, kPlayers - 1);
     for (int i = 0; core && i < kAsking; ++i) {
-      auto login = core->LoginWithDevice({"d" + std::to_string(player(random)), false});
+      auto login = core->LoginWithDevice({Numbered("d", player(random)), false});
       if (login.ok()) tickets.push_back(login->session_ticket);
     }
   }
@@ -223,8 +232,8 @@ struct Million {
     std::geometric_distribution<int> tail(0.05);
     std::int64_t seq = 0;
     for (int i = 0; i < kPlayers; ++i) {
-      const std::string id = "P" + std::to_string(i);
-      const std::string device_id = "d" + std::to_string(i);
+      const std::string id = Numbered("P", i);
+      const std::string device_id = Numbered("d", i);
       sqlite3_bind_text(account, 1, id.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_step(account);
       sqlite3_reset(account);
@@ -264,6 +273,7 @@ Million& TheMillion() {
 void BM_AroundPlayerOnAMillion(benchmark::State& state, const char* board) {
   Million& million = TheMillion();
   if (!million.core || million.tickets.empty()) return state.SkipWithError("board not built");
+  PinnedToServerCore pinned;
   std::vector<double> micros;
   std::size_t next = 0;
   std::int64_t failed = 0;

@@ -7,8 +7,13 @@ namespace dustup::services::backend {
 GroupCommit::GroupCommit(Flush flush) : flush_(std::move(flush)) {}
 
 void GroupCommit::Committed(std::uint64_t batch) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  committed_through_ = std::max(committed_through_, batch);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    committed_through_ = std::max(committed_through_, batch);
+  }
+  // The writer that closed the batch may be one that failed or only read, and will not
+  // wait: one of the members waiting has to lead the flush.
+  changed_.notify_all();
 }
 
 void GroupCommit::Failed(std::uint64_t batch) {
@@ -48,7 +53,9 @@ bool GroupCommit::WaitDurable(std::uint64_t batch) {
     if (!flushing_ && committed_through_ >= batch) {
       Lead(lock);
     } else {
+      ++sleeping_;
       changed_.wait(lock);
+      --sleeping_;
     }
   }
   return failed_.count(batch) == 0;
@@ -57,6 +64,11 @@ bool GroupCommit::WaitDurable(std::uint64_t batch) {
 std::uint64_t GroupCommit::Flushes() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return flushes_;
+}
+
+int GroupCommit::Sleeping() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sleeping_;
 }
 
 }  // namespace dustup::services::backend

@@ -26,6 +26,8 @@ class GroupCommit {
   bool WaitDurable(std::uint64_t batch);
 
   std::uint64_t Flushes() const;
+  // Writers asleep in WaitDurable.
+  int Sleeping() const;
 
  private:
   bool Settled(std::uint64_t batch) const;
@@ -38,6 +40,7 @@ class GroupCommit {
   std::uint64_t durable_through_ = 0;
   std::set<std::uint64_t> failed_;
   bool flushing_ = false;
+  int sleeping_ = 0;
   std::uint64_t flushes_ = 0;
 };
 
