@@ -59,7 +59,11 @@ void BackendCore::Start() {
                   clock_->Now());
   // A batch the disk refused took back changes the boards had already taken in.
   store_->SetBatchLostListener([this] { statistics_.MarkStale(); });
-  statistics_.Rebuild();
+  if (options_.rank_boards_at_start) {
+    statistics_.Rebuild();
+  } else {
+    statistics_.MarkStale();
+  }
   SeedIfFresh();
 }
 

@@ -27,6 +27,9 @@ struct BackendOptions {
   std::shared_ptr<const Clock> clock;
   LogSink log;
   std::chrono::seconds session_lifetime{std::chrono::hours(24)};
+  // Read every leaderboard into memory when the core opens, so the first board asked for
+  // answers at once. Off: at the first board read (for short-lived tools).
+  bool rank_boards_at_start = true;
   std::chrono::seconds realtime_token_lifetime{std::chrono::hours(24)};
 
   // The server's settings: DUSTUP_BACKEND_DB (else the default store path),
