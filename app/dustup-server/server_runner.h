@@ -19,6 +19,9 @@ struct ServerSettings {
   std::string tls_certificate;  // both set: the backend's API over HTTPS
   std::string tls_key;
   int http_threads = 8;
+  // A kept-alive HTTP connection idle this long is closed, giving its thread back.
+  int http_keep_alive_seconds = 2;
+  int http_requests_per_connection = 10000;
   // How often the relay reloads the list of banned players from the store, besides being
   // told of each ban made through this server.
   int ban_refresh_seconds = 5;

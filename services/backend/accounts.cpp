@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "services/backend/crypto.h"
 #include "services/backend/display_names.h"
@@ -11,8 +12,15 @@
 namespace dustup::services::backend {
 namespace {
 
-std::string NewPlayerId() {
-  std::string id = crypto::RandomHex(8);
+// Sixteen hex digits: the creation time in milliseconds (eleven digits last until the
+// year 2527), then five random ones. Ids made close together sort close together, so a
+// batch of registrations writes the same few pages of each index rather than one page
+// of each index per player.
+std::string NewPlayerId(TimePoint now) {
+  char time_part[17];
+  std::snprintf(time_part, sizeof time_part, "%011llX",
+                static_cast<unsigned long long>(ToUnixMillis(now)) & 0xFFFFFFFFFFFULL);
+  std::string id = time_part + crypto::RandomHex(3).substr(0, 5);
   std::transform(id.begin(), id.end(), id.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return id;
@@ -27,44 +35,159 @@ std::optional<AccountInfo> ReadInfo(Statement& statement) {
 
 }  // namespace
 
+constexpr std::int64_t kLoginFlushMillis = 1000;
+constexpr std::int64_t kBanCheckMillis = 1000;
+
 Accounts::Accounts(Store& store, std::chrono::seconds session_lifetime)
     : store_(store), session_lifetime_(session_lifetime) {}
+
+Accounts::~Accounts() {
+  try {
+    FlushLogins();
+  } catch (const std::exception&) {
+    // Last-login times are a convenience; a store that fails now loses only those.
+  }
+}
+
+void Accounts::Start(std::string session_secret, TimePoint now) {
+  tickets_ = std::make_unique<SessionTickets>(std::move(session_secret), session_lifetime_);
+  LoadBans();
+  next_ban_check_ms_ = ToUnixMillis(now) + kBanCheckMillis;
+}
+
+std::int64_t Accounts::BanGeneration() {
+  Statement generation =
+      store_.Query("SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'ban_generation'");
+  return generation.Step() ? generation.Int(0) : 0;
+}
+
+void Accounts::LoadBans() {
+  Store::Transaction transaction(store_, Store::Mode::Read);
+  const std::int64_t seen = BanGeneration();
+  std::vector<std::string> banned = Banned();
+  std::unique_lock<std::shared_mutex> lock(bans_mutex_);
+  banned_ = std::unordered_set<std::string>(banned.begin(), banned.end());
+  ban_generation_ = seen;
+}
+
+// Another process (the admin tool) may ban through the same store: its bans carry a
+// new generation, looked for at most once a second.
+void Accounts::RefreshBans(TimePoint now) {
+  const std::int64_t now_ms = ToUnixMillis(now);
+  std::int64_t due = next_ban_check_ms_.load();
+  if (now_ms < due || !next_ban_check_ms_.compare_exchange_strong(due, now_ms + kBanCheckMillis)) {
+    return;
+  }
+  std::int64_t seen = 0;
+  {
+    Store::Transaction transaction(store_, Store::Mode::Read);
+    seen = BanGeneration();
+  }
+  {
+    std::shared_lock<std::shared_mutex> lock(bans_mutex_);
+    if (seen == ban_generation_) return;
+  }
+  LoadBans();
+}
+
+bool Accounts::BannedNow(const std::string& player_id, TimePoint now) {
+  RefreshBans(now);
+  std::shared_lock<std::shared_mutex> lock(bans_mutex_);
+  return banned_.count(player_id) != 0;
+}
+
+// The login reads the account's ban with its device, so a ban from another process
+// holds for logins at once; when the set in memory disagrees, it is reloaded at the next
+// ticket check rather than patched here, where a ban made meanwhile could be undone.
+std::optional<std::string> Accounts::PlayerOfDevice(const std::string& device_id,
+                                                    bool* banned) {
+  std::string player_id;
+  {
+    Store::Transaction transaction(store_, Store::Mode::Read);
+    Statement device = store_.Query(
+        "SELECT d.player_id, a.banned FROM devices d JOIN accounts a ON a.player_id = d.player_id "
+        "WHERE d.device_id = ?",
+        device_id);
+    if (!device.Step()) return std::nullopt;
+    player_id = device.Text(0);
+    *banned = device.Int(1) != 0;
+  }
+  std::shared_lock<std::shared_mutex> lock(bans_mutex_);
+  if ((banned_.count(player_id) != 0) != *banned) next_ban_check_ms_ = 0;
+  return player_id;
+}
+
+// A device seen for the first time; two first logins of one device racing each other
+// end in one account.
+std::optional<std::string> Accounts::Register(const std::string& device_id, bool create,
+                                              TimePoint now, bool* created) {
+  if (!create) return std::nullopt;
+  Store::Transaction transaction(store_, Store::Mode::Write);
+  Statement device = store_.Query("SELECT player_id FROM devices WHERE device_id = ?", device_id);
+  if (device.Step()) return device.Text(0);
+  std::string player_id = CreateAccount(device_id, now);
+  transaction.Commit();
+  *created = true;
+  return player_id;
+}
 
 Result<LoginResult> Accounts::LoginWithDevice(const LoginRequest& request, TimePoint now) {
   if (!TextRules::IsValidName(request.device_id, Limits::kMaxIdBytes)) {
     return MakeError(ErrorCode::InvalidArgument, "the device id is empty or malformed");
   }
-  Store::Transaction transaction(store_, Store::Mode::Write);
   LoginResult result;
-  Statement device =
-      store_.Query("SELECT player_id FROM devices WHERE device_id = ?", request.device_id);
-  if (device.Step()) {
-    result.player_id = device.Text(0);
-  } else if (request.create_account) {
-    result.player_id = CreateAccount(request.device_id, now);
-    result.newly_created = true;
-  } else {
-    return MakeError(ErrorCode::AccountNotFound, "no account for this device");
+  bool banned = false;
+  std::optional<std::string> player = PlayerOfDevice(request.device_id, &banned);
+  if (!player) {
+    player = Register(request.device_id, request.create_account, now, &result.newly_created);
+    // A device that raced another first login of itself may have found a banned account.
+    banned = player && !result.newly_created && BannedNow(*player, now);
   }
-  if (IsBanned(result.player_id)) {
-    return MakeError(ErrorCode::AccountBanned, "the account is banned");
-  }
-  store_.Run("DELETE FROM sessions WHERE expires_at <= ?", ToUnixMillis(now));
-  store_.Run("UPDATE accounts SET last_login_at = ? WHERE player_id = ?", ToUnixMillis(now),
-             result.player_id);
-  result.ticket_expires_at = now + session_lifetime_;
-  result.session_ticket = IssueTicket(result.player_id, result.ticket_expires_at);
-  transaction.Commit();
+  if (!player) return MakeError(ErrorCode::AccountNotFound, "no account for this device");
+  result.player_id = std::move(*player);
+  if (banned) return MakeError(ErrorCode::AccountBanned, "the account is banned");
+  if (!result.newly_created) NoteLogin(result.player_id, now);
+  SessionTickets::Issued issued = tickets_->Issue(result.player_id, now);
+  result.session_ticket = std::move(issued.ticket);
+  result.ticket_expires_at = issued.expires_at;
   return result;
+}
+
+void Accounts::NoteLogin(const std::string& player_id, TimePoint now) {
+  const std::int64_t now_ms = ToUnixMillis(now);
+  bool due = false;
+  {
+    std::lock_guard<std::mutex> lock(logins_mutex_);
+    if (pending_logins_.empty()) pending_since_ms_ = now_ms;
+    pending_logins_[player_id] = now_ms;
+    due = pending_logins_.size() >= kMaxPendingLogins || now_ms - pending_since_ms_ >= kLoginFlushMillis;
+  }
+  if (due) FlushLogins();
+}
+
+void Accounts::FlushLogins() {
+  std::unordered_map<std::string, std::int64_t> logins;
+  {
+    std::lock_guard<std::mutex> lock(logins_mutex_);
+    logins.swap(pending_logins_);
+  }
+  if (logins.empty()) return;
+  Store::Transaction transaction(store_, Store::Mode::Write);
+  for (const auto& [player_id, at] : logins) {
+    store_.Run("UPDATE accounts SET last_login_at = MAX(COALESCE(last_login_at, 0), ?) "
+               "WHERE player_id = ?",
+               at, player_id);
+  }
+  transaction.Commit();
 }
 
 std::string Accounts::CreateAccount(const std::string& device_id, TimePoint now) {
   std::string player_id;
   do {
-    player_id = NewPlayerId();
+    player_id = NewPlayerId(now);
   } while (Exists(player_id));
-  store_.Run("INSERT INTO accounts(player_id, created_at) VALUES (?, ?)", player_id,
-             ToUnixMillis(now));
+  store_.Run("INSERT INTO accounts(player_id, created_at, last_login_at) VALUES (?, ?, ?)",
+             player_id, ToUnixMillis(now), ToUnixMillis(now));
   store_.Run("INSERT INTO devices(device_id, player_id) VALUES (?, ?)", device_id, player_id);
   // A new player starts with the title's initial deposit of every currency.
   store_.Run(
@@ -79,26 +202,14 @@ std::string Accounts::CreateAccount(const std::string& device_id, TimePoint now)
   return player_id;
 }
 
-std::string Accounts::IssueTicket(const std::string& player_id, TimePoint expires_at) {
-  // Only a hash is stored, so a copy of the store does not hand out live sessions.
-  std::string ticket = crypto::RandomHex(32);
-  store_.Run("INSERT INTO sessions(ticket_hash, player_id, expires_at) VALUES (?, ?, ?)",
-             crypto::Sha256Hex(ticket), player_id, ToUnixMillis(expires_at));
-  return ticket;
-}
-
 Result<std::string> Accounts::Authenticate(std::string_view ticket, TimePoint now) {
   Error invalid =
       MakeError(ErrorCode::InvalidSessionTicket, "not logged in, or the session expired");
-  if (ticket.empty() || ticket.size() > Limits::kMaxIdBytes) return invalid;
-  Store::Transaction transaction(store_, Store::Mode::Read);
-  Statement session = store_.Query(
-      "SELECT s.player_id, a.banned FROM sessions s JOIN accounts a USING (player_id) "
-      "WHERE s.ticket_hash = ? AND s.expires_at > ?",
-      crypto::Sha256Hex(ticket), ToUnixMillis(now));
-  if (!session.Step()) return invalid;
-  if (session.Int(1) != 0) return MakeError(ErrorCode::AccountBanned, "the account is banned");
-  return session.Text(0);
+  if (ticket.empty() || ticket.size() > Limits::kMaxIdBytes || !tickets_) return invalid;
+  std::optional<std::string> player = tickets_->Verify(ticket, now);
+  if (!player) return invalid;
+  if (BannedNow(*player, now)) return MakeError(ErrorCode::AccountBanned, "the account is banned");
+  return std::move(*player);
 }
 
 std::optional<AccountInfo> Accounts::Read(std::string_view player_id) {
@@ -135,7 +246,22 @@ Result<Done> Accounts::SetBanned(std::string_view player_id, bool banned) {
   Store::Transaction transaction(store_, Store::Mode::Write);
   store_.Run("UPDATE accounts SET banned = ? WHERE player_id = ?", banned ? 1 : 0, player_id);
   if (store_.ChangedRows() == 0) return NotFound();
+  std::int64_t generation = 0;
+  {
+    Statement next = store_.Query(
+        "INSERT INTO meta(key, value) VALUES ('ban_generation', '1') ON CONFLICT(key) DO UPDATE "
+        "SET value = CAST(value AS INTEGER) + 1 RETURNING CAST(value AS INTEGER)");
+    if (next.Step()) generation = next.Int(0);
+  }
   transaction.Commit();
+  std::unique_lock<std::shared_mutex> lock(bans_mutex_);
+  if (banned) {
+    banned_.insert(std::string(player_id));
+  } else {
+    banned_.erase(std::string(player_id));
+  }
+  // Only when no other process banned in between; otherwise the next check reloads all.
+  if (generation == ban_generation_ + 1) ban_generation_ = generation;
   return Done{};
 }
 

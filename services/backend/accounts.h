@@ -1,22 +1,46 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "services/backend/backend_types.h"
 #include "services/backend/result.h"
+#include "services/backend/session_tickets.h"
 
 namespace dustup::services::backend {
 
 class Store;
 
 // Accounts, the devices that log into them, session tickets and bans.
+//
+// A returning device's login is one read: its ticket is signed, not stored, and its
+// last-login time is kept in memory and written for many logins at once (at most a
+// second or kMaxPendingLogins later, and when the accounts close). Tickets are checked
+// against the signature, the expiry and a set of banned players held in memory, which
+// a ban through this server changes at once and a ban from another process reaches
+// within a second.
 class Accounts {
  public:
+  static constexpr std::size_t kMaxPendingLogins = 50000;
+
   Accounts(Store& store, std::chrono::seconds session_lifetime);
+  ~Accounts();
+  Accounts(const Accounts&) = delete;
+  Accounts& operator=(const Accounts&) = delete;
+
+  // Before any login: the secret that signs tickets, and the banned players.
+  void Start(std::string session_secret, TimePoint now);
+  // Writes the last-login times kept in memory.
+  void FlushLogins();
 
   // One account per device id; a new one only when create_account is set.
   Result<LoginResult> LoginWithDevice(const LoginRequest& request, TimePoint now);
@@ -40,10 +64,27 @@ class Accounts {
 
  private:
   std::string CreateAccount(const std::string& device_id, TimePoint now);
-  std::string IssueTicket(const std::string& player_id, TimePoint expires_at);
+  std::optional<std::string> PlayerOfDevice(const std::string& device_id, bool* banned);
+  std::optional<std::string> Register(const std::string& device_id, bool create, TimePoint now,
+                                      bool* created);
+  void NoteLogin(const std::string& player_id, TimePoint now);
+  bool BannedNow(const std::string& player_id, TimePoint now);
+  void RefreshBans(TimePoint now);
+  void LoadBans();
+  std::int64_t BanGeneration();
 
   Store& store_;
   std::chrono::seconds session_lifetime_;
+  std::unique_ptr<SessionTickets> tickets_;
+
+  std::shared_mutex bans_mutex_;
+  std::unordered_set<std::string> banned_;
+  std::int64_t ban_generation_ = 0;
+  std::atomic<std::int64_t> next_ban_check_ms_{0};
+
+  std::mutex logins_mutex_;
+  std::unordered_map<std::string, std::int64_t> pending_logins_;
+  std::int64_t pending_since_ms_ = 0;
 };
 
 }  // namespace dustup::services::backend

@@ -57,8 +57,18 @@ BackendCore::BackendCore(BackendOptions options, std::unique_ptr<Store> store)
 }
 
 void BackendCore::Start() {
-  tokens_ =
-      std::make_unique<RealtimeTokens>(LoadOrCreateSecret(), options_.realtime_token_lifetime);
+  tokens_ = std::make_unique<RealtimeTokens>(
+      LoadOrCreateSecret("realtime_secret", options_.realtime_secret, "realtime"),
+      options_.realtime_token_lifetime);
+  accounts_.Start(LoadOrCreateSecret("session_secret", options_.session_secret, "session"),
+                  clock_->Now());
+  // A batch the disk refused took back changes the boards had already taken in.
+  store_->SetBatchLostListener([this] { statistics_.MarkStale(); });
+  if (options_.rank_boards_at_start) {
+    statistics_.Rebuild();
+  } else {
+    statistics_.MarkStale();
+  }
   SeedIfFresh();
   LoadEconomy(options_.content_dir);
 }
@@ -71,20 +81,22 @@ void BackendCore::LoadEconomy(const std::optional<std::filesystem::path>& conten
   if (content_dir) missions_.Load(*content_dir, options_.log);
 }
 
-std::string BackendCore::LoadOrCreateSecret() {
-  if (!options_.realtime_secret.empty()) {
-    if (options_.realtime_secret.size() < 32) {
-      options_.log("backend: the configured realtime secret is short; use 32 characters or more");
+std::string BackendCore::LoadOrCreateSecret(const std::string& key, const std::string& configured,
+                                            const std::string& what) {
+  if (!configured.empty()) {
+    if (configured.size() < 32) {
+      options_.log("backend: the configured " + what +
+                   " secret is short; use 32 characters or more");
     }
-    return options_.realtime_secret;
+    return configured;
   }
   Store::Transaction transaction(*store_, Store::Mode::Write);
-  Statement stored = store_->Query("SELECT value FROM meta WHERE key = 'realtime_secret'");
+  Statement stored = store_->Query("SELECT value FROM meta WHERE key = ?", key);
   if (stored.Step()) return stored.Text(0);
   std::string secret = crypto::RandomHex(32);
-  store_->Run("INSERT INTO meta(key, value) VALUES ('realtime_secret', ?)", secret);
+  store_->Run("INSERT INTO meta(key, value) VALUES (?, ?)", key, secret);
   transaction.Commit();
-  options_.log("backend: no realtime secret configured; made one and kept it in the store");
+  options_.log("backend: no " + what + " secret configured; made one and kept it in the store");
   return secret;
 }
 
@@ -158,7 +170,9 @@ Result<AccountInfo> BackendCore::GetAccountInfo(std::string_view ticket,
 Result<std::string> BackendCore::UpdateDisplayName(std::string_view ticket,
                                                    std::string_view display_name) {
   return AsPlayer<std::string>("UpdateDisplayName", ticket, [&](const std::string& player) {
-    return accounts_.UpdateDisplayName(player, display_name);
+    Result<std::string> named = accounts_.UpdateDisplayName(player, display_name);
+    if (named.ok()) statistics_.NoteDisplayName(player, named.value());
+    return named;
   });
 }
 
@@ -368,8 +382,12 @@ void BackendCore::SetPushListener(PushListener listener) { push_.SetListener(std
 TimePoint BackendCore::ServerTime() const { return clock_->Now(); }
 
 Result<Done> BackendCore::ApplyContent(const TitleContent& content) {
-  Result<Done> applied =
-      Guard<Done>("ApplyContent", [&] { return content_.Apply(content, clock_->Now()); });
+  Result<Done> applied = Guard<Done>("ApplyContent", [&]() -> Result<Done> {
+    Result<Done> done = content_.Apply(content, clock_->Now());
+    // Content renames computer opponents in the store directly.
+    if (done.ok()) statistics_.Rebuild();
+    return done;
+  });
   if (applied) Guard<Done>("LoadEconomy", [&] { LoadEconomy(std::nullopt); return Done{}; });
   return applied;
 }
@@ -379,6 +397,7 @@ Result<Done> BackendCore::ReloadContent(const std::filesystem::path& content_dir
     Result<TitleContent> content = TitleContentReader::ReadDirectory(content_dir);
     if (!content) return content.error();
     Result<Done> applied = content_.Apply(content.value(), clock_->Now());
+    if (applied.ok()) statistics_.Rebuild();
     if (applied) LoadEconomy(content_dir);
     return applied;
   });

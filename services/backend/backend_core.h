@@ -129,7 +129,8 @@ class BackendCore {
   Result<T> AsPlayer(const char* operation, std::string_view ticket, Body&& body);
 
   void Start();
-  std::string LoadOrCreateSecret();
+  std::string LoadOrCreateSecret(const std::string& key, const std::string& configured,
+                                 const std::string& what);
   void SeedIfFresh();
   void LoadEconomy(const std::optional<std::filesystem::path>& content_dir);
   Result<CombinedInfo> CombinedFor(const std::string& caller, const CombinedInfoRequest& request);

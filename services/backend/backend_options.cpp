@@ -39,6 +39,7 @@ BackendOptions BackendOptions::FromEnvironment() {
   options.database_path = database.empty() ? DefaultDatabasePath().string() : database;
   options.content_dir = DefaultContentDirectory();
   options.realtime_secret = Environment("DUSTUP_REALTIME_SECRET");
+  options.session_secret = Environment("DUSTUP_SESSION_SECRET");
   return options;
 }
 

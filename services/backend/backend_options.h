@@ -21,14 +21,20 @@ struct BackendOptions {
   std::optional<std::filesystem::path> content_dir;
   // Signs realtime tokens. Empty: the store's own secret, made at random on first start.
   std::string realtime_secret;
+  // Signs session tickets. Empty: the store's own secret, made at random on first start.
+  // Servers that share a store and this secret accept each other's tickets.
+  std::string session_secret;
   std::shared_ptr<const Clock> clock;
   LogSink log;
   std::chrono::seconds session_lifetime{std::chrono::hours(24)};
+  // Read every leaderboard into memory when the core opens, so the first board asked for
+  // answers at once. Off: at the first board read (for short-lived tools).
+  bool rank_boards_at_start = true;
   std::chrono::seconds realtime_token_lifetime{std::chrono::hours(24)};
 
   // The server's settings: DUSTUP_BACKEND_DB (else the default store path),
-  // DUSTUP_CONTENT_DIR (else the content folder of the source tree) and
-  // DUSTUP_REALTIME_SECRET.
+  // DUSTUP_CONTENT_DIR (else the content folder of the source tree),
+  // DUSTUP_REALTIME_SECRET and DUSTUP_SESSION_SECRET.
   static BackendOptions FromEnvironment();
 
   // $XDG_DATA_HOME/dustup/backend.sqlite3, falling back to ~/.local/share.

@@ -10,7 +10,7 @@ namespace {
 
 // Step N brings a store from version N to N + 1. Steps are never edited once shipped;
 // a change of layout is a new step.
-constexpr std::array<const char*, 4> kSteps = {
+constexpr std::array<const char*, 5> kSteps = {
     R"sql(
 CREATE TABLE meta (
   key TEXT PRIMARY KEY,
@@ -183,6 +183,13 @@ CREATE TABLE IF NOT EXISTS wallet_ledger (
   balance_after INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS wallet_ledger_by_reason ON wallet_ledger(player_id, reason, at);
+)sql",
+    // Boards are ranked in memory, rebuilt from the statistics at start, so neither the
+    // counts nor the board index have to be kept up to date by every write.
+    R"sql(
+DROP TABLE IF EXISTS statistic_counts;
+DROP INDEX IF EXISTS statistics_board;
+CREATE INDEX IF NOT EXISTS accounts_banned ON accounts(player_id) WHERE banned != 0;
 )sql",
 };
 

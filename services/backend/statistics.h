@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "services/backend/backend_types.h"
+#include "services/backend/leaderboards.h"
 #include "services/backend/result.h"
 
 namespace dustup::services::backend {
@@ -15,12 +17,9 @@ class Store;
 // Per-player integer statistics and the leaderboards ranked on them.
 //
 // Ranking is by value, highest first; among equal values whoever reached the value first
-// ranks higher, so the order is the same on every read. Board rows come from the index
-// (name, value DESC, reached_seq): the top costs O(start + count), the rows around a
-// player O(count + log n). A player's rank is the number of players with a higher value,
-// summed from statistic_counts (a 256-way tree of counts over the value's four bytes: at
-// most 4 x 255 rows, whatever the board's size), plus a count of the equals who reached
-// the value first: O(log n + ties ahead).
+// ranks higher, so the order is the same on every read. The boards are kept in memory
+// (Leaderboards), rebuilt from the store at start and changed in the order the store's
+// writes commit, so a rank and the rows around it cost O(log n) whatever the ties.
 class Statistics {
  public:
   explicit Statistics(Store& store);
@@ -33,6 +32,12 @@ class Statistics {
   Result<std::vector<LeaderboardEntry>> Around(std::string_view name, const std::string& player_id,
                                                int max_count);
 
+  // Reads every board from the store again: at start, after content changed accounts
+  // behind the boards' backs, and (on the next read) after the store lost a batch.
+  void Rebuild();
+  void MarkStale() { stale_ = true; }
+  void NoteDisplayName(const std::string& player_id, const std::string& display_name);
+
   // Inside a transaction the caller holds.
   std::vector<StatisticValue> Read(const std::string& player_id,
                                    const std::vector<std::string>& names);
@@ -40,29 +45,14 @@ class Statistics {
   void EraseAll(const std::string& player_id);
 
  private:
-  struct Row {
-    std::string player_id;
-    std::string display_name;
-    std::int32_t value = 0;
-  };
-  struct Standing {
-    std::int64_t value = 0;
-    std::int64_t seq = 0;
-  };
-
   std::int64_t NextSequence();
-  void CountValue(const std::string& name, std::int64_t value, int delta,
-                  std::optional<std::int64_t> unchanged_from = std::nullopt);
-  std::int64_t PlayersAbove(std::string_view name, std::int64_t value);
-  std::vector<Row> Collect(std::string_view sql, std::string_view name, std::int64_t value,
-                           std::int64_t seq_or_limit, int limit);
-  std::int64_t RankOf(std::string_view name, const Standing& standing);
-  std::vector<LeaderboardEntry> AroundRanked(std::string_view name, const std::string& player_id,
-                                             const Standing& standing, int max_count);
+  void RebuildIfStale();
   std::vector<LeaderboardEntry> AroundUnranked(std::string_view name, const std::string& player_id,
                                                int max_count);
 
   Store& store_;
+  Leaderboards boards_;
+  std::atomic<bool> stale_{false};
 };
 
 }  // namespace dustup::services::backend

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace dustup::services::backend {
 namespace {
@@ -96,81 +97,339 @@ bool Statement::IsNull(int column) const {
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
-Store::Store(const std::string& path) : in_memory_(path == kInMemory) {
-  if (!in_memory_) CreatePrivateFile(path);
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw StoreError("cannot open the backend store: " + message);
+// One connection: its handle, its prepared statements and the thread using it now.
+struct StoreConnection {
+  struct CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool in_use = false;
+  };
+
+  StoreConnection(const std::string& path, bool in_memory, bool reader) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+      std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+      sqlite3_close(db);
+      db = nullptr;
+      throw StoreError("cannot open the backend store: " + message);
+    }
+    try {
+      Configure(in_memory, reader);
+    } catch (...) {
+      sqlite3_close(db);
+      db = nullptr;
+      throw;
+    }
   }
-  Configure();
+
+  ~StoreConnection() {
+    for (auto& [sql, cached] : cache) sqlite3_finalize(cached.stmt);
+    sqlite3_close(db);
+  }
+
+  StoreConnection(const StoreConnection&) = delete;
+  StoreConnection& operator=(const StoreConnection&) = delete;
+
+  void Configure(bool in_memory, bool reader) {
+    sqlite3_busy_timeout(db, 5000);
+    Execute("PRAGMA foreign_keys = ON");
+    if (reader) {
+      Execute("PRAGMA query_only = ON");
+      return;
+    }
+    if (!in_memory) {
+      // WAL lets the admin tool read while the server writes. Commits are not flushed
+      // one by one: the store flushes the log once per group of commits, before any of
+      // them is acknowledged, so a commit still survives a power cut once it is answered.
+      Statement mode = Prepare("PRAGMA journal_mode = WAL");
+      if (!mode.Step() || mode.Text(0) != "wal") throw StoreError("the store refused WAL mode");
+    }
+    Execute(in_memory ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+  }
+
+  Statement Prepare(std::string_view sql) {
+    CachedStatement& cached = cache[std::string(sql)];
+    if (cached.stmt != nullptr && !cached.in_use) {
+      cached.in_use = true;
+      return Statement(db, cached.stmt, &cached.in_use);
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+        SQLITE_OK) {
+      throw StoreError(sqlite3_errmsg(db));
+    }
+    if (cached.stmt == nullptr) {
+      cached.stmt = stmt;
+      cached.in_use = true;
+      return Statement(db, stmt, &cached.in_use);
+    }
+    // The cached copy is busy (a nested query of the same text): use a private one.
+    return Statement(db, stmt, nullptr);
+  }
+
+  // One statement, prepared once.
+  void Run(std::string_view sql) { Prepare(sql).Run(); }
+
+  void Execute(std::string_view sql) {
+    char* message = nullptr;
+    std::string text(sql);
+    if (sqlite3_exec(db, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+      std::string error = message ? message : "unknown SQLite error";
+      sqlite3_free(message);
+      throw StoreError(error);
+    }
+  }
+
+  // Rolls back whatever is open, ignoring failures: used on paths that already failed.
+  void RollBackAll() {
+    if (sqlite3_get_autocommit(db) != 0) return;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+
+  bool InTransaction() const { return sqlite3_get_autocommit(db) == 0; }
+
+  sqlite3* db = nullptr;
+  std::unordered_map<std::string, CachedStatement> cache;
+  std::atomic<std::thread::id> owner{};
+};
+
+namespace {
+
+// Bounds how long the first writer of a batch waits under a steady stream of writers.
+constexpr int kMaxBatchMembers = 256;
+constexpr std::size_t kMaxReaders = 8;
+
+bool HeldByThisThread(const StoreConnection& connection) {
+  return connection.owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+}  // namespace
+
+Store::Store(const std::string& path) : path_(path), in_memory_(path == kInMemory) {
+  if (!in_memory_) CreatePrivateFile(path);
+  writer_ = std::make_unique<StoreConnection>(path, in_memory_, false);
+  group_ = std::make_unique<GroupCommit>([this] { return FlushLog(); });
 }
 
 Store::~Store() {
-  for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.stmt);
-  sqlite3_close(db_);
+  if (writer_) writer_->RollBackAll();
+  readers_.clear();
+  writer_.reset();
+  if (log_fd_ >= 0) ::close(log_fd_);
 }
 
-void Store::Configure() {
-  sqlite3_busy_timeout(db_, 5000);
-  Execute("PRAGMA foreign_keys = ON");
-  if (!in_memory_) {
-    // WAL lets the admin tool read while the server writes; FULL makes a commit survive
-    // a power cut, not only a crash of the process, before we acknowledge it.
-    Statement mode = Prepare("PRAGMA journal_mode = WAL");
-    if (!mode.Step() || mode.Text(0) != "wal") throw StoreError("the store refused WAL mode");
-  }
-  Execute("PRAGMA synchronous = FULL");
+bool Store::FlushLog() {
+  if (in_memory_) return true;
+  // Every commit since the last flush is in the write-ahead log (the store file itself
+  // is only written by checkpoints, which flush on their own).
+  if (log_fd_ < 0) log_fd_ = ::open((path_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+  const bool flushed = log_fd_ >= 0 && ::fdatasync(log_fd_) == 0;
+  if (!flushed && batch_lost_) batch_lost_();
+  return flushed;
 }
 
-Statement Store::Prepare(std::string_view sql) {
-  CachedStatement& cached = cache_[std::string(sql)];
-  if (cached.stmt != nullptr && !cached.in_use) {
-    cached.in_use = true;
-    return Statement(db_, cached.stmt, &cached.in_use);
+StoreConnection& Store::Current() {
+  if (HeldByThisThread(*writer_)) return *writer_;
+  std::lock_guard<std::mutex> lock(readers_mutex_);
+  for (auto& reader : readers_) {
+    if (HeldByThisThread(*reader)) return *reader;
   }
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
-      SQLITE_OK) {
-    throw StoreError(sqlite3_errmsg(db_));
-  }
-  if (cached.stmt == nullptr) {
-    cached.stmt = stmt;
-    cached.in_use = true;
-    return Statement(db_, stmt, &cached.in_use);
-  }
-  // The cached copy is busy (a nested query of the same text): use a private one.
-  return Statement(db_, stmt, nullptr);
+  throw StoreError("the store was used outside a transaction");
 }
 
-void Store::Execute(std::string_view sql) {
-  char* message = nullptr;
-  std::string text(sql);
-  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string error = message ? message : "unknown SQLite error";
-    sqlite3_free(message);
-    throw StoreError(error);
+const StoreConnection& Store::Current() const { return const_cast<Store*>(this)->Current(); }
+
+Statement Store::Prepare(std::string_view sql) { return Current().Prepare(sql); }
+
+void Store::Execute(std::string_view sql) { Current().Execute(sql); }
+
+std::int64_t Store::ChangedRows() const { return sqlite3_changes64(Current().db); }
+
+void Store::OnCommit(std::function<void()> applied) {
+  if (!HeldByThisThread(*writer_)) throw StoreError("OnCommit outside a write transaction");
+  pending_applied_.push_back(std::move(applied));
+}
+
+void Store::SetBatchLostListener(std::function<void()> listener) {
+  std::lock_guard<std::mutex> lock(writer_mutex_);
+  batch_lost_ = std::move(listener);
+}
+
+Store::Counters Store::Count() const {
+  Counters counters;
+  {
+    std::lock_guard<std::mutex> lock(writer_mutex_);
+    counters.transactions = transactions_;
+    counters.batches = batches_;
+  }
+  counters.flushes = group_->Flushes();
+  return counters;
+}
+
+StoreConnection* Store::TakeReader() {
+  std::unique_lock<std::mutex> lock(readers_mutex_);
+  while (free_readers_.empty()) {
+    if (readers_.size() < kMaxReaders) {
+      readers_.push_back(std::make_unique<StoreConnection>(path_, false, true));
+      free_readers_.push_back(readers_.back().get());
+      break;
+    }
+    reader_free_.wait(lock);
+  }
+  StoreConnection* reader = free_readers_.back();
+  free_readers_.pop_back();
+  reader->owner = std::this_thread::get_id();
+  return reader;
+}
+
+void Store::GiveBackReader(StoreConnection* connection) {
+  {
+    std::lock_guard<std::mutex> lock(readers_mutex_);
+    connection->owner = std::thread::id();
+    free_readers_.push_back(connection);
+  }
+  reader_free_.notify_one();
+}
+
+// Under the writer's lock.
+void Store::CloseBatch() {
+  try {
+    writer_->Run("COMMIT");
+  } catch (const StoreError&) {
+    LoseBatch();
+    return;
+  }
+  ++batches_;
+  batch_open_ = false;
+  group_->Committed(batch_);
+}
+
+// Under the writer's lock: the batch's SQLite transaction is gone, and with it every
+// member's changes; its members are told so rather than acknowledged.
+void Store::LoseBatch() {
+  writer_->RollBackAll();
+  batch_open_ = false;
+  group_->Failed(batch_);
+  if (batch_members_ > 0 && batch_lost_) batch_lost_();
+}
+
+Store::Transaction::Transaction(Store& store, Mode mode) : store_(store), mode_(mode) {
+  if (HeldByThisThread(*store_.writer_)) throw StoreError("a transaction inside a transaction");
+  if (mode_ == Mode::Write || store_.in_memory_) {
+    BeginWrite();
+  } else {
+    BeginRead();
   }
 }
 
-std::int64_t Store::ChangedRows() const { return sqlite3_changes64(db_); }
+void Store::Transaction::BeginWrite() {
+  ++store_.waiting_writers_;
+  lock_ = std::unique_lock<std::mutex>(store_.writer_mutex_);
+  --store_.waiting_writers_;
+  connection_ = store_.writer_.get();
+  connection_->owner = std::this_thread::get_id();
+  try {
+    if (mode_ == Mode::Read) {
+      // An in-memory store reads on its only connection; no batch is ever left open there.
+      connection_->Run("BEGIN DEFERRED");
+      return;
+    }
+    if (!store_.batch_open_) {
+      connection_->Run("BEGIN IMMEDIATE");
+      store_.batch_open_ = true;
+      ++store_.batch_;
+      store_.batch_members_ = 0;
+    }
+    connection_->Run("SAVEPOINT member");
+  } catch (...) {
+    EndWrite(false);
+    throw;
+  }
+}
 
-Store::Transaction::Transaction(Store& store, Mode mode) : store_(store), lock_(store.mutex_) {
-  store_.Execute(mode == Mode::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+void Store::Transaction::BeginRead() {
+  connection_ = store_.TakeReader();
+  try {
+    connection_->Run("BEGIN DEFERRED");
+  } catch (...) {
+    store_.GiveBackReader(connection_);
+    throw;
+  }
+}
+
+// Under the writer's lock. keep: the member's savepoint was released into the batch.
+void Store::Transaction::EndWrite(bool keep) {
+  if (mode_ == Mode::Read) {
+    connection_->RollBackAll();
+  } else {
+    if (!keep) {
+      store_.pending_applied_.clear();
+      if (!connection_->InTransaction()) {
+        // SQLite itself rolled the whole batch back (a full disk, an I/O error).
+        if (store_.batch_open_) store_.LoseBatch();
+      } else if (store_.batch_open_) {
+        try {
+          connection_->Run("ROLLBACK TO member");
+          connection_->Run("RELEASE member");
+        } catch (const StoreError&) {
+          store_.LoseBatch();
+        }
+      }
+    }
+    const bool last = store_.in_memory_ || store_.waiting_writers_.load() == 0 ||
+                      store_.batch_members_ >= kMaxBatchMembers;
+    if (store_.batch_open_ && last) {
+      if (store_.batch_members_ == 0) {
+        connection_->RollBackAll();
+        store_.batch_open_ = false;
+      } else {
+        store_.CloseBatch();
+      }
+    }
+  }
+  connection_->owner = std::thread::id();
+  lock_.unlock();
 }
 
 Store::Transaction::~Transaction() {
   if (!open_) return;
-  char* message = nullptr;
-  sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, &message);
-  sqlite3_free(message);
+  if (mode_ == Mode::Read && !store_.in_memory_) {
+    connection_->RollBackAll();
+    store_.GiveBackReader(connection_);
+    return;
+  }
+  EndWrite(false);
 }
 
 void Store::Transaction::Commit() {
-  store_.Execute("COMMIT");
+  if (mode_ == Mode::Read) {
+    if (store_.in_memory_) {
+      EndWrite(false);
+    } else {
+      connection_->RollBackAll();
+      store_.GiveBackReader(connection_);
+    }
+    open_ = false;
+    return;
+  }
+  connection_->Run("RELEASE member");
+  ++store_.batch_members_;
+  ++store_.transactions_;
+  std::vector<std::function<void()>> applied;
+  applied.swap(store_.pending_applied_);
+  const std::uint64_t batch = store_.batch_;
   open_ = false;
+  for (auto& apply : applied) {
+    try {
+      apply();
+    } catch (...) {
+      // Memory beside the store missed a change: have it rebuilt from the store.
+      if (store_.batch_lost_) store_.batch_lost_();
+    }
+  }
+  EndWrite(true);
+  if (!store_.group_->WaitDurable(batch)) {
+    throw StoreError("the store could not make the write durable");
+  }
 }
 
 }  // namespace dustup::services::backend

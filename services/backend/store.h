@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -8,6 +11,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include "services/backend/group_commit.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -66,9 +72,18 @@ class Statement {
   bool* in_use_;  // the cache slot's flag; null for a statement this object owns
 };
 
+// One SQLite connection with its prepared statements (store.cpp).
+struct StoreConnection;
+
 // The SQLite file (or in-memory database) behind the backend. All access goes through a
-// Transaction, which also serialises the threads of one process; other processes (the
-// admin tool) wait on SQLite's own lock.
+// Transaction; other processes (the admin tool) wait on SQLite's own lock.
+//
+// On a file, writes are committed in groups: the write transactions that arrive while
+// another is running join one SQLite transaction (each in a savepoint of its own, so a
+// failing one is undone alone), which is committed when nobody else is waiting, and the
+// file is then flushed once for every batch committed so far. A writer's Commit returns
+// only once its batch is on stable storage. Reads run on connections of their own and
+// see only committed batches. An in-memory store has one connection and no batches.
 class Store {
  public:
   static constexpr std::string_view kInMemory = ":memory:";
@@ -88,16 +103,23 @@ class Store {
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // A write is acknowledged only after this returns; it throws when SQLite refuses.
+    // A write is acknowledged only after this returns: its batch is durable. It throws
+    // when SQLite or the disk refuses, and then nothing of this transaction is kept.
     void Commit();
 
    private:
+    void BeginWrite();
+    void BeginRead();
+    void EndWrite(bool keep);
+
     Store& store_;
+    Mode mode_;
+    StoreConnection* connection_ = nullptr;
     std::unique_lock<std::mutex> lock_;
     bool open_ = true;
   };
 
-  // Only inside a Transaction.
+  // Only inside a Transaction, on the thread that holds it.
   Statement Prepare(std::string_view sql);
   void Execute(std::string_view sql);
   std::int64_t ChangedRows() const;
@@ -114,20 +136,54 @@ class Store {
     Query(sql, args...).Run();
   }
 
+  // Inside a write transaction: runs once this transaction's changes are part of the
+  // store, in the order the transactions committed; never when it is rolled back.
+  void OnCommit(std::function<void()> applied);
+  // Told when a whole batch was lost after its members' OnCommit calls had run (the
+  // disk refused the commit), so memory kept beside the store can be rebuilt.
+  void SetBatchLostListener(std::function<void()> listener);
+
   bool InMemory() const { return in_memory_; }
 
- private:
-  struct CachedStatement {
-    sqlite3_stmt* stmt = nullptr;
-    bool in_use = false;
+  struct Counters {
+    std::uint64_t transactions = 0;  // write transactions committed
+    std::uint64_t batches = 0;       // SQLite commits
+    std::uint64_t flushes = 0;       // flushes of the file to stable storage
   };
+  Counters Count() const;
+  // Writers blocked waiting for the write connection.
+  int WaitingWriters() const { return waiting_writers_.load(); }
 
-  void Configure();
+ private:
+  StoreConnection& Current();
+  const StoreConnection& Current() const;
+  StoreConnection* TakeReader();
+  void GiveBackReader(StoreConnection* connection);
+  void CloseBatch();
+  void LoseBatch();
+  bool FlushLog();
 
-  sqlite3* db_ = nullptr;
+  std::string path_;
   bool in_memory_ = false;
-  std::mutex mutex_;
-  std::unordered_map<std::string, CachedStatement> cache_;
+  std::unique_ptr<StoreConnection> writer_;
+  mutable std::mutex writer_mutex_;
+  std::atomic<int> waiting_writers_{0};
+  // Guarded by writer_mutex_.
+  bool batch_open_ = false;
+  std::uint64_t batch_ = 0;
+  int batch_members_ = 0;
+  std::vector<std::function<void()>> pending_applied_;
+  std::function<void()> batch_lost_;
+  std::uint64_t transactions_ = 0;
+  std::uint64_t batches_ = 0;
+
+  std::mutex readers_mutex_;
+  std::condition_variable reader_free_;
+  std::vector<std::unique_ptr<StoreConnection>> readers_;
+  std::vector<StoreConnection*> free_readers_;
+
+  int log_fd_ = -1;
+  std::unique_ptr<GroupCommit> group_;
 };
 
 }  // namespace dustup::services::backend

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "services/backend/http/backend_api.h"
@@ -55,15 +56,22 @@ bool BackendHttpServer::Bind(std::string* problem) {
   };
   // Address reuse lets a restarted server bind at once; port sharing, which the library
   // turns on by default, would let a second server take requests beside the first.
-  server_->set_socket_options([](socket_t sock) {
+  socket_t listening = INVALID_SOCKET;
+  server_->set_socket_options([&listening](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    listening = sock;
   });
   // An answer goes out in more than one write; without this, Nagle's algorithm and the
   // phone's delayed acknowledgement add tens of milliseconds to every kept-alive request.
   server_->set_tcp_nodelay(true);
   server_->set_payload_max_length(wire::kMaxBodyBytes + 1);
   server_->set_read_timeout(options_.read_timeout_seconds, 0);
+  // The library's own bound is five requests a connection, which makes a busy phone
+  // reconnect every few calls; an idle connection keeps its thread only briefly.
+  server_->set_keep_alive_max_count(
+      static_cast<std::size_t>(std::max(1, options_.requests_per_connection)));
+  server_->set_keep_alive_timeout(std::max(1, options_.keep_alive_seconds));
   int port = options_.port;
   if (port == 0) {
     port = server_->bind_to_any_port(options_.bind);
@@ -78,6 +86,10 @@ bool BackendHttpServer::Bind(std::string* problem) {
     server_.reset();
     return false;
   }
+  // The library listens with a queue of five: a burst of phones connecting at once would
+  // overflow it, and a phone whose connection the kernel dropped from the queue waits for
+  // an answer that never comes. Listening again on the bound socket only lengthens it.
+  if (listening != INVALID_SOCKET) ::listen(listening, SOMAXCONN);
   port_ = static_cast<std::uint16_t>(port);
   return true;
 }

@@ -24,9 +24,16 @@ struct BackendHttpOptions {
   // Both set: HTTPS with this certificate chain and private key (PEM files).
   std::string certificate_file;
   std::string private_key_file;
+  // Each open connection is served by one of these threads from its first request until
+  // it closes, idle time between its requests included; connections beyond them wait for
+  // a thread to come free.
   int threads = 8;
   // A client that sends nothing for this long is hung up on.
   int read_timeout_seconds = 5;
+  // A kept-alive connection idle this long is closed and gives its thread back.
+  int keep_alive_seconds = 2;
+  // Requests answered on one connection before it is closed (the client reconnects).
+  int requests_per_connection = 10000;
   LogSink log;
   // Extra fields for /health (players online, rooms open, ...).
   std::function<nlohmann::json()> health;

@@ -224,3 +224,89 @@ TEST_F(AccountsTest, CombinedInfoAsksOnlyForTheNamedParts) {
 
 }  // namespace
 }  // namespace dustup::services::backend::testing
+
+namespace dustup::services::backend::testing {
+namespace {
+
+// Two servers on one store file, as the admin tool and dustup-server are.
+class SharedStoreTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<BackendCore> Open(const std::string& session_secret = "") {
+    BackendOptions options;
+    options.database_path = (dir_.path() / "backend.sqlite3").string();
+    options.clock = clock_;
+    options.session_secret = session_secret;
+    options.log = [](const std::string&) {};
+    auto core = BackendCore::Open(options);
+    EXPECT_TRUE(core.ok());
+    return core.ok() ? std::move(core).value() : nullptr;
+  }
+
+  std::int64_t LastLoginMillis(const std::string& player) {
+    auto store = std::make_unique<Store>((dir_.path() / "backend.sqlite3").string());
+    Store::Transaction transaction(*store, Store::Mode::Read);
+    Statement row = store->Query(
+        "SELECT COALESCE(last_login_at, -1) FROM accounts WHERE player_id = ?", player);
+    return row.Step() ? row.Int(0) : -2;
+  }
+
+  TempDir dir_;
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+};
+
+TEST_F(SharedStoreTest, ATicketIsHonouredByEveryServerWithTheSameSecretOnly) {
+  const std::string secret(40, 's');
+  auto first = Open(secret);
+  auto login = first->LoginWithDevice({"device-a", true});
+  ASSERT_TRUE(login.ok());
+  auto same = Open(secret);
+  EXPECT_TRUE(same->GetInventory(login->session_ticket).ok());
+  auto other = Open(std::string(40, 'o'));
+  auto refused = other->GetInventory(login->session_ticket);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code, ErrorCode::InvalidSessionTicket);
+  // Without a configured secret, the store's own survives a restart.
+  auto unconfigured = Open();
+  auto kept = unconfigured->LoginWithDevice({"device-a", false});
+  ASSERT_TRUE(kept.ok());
+  unconfigured.reset();
+  EXPECT_TRUE(Open()->GetInventory(kept->session_ticket).ok());
+}
+
+TEST_F(SharedStoreTest, ABanFromAnotherProcessStopsLoginsAtOnceAndTicketsWithinASecond) {
+  auto server = Open();
+  auto login = server->LoginWithDevice({"device-a", true});
+  ASSERT_TRUE(login.ok());
+  auto admin = Open();
+  ASSERT_TRUE(admin->SetBanned(login->player_id, true).ok());
+
+  auto again = server->LoginWithDevice({"device-a", false});
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error().code, ErrorCode::AccountBanned);
+  clock_->Advance(std::chrono::seconds(1));
+  auto spend = server->SubtractVirtualCurrency(login->session_ticket, "CH", 1);
+  ASSERT_FALSE(spend.ok());
+  EXPECT_EQ(spend.error().code, ErrorCode::AccountBanned);
+
+  ASSERT_TRUE(admin->SetBanned(login->player_id, false).ok());
+  clock_->Advance(std::chrono::seconds(1));
+  EXPECT_TRUE(server->GetInventory(login->session_ticket).ok());
+}
+
+TEST_F(SharedStoreTest, ReturningLoginsHaveTheirLastLoginWrittenInOneGoLater) {
+  auto server = Open();
+  auto created = server->LoginWithDevice({"device-a", true});
+  ASSERT_TRUE(created.ok());
+  const std::int64_t registered = LastLoginMillis(created->player_id);
+  EXPECT_EQ(registered, ToUnixMillis(clock_->Now()));
+
+  clock_->Advance(std::chrono::seconds(10));
+  ASSERT_TRUE(server->LoginWithDevice({"device-a", false}).ok());
+  EXPECT_EQ(LastLoginMillis(created->player_id), registered) << "written at once";
+  const std::int64_t returned = ToUnixMillis(clock_->Now());
+  server.reset();
+  EXPECT_EQ(LastLoginMillis(created->player_id), returned) << "lost when the server closed";
+}
+
+}  // namespace
+}  // namespace dustup::services::backend::testing

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "services/backend/schema.h"
 #include "tests/services/backend/backend_fixture.h"
@@ -30,13 +32,18 @@ class DurabilityTest : public ::testing::Test {
   TempDir dir_;
 };
 
-// An acknowledgement the writer sends after each call returned success.
+// An acknowledgement a writer thread sends after each call returned success. Writes of
+// this size to a pipe are atomic, so the threads share one.
 struct Ack {
-  std::int32_t kind;  // 0: a balance, 1: a player-data counter
+  std::int32_t writer;
+  std::int32_t kind;  // 0: one more silver on the shared wallet, 1: one more gold on its own
   std::int32_t value;
 };
 
-[[noreturn]] void RunWriter(const std::string& path, int out) {
+// Every writer adds silver to one shared wallet and gold to its own, so with several
+// writers their transactions meet in the same batches and on the same row. Additions,
+// not values written over each other, so that a lost write shows whichever it was.
+[[noreturn]] void RunWriters(const std::string& path, int writers, int out) {
   BackendOptions options;
   options.database_path = path;
   options.log = [](const std::string&) {};
@@ -45,41 +52,61 @@ struct Ack {
   auto content = TitleContentReader::Parse(SmallTitle());
   if (!content.ok() || !core.value()->ApplyContent(content.value()).ok()) ::_exit(3);
   core.value()->SetEconomy({false, {}});
-  auto login = core.value()->LoginWithDevice({"device-writer", true});
-  if (!login.ok()) ::_exit(4);
-  const std::string ticket = login->session_ticket;
-  for (std::int32_t i = 1;; ++i) {
-    auto added = core.value()->AddVirtualCurrency(ticket, "CH", 1);
-    if (!added.ok()) ::_exit(5);
-    Ack balance{0, added->balance};
-    if (::write(out, &balance, sizeof balance) != sizeof balance) ::_exit(6);
-    auto written = core.value()->UpdatePlayerData(
-        ticket, {{{"Counter", std::to_string(i)}}, {}, DataPermission::Private});
-    if (!written.ok()) ::_exit(7);
-    Ack counter{1, i};
-    if (::write(out, &counter, sizeof counter) != sizeof counter) ::_exit(8);
+  auto shared = core.value()->LoginWithDevice({"device-shared", true});
+  if (!shared.ok()) ::_exit(4);
+  std::vector<std::thread> threads;
+  for (std::int32_t w = 0; w < writers; ++w) {
+    threads.emplace_back([&, w] {
+      auto own = core.value()->LoginWithDevice({"device-writer-" + std::to_string(w), true});
+      if (!own.ok()) ::_exit(4);
+      for (std::int32_t i = 1;; ++i) {
+        if (!core.value()->AddVirtualCurrency(shared->session_ticket, "CH", 1).ok()) ::_exit(5);
+        Ack added{w, 0, i};
+        if (::write(out, &added, sizeof added) != sizeof added) ::_exit(6);
+        if (!core.value()->AddVirtualCurrency(own->session_ticket, "GD", 1).ok()) ::_exit(7);
+        Ack counted{w, 1, i};
+        if (::write(out, &counted, sizeof counted) != sizeof counted) ::_exit(8);
+      }
+    });
   }
+  for (auto& thread : threads) thread.join();
+  ::_exit(9);
 }
 
-TEST_F(DurabilityTest, AKilledWriterLosesNoAcknowledgedWrite) {
+int Balance(BackendCore& core, const std::string& ticket, const std::string& currency) {
+  auto inventory = core.GetInventory(ticket);
+  EXPECT_TRUE(inventory.ok());
+  return inventory.ok() ? inventory->balances.at(currency) : -1;
+}
+
+class KilledWriters : public DurabilityTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KilledWriters, LoseNoAcknowledgedWrite) {
+  const int writers = GetParam();
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::close(fds[0]);
-    RunWriter(DatabasePath(), fds[1]);
+    RunWriters(DatabasePath(), writers, fds[1]);
   }
   ::close(fds[1]);
 
-  std::int32_t last_balance = 0;
-  std::int32_t last_counter = 0;
+  int acknowledged_additions = 0;
+  std::vector<int> own_additions(static_cast<std::size_t>(writers), 0);
   int acks = 0;
   Ack ack{};
   bool killed = false;
   while (::read(fds[0], &ack, sizeof ack) == sizeof ack) {
-    (ack.kind == 0 ? last_balance : last_counter) = ack.value;
-    if (++acks == 300 && !killed) {
+    ASSERT_GE(ack.writer, 0);
+    ASSERT_LT(ack.writer, writers);
+    if (ack.kind == 0) {
+      ++acknowledged_additions;
+    } else {
+      ++own_additions[static_cast<std::size_t>(ack.writer)];
+    }
+    if (++acks == 400 && !killed) {
       ASSERT_EQ(::kill(child, SIGKILL), 0);
       killed = true;
     }
@@ -87,25 +114,36 @@ TEST_F(DurabilityTest, AKilledWriterLosesNoAcknowledgedWrite) {
   ::close(fds[0]);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
-  ASSERT_GE(acks, 300);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writers stopped by themselves with "
+                                   << WEXITSTATUS(status);
+  ASSERT_GE(acks, 400);
 
   auto core = Open();
   ASSERT_TRUE(core.ok()) << DescribeError(core.error());
-  auto login = core.value()->LoginWithDevice({"device-writer", false});
-  ASSERT_TRUE(login.ok()) << DescribeError(login.error());
-  auto inventory = core.value()->GetInventory(login->session_ticket);
-  ASSERT_TRUE(inventory.ok());
-  const std::int32_t balance = inventory->balances.at("CH");
-  // Every acknowledged addition is there; at most the one in flight went further.
-  EXPECT_GE(balance, last_balance);
-  EXPECT_LE(balance, last_balance + 1);
-  auto data = core.value()->GetPlayerData(login->session_ticket, {"", {"Counter"}});
-  ASSERT_TRUE(data.ok());
-  const int counter = std::stoi(data->at("Counter").value);
-  EXPECT_GE(counter, last_counter);
-  EXPECT_LE(counter, last_counter + 1);
+  auto shared = core.value()->LoginWithDevice({"device-shared", false});
+  ASSERT_TRUE(shared.ok()) << DescribeError(shared.error());
+  // Every acknowledged addition is there, counted one by one; at most the one each
+  // writer had in flight went further.
+  const int added = Balance(*core.value(), shared->session_ticket, "CH") - 1000;
+  EXPECT_GE(added, acknowledged_additions);
+  EXPECT_LE(added, acknowledged_additions + writers);
+  for (int w = 0; w < writers; ++w) {
+    SCOPED_TRACE("writer " + std::to_string(w));
+    auto own = core.value()->LoginWithDevice({"device-writer-" + std::to_string(w), false});
+    const int acknowledged = own_additions[static_cast<std::size_t>(w)];
+    if (!own.ok()) {
+      // Killed before this writer had its own account.
+      EXPECT_EQ(acknowledged, 0);
+      continue;
+    }
+    const int gold = Balance(*core.value(), own->session_ticket, "GD") - 5;
+    EXPECT_GE(gold, acknowledged);
+    EXPECT_LE(gold, acknowledged + 1);
+  }
 }
+
+// One writer: one transaction a batch. Four: their transactions share batches and flushes.
+INSTANTIATE_TEST_SUITE_P(Writers, KilledWriters, ::testing::Values(1, 4));
 
 TEST_F(DurabilityTest, AReopenedStoreKeepsItsPlayers) {
   std::string player;
@@ -166,11 +204,14 @@ TEST_F(DurabilityTest, AnOlderStoreIsMigratedWithItsPlayers) {
     }
   }
   {
-    // Take the store back to the first layout, before per-value counts existed.
+    // Take the store back to the first layout, with its board index and no ban index.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE statistic_counts; DROP TABLE wallet_ledger; PRAGMA user_version = 1", nullptr,
-                           nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE INDEX statistics_board ON statistics(name, value DESC, "
+                           "reached_seq); DROP INDEX accounts_banned; DROP TABLE wallet_ledger; "
+                           "PRAGMA user_version = 1",
+                           nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
   }

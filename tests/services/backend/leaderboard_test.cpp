@@ -175,6 +175,20 @@ TEST_F(LeaderboardTest, EntriesCarryDisplayNames) {
   EXPECT_EQ(top->front().display_name, "name-p0");
 }
 
+TEST_F(LeaderboardTest, ARenameShowsOnTheBoardsAndAFailedOneDoesNot) {
+  Board({5, 3});
+  ASSERT_TRUE(core_->UpdateDisplayName(tickets_[1], "Renamed").ok());
+  ASSERT_FALSE(core_->UpdateDisplayName(tickets_[0], "renamed").ok());  // taken
+  auto top = core_->GetLeaderboard(tickets_[0], "Score", 0, 2);
+  ASSERT_TRUE(top.ok());
+  ASSERT_EQ(top->size(), 2u);
+  EXPECT_EQ(top->at(0).display_name, "name-p0");
+  EXPECT_EQ(top->at(1).display_name, "Renamed");
+  auto around = core_->GetLeaderboardAroundPlayer(tickets_[0], "Score", "", 1);
+  ASSERT_TRUE(around.ok());
+  EXPECT_EQ(Describe(around), "p0@0=5");
+}
+
 TEST_F(LeaderboardTest, BadQueriesAreRefusedAndLongOnesCapped) {
   Board(std::vector<std::int32_t>(120, 1));
   auto capped = core_->GetLeaderboard(tickets_[0], "Score", 0, 1000);

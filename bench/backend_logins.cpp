@@ -1,0 +1,303 @@
+// Logins and ranks at scale, side by side in one run: the disk's bare flush rate, device
+// logins of existing accounts on the core in this process (the embedded default) and
+// over HTTP with several kept-alive client connections, registrations over HTTP, and
+// the around-player query on a million players for tied, distinct and skewed boards.
+//
+// Everything measured runs on one core (DUSTUP_BENCH_SERVER_CPU, default 0): the server's
+// threads and the embedded callers, however many; the HTTP clients run on the others, so
+// every figure is per core of the server.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <httplib.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "services/backend/backend_core.h"
+#include "services/backend/http/backend_http_server.h"
+
+namespace {
+
+namespace backend = dustup::services::backend;
+
+constexpr int kExistingAccounts = 10000;
+
+std::filesystem::path MakeTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "dustup-bench-XXXXXX").string();
+  return ::mkdtemp(pattern.data()) != nullptr ? std::filesystem::path(pattern)
+                                              : std::filesystem::path();
+}
+
+struct TempDir {
+  std::filesystem::path path = MakeTempDir();
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+// Appended: GCC 12 at -O3 warns falsely about a one-letter literal plus a string.
+std::string Numbered(const char* prefix, std::int64_t n) {
+  std::string text = prefix;
+  text += std::to_string(n);
+  return text;
+}
+
+std::unique_ptr<backend::BackendCore> OpenCore(const std::filesystem::path& file) {
+  backend::BackendOptions options;
+  options.database_path = file.string();
+  options.log = [](const std::string&) {};
+  auto core = backend::BackendCore::Open(options);
+  if (!core.ok()) return nullptr;
+  auto content = backend::TitleContentReader::Parse(nlohmann::json::parse(R"({"currencies": [
+      {"Code": "CH", "DisplayName": "Silver", "InitialDeposit": 1000},
+      {"Code": "GD", "DisplayName": "Gold", "InitialDeposit": 20}]})"));
+  if (!content.ok() || !core.value()->ApplyContent(content.value()).ok()) return nullptr;
+  return std::move(core).value();
+}
+
+// Threads made while this is in force inherit its one core.
+class PinnedToServerCore {
+ public:
+  PinnedToServerCore() {
+    pthread_getaffinity_np(pthread_self(), sizeof before_, &before_);
+    const char* chosen = std::getenv("DUSTUP_BENCH_SERVER_CPU");
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(chosen != nullptr ? std::atoi(chosen) : 0, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+  }
+  ~PinnedToServerCore() { pthread_setaffinity_np(pthread_self(), sizeof before_, &before_); }
+
+ private:
+  cpu_set_t before_{};
+};
+
+void BM_BareFlush(benchmark::State& state) {
+  TempDir dir;
+  const std::string file = (dir.path / "flush").string();
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return state.SkipWithError("cannot create a file");
+  std::vector<char> page(4096, 'x');
+  off_t at = 0;
+  for (auto _ : state) {
+    if (::pwrite(fd, page.data(), page.size(), at) != static_cast<ssize_t>(page.size())) break;
+    at = (at + 4096) % (1 << 20);
+    ::fdatasync(fd);
+  }
+  ::close(fd);
+  state.SetItemsProcessed(state.iterations());
+}
+
+// One store and one HTTP server for every HTTP benchmark, on the server core.
+struct Served {
+  Served() {
+    PinnedToServerCore pinned;
+    core = OpenCore(dir.path / "backend.sqlite3");
+    if (!core) return;
+    for (int i = 0; i < kExistingAccounts; ++i) {
+      core->LoginWithDevice({"existing-" + std::to_string(i), true});
+    }
+    backend::http::BackendHttpOptions options;
+    options.port = 0;
+    options.threads = 64;
+    options.log = [](const std::string&) {};
+    server = std::make_unique<backend::http::BackendHttpServer>(options);
+    std::string problem;
+    if (!server->Bind(&problem)) {
+      server.reset();
+      return;
+    }
+    server->Start(*core);
+  }
+  TempDir dir;
+  std::unique_ptr<backend::BackendCore> core;
+  std::unique_ptr<backend::http::BackendHttpServer> server;
+};
+
+Served& TheServer() {
+  static Served served;
+  return served;
+}
+
+void BM_LoginEmbedded(benchmark::State& state) {
+  static std::mutex setup;
+  static std::unique_ptr<TempDir> dir;
+  static std::unique_ptr<backend::BackendCore> core;
+  {
+    std::lock_guard<std::mutex> lock(setup);
+    if (!core) {
+      dir = std::make_unique<TempDir>();
+      core = OpenCore(dir->path / "backend.sqlite3");
+      for (int i = 0; core && i < kExistingAccounts; ++i) {
+        core->LoginWithDevice({"existing-" + std::to_string(i), true});
+      }
+    }
+  }
+  if (!core) return state.SkipWithError("store not opened");
+  PinnedToServerCore pinned;
+  std::int64_t n = state.thread_index() * 7919;
+  std::int64_t failed = 0;
+  for (auto _ : state) {
+    auto login = core->LoginWithDevice({"existing-" + std::to_string(n++ % kExistingAccounts), false});
+    if (!login.ok()) ++failed;
+    benchmark::DoNotOptimize(login);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["failed"] = static_cast<double>(failed);
+}
+
+void BM_RegisterEmbedded(benchmark::State& state) {
+  TempDir dir;
+  auto core = OpenCore(dir.path / "backend.sqlite3");
+  if (!core) return state.SkipWithError("store not opened");
+  PinnedToServerCore pinned;
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    auto login = core->LoginWithDevice({"new-" + std::to_string(n++), true});
+    benchmark::DoNotOptimize(login);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Each benchmark thread is one phone connection, kept alive.
+void BM_LoginOverHttp(benchmark::State& state) {
+  Served& served = TheServer();
+  if (!served.server) return state.SkipWithError("server not started");
+  const bool registrations = state.range(0) != 0;
+  httplib::Client client("127.0.0.1", served.server->Port());
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
+  std::int64_t n = state.thread_index() * 7919;
+  std::int64_t failed = 0;
+  const std::string prefix = "new-" + std::to_string(state.thread_index()) + "-" +
+                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-";
+  for (auto _ : state) {
+    const std::string device =
+        registrations ? prefix + std::to_string(n++) : "existing-" + std::to_string(n++ % kExistingAccounts);
+    nlohmann::json body{{"DeviceId", device}, {"CreateAccount", registrations}};
+    auto answer = client.Post("/v1/login", body.dump(), "application/json");
+    if (!answer || answer->status != 200) {
+      ++failed;
+      if (failed == 1) state.SetLabel(answer ? "status " + std::to_string(answer->status) : httplib::to_string(answer.error()));
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["failed"] = static_cast<double>(failed);
+}
+
+// A million players on three boards: "Tied" holds 100 values, "Distinct" a value each,
+// "Skewed" mostly zeros with a long tail, as a kills board has.
+struct Million {
+  static constexpr int kPlayers = 1000000;
+  static constexpr int kAsking = 2000;
+
+  Million() {
+    std::filesystem::path file = dir.path / "backend.sqlite3";
+    if (!OpenCore(file)) return;
+    if (!Fill(file)) return;
+    core = OpenCore(file);
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> player(0, kPlayers - 1);
+    for (int i = 0; core && i < kAsking; ++i) {
+      auto login = core->LoginWithDevice({Numbered("d", player(random)), false});
+      if (login.ok()) tickets.push_back(login->session_ticket);
+    }
+  }
+
+  bool Fill(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.string().c_str(), &db) != SQLITE_OK) return false;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* account = nullptr;
+    sqlite3_stmt* device = nullptr;
+    sqlite3_stmt* statistic = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO accounts(player_id, created_at) VALUES (?, 0)", -1, &account, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO devices(device_id, player_id) VALUES (?, ?)", -1, &device, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO statistics(player_id, name, value, reached_seq) VALUES (?, ?, ?, ?)",
+                       -1, &statistic, nullptr);
+    std::mt19937 random(5);
+    std::geometric_distribution<int> tail(0.05);
+    std::int64_t seq = 0;
+    for (int i = 0; i < kPlayers; ++i) {
+      const std::string id = Numbered("P", i);
+      const std::string device_id = Numbered("d", i);
+      sqlite3_bind_text(account, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(account);
+      sqlite3_reset(account);
+      sqlite3_bind_text(device, 1, device_id.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(device, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(device);
+      sqlite3_reset(device);
+      const int values[] = {static_cast<int>(random() % 100), i, random() % 10 < 7 ? 0 : tail(random)};
+      const char* names[] = {"Tied", "Distinct", "Skewed"};
+      for (int b = 0; b < 3; ++b) {
+        sqlite3_bind_text(statistic, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(statistic, 2, names[b], -1, SQLITE_STATIC);
+        sqlite3_bind_int(statistic, 3, values[b]);
+        sqlite3_bind_int64(statistic, 4, ++seq);
+        sqlite3_step(statistic);
+        sqlite3_reset(statistic);
+      }
+    }
+    sqlite3_finalize(account);
+    sqlite3_finalize(device);
+    sqlite3_finalize(statistic);
+    const bool done = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+  }
+
+  TempDir dir;
+  std::unique_ptr<backend::BackendCore> core;
+  std::vector<std::string> tickets;
+};
+
+Million& TheMillion() {
+  static Million million;
+  return million;
+}
+
+void BM_AroundPlayerOnAMillion(benchmark::State& state, const char* board) {
+  Million& million = TheMillion();
+  if (!million.core || million.tickets.empty()) return state.SkipWithError("board not built");
+  PinnedToServerCore pinned;
+  std::vector<double> micros;
+  std::size_t next = 0;
+  std::int64_t failed = 0;
+  for (auto _ : state) {
+    const std::string& ticket = million.tickets[next++ % million.tickets.size()];
+    const auto started = std::chrono::steady_clock::now();
+    auto around = million.core->GetLeaderboardAroundPlayer(ticket, board, "", 50);
+    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
+    if (!around.ok() || around->size() != 50) ++failed;
+    benchmark::DoNotOptimize(around);
+  }
+  std::sort(micros.begin(), micros.end());
+  auto at = [&](double share) { return micros[static_cast<std::size_t>(share * static_cast<double>(micros.size() - 1))]; };
+  state.counters["p50_us"] = at(0.50);
+  state.counters["p99_us"] = at(0.99);
+  state.counters["failed"] = static_cast<double>(failed);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BareFlush)->UseRealTime();
+BENCHMARK(BM_LoginEmbedded)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_RegisterEmbedded)->UseRealTime();
+BENCHMARK(BM_LoginOverHttp)->ArgName("new")->Arg(0)->Arg(1)->Threads(8)->Threads(32)->Threads(64)->UseRealTime();
+BENCHMARK_CAPTURE(BM_AroundPlayerOnAMillion, tied, "Tied")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_AroundPlayerOnAMillion, distinct, "Distinct")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_AroundPlayerOnAMillion, skewed, "Skewed")->Unit(benchmark::kMicrosecond);
