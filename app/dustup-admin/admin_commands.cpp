@@ -16,6 +16,8 @@ backend::Result<std::unique_ptr<backend::BackendCore>> OpenStore(const std::stri
   options.database_path = path;
   options.content_dir.reset();  // content goes in only when asked for
   options.log = [&err](const std::string& line) { err << line << '\n'; };
+  // An operator's one command has no use for every board ranked in memory first.
+  options.rank_boards_at_start = false;
   return backend::BackendCore::Open(options);
 }
 

@@ -24,6 +24,12 @@ int main(int argc, char** argv) {
   app.add_option("--tls-key", settings.tls_key, "the PEM private key of --tls-cert");
   app.add_option("--http-threads", settings.http_threads, "threads answering HTTP requests")
       ->check(CLI::Range(1, 256))->capture_default_str();
+  app.add_option("--http-keep-alive-seconds", settings.http_keep_alive_seconds,
+                 "an idle kept-alive HTTP connection is closed after this, giving its thread back")
+      ->check(CLI::Range(1, 60))->capture_default_str();
+  app.add_option("--http-requests-per-connection", settings.http_requests_per_connection,
+                 "requests answered on one HTTP connection before it is closed")
+      ->check(CLI::Range(1, 1000000))->capture_default_str();
   app.add_option("--ban-refresh-seconds", settings.ban_refresh_seconds,
                  "how often the relay reloads the banned players")
       ->check(CLI::Range(1, 3600))->capture_default_str();

@@ -18,7 +18,8 @@ struct ServerSettings {
   std::string database;  // the backend store; empty: the backend's default
   std::string tls_certificate;  // both set: the backend's API over HTTPS
   std::string tls_key;
-  int http_threads = 8;
+  // Each open connection holds one while it is kept alive.
+  int http_threads = 32;
   // A kept-alive HTTP connection idle this long is closed, giving its thread back.
   int http_keep_alive_seconds = 2;
   int http_requests_per_connection = 10000;
