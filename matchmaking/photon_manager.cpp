@@ -10,6 +10,7 @@
 #include "matchmaking/custom_rooms_manager.h"
 #include "matchmaking/match_making_manager.h"
 #include "matchmaking/playfab_content_reciever.h"
+#include "matchmaking/room_property_values.h"
 #include "menu/ui_manager.h"
 #include "social/friends_manager.h"
 
@@ -346,6 +347,8 @@ void PhotonManager::ShowCancelButton(bool visible) {
 }
 
 void PhotonManager::OnJoinedRoom() {
+  opponentAttsArrived_ = false;
+  sceneLoadAsked_ = false;
   const platform::RealtimeClient* realtime = Realtime();
   const int players = realtime ? realtime->PlayerCount() : 0;
   if (players <= 1) ShowCancelButton(true);
@@ -435,6 +438,7 @@ void PhotonManager::OnRoomPropertiesUpdate(const std::map<std::string, std::stri
 }
 
 bool PhotonManager::LoadGameSceneForRoom() {
+  sceneLoadAsked_ = true;
   platform::RealtimeClient* realtime = Realtime();
   if (!realtime || !realtime->InRoom() || realtime->PlayerCount() < 2) return false;
   // The relay takes the load only from the master; the other phone loads when it is told.
@@ -452,8 +456,75 @@ void PhotonManager::OnLoadScene(int scene_index) {
 
 void PhotonManager::OnPlayerLeftRoom(const platform::RealtimePlayer&) {
   world().log().Log("OnPhotonPlayerDisconnected");
-  NetworkGameManager* referee = NetworkGameManager::instance();
-  if (referee && !referee->GameIsFinished) referee->OpponentLeftCallback();
+  if (NetworkGameManager* referee = NetworkGameManager::instance()) {
+    if (!referee->GameIsFinished) referee->OpponentLeftCallback();
+    return;
+  }
+  OpponentLeftBeforeTheDuel();
+}
+
+// Still in the menu: nothing else would ever move this search on, so it must not wait
+// for a player who is gone.
+void PhotonManager::OpponentLeftBeforeTheDuel() {
+  platform::RealtimeClient* realtime = Realtime();
+  if (!realtime || !realtime->InRoom() || realtime->PlayerCount() >= 2) return;
+  ShowCancelButton(true);
+  // The fee is being taken: restarting the search would take it a second time. The
+  // delayed scene load that follows the fee settles the match, or settles it now when it
+  // has already come and found the opponent still there.
+  if (opponentAttsArrived_) {
+    if (sceneLoadAsked_) SettleOpponentGone();
+    return;
+  }
+  if (FriendChallengeActive() || CurrentMode() == Mode::CustomRoom) {
+    // A named room is closed once full and nobody else is coming to it.
+    realtime->LeaveRoom();
+    return;
+  }
+  // Alone again in a random room: wait as the room's first player does, then the computer.
+  startTimer = true;
+  matchMakingTimer = 0.0f;
+}
+
+bool PhotonManager::SettleOpponentGone() {
+  platform::RealtimeClient* realtime = Realtime();
+  const AIManager* ai = AIManager::instance();
+  if ((ai && ai->AIIsActive) || !opponentAttsArrived_ || !realtime || !realtime->InRoom() ||
+      realtime->PlayerCount() >= 2) {
+    return false;
+  }
+  world().log().Log("The opponent left before the duel: walk-over");
+  opponentAttsArrived_ = false;
+  // Paid while still in the room: the prize names the room the match was made in.
+  PayWalkOverPrize();
+  if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->CancelMatchMaking();
+  ShowCancelButton(false);
+  return true;
+}
+
+void PhotonManager::PayWalkOverPrize() {
+  const MatchMakingManager* mm = MatchMakingManager::instance();
+  PlayFabManager* backend = PlayFabManager::instance();
+  if (!mm || !backend) return;
+  int amount = 0;
+  std::string currency;
+  switch (mm->CurrentMatchMode) {
+    case Mode::Rockey: amount = mm->RockeyRewared, currency = mm->RockeyRewardCurrency; break;
+    case Mode::Pro: amount = mm->ProRewared, currency = mm->ProRewardCurrency; break;
+    case Mode::Newbie: amount = mm->NewbieReward, currency = mm->NewbieRewardCurrency; break;
+    case Mode::None: amount = mm->FriendlyReward, currency = mm->FriendlyRewardCurrecy; break;
+    case Mode::CustomRoom: {
+      const auto& props = Realtime()->RoomCustomProperties();
+      const auto reward = room_values::ReadNumber(props, "r", room_values::kAmount, 0);
+      if (reward.malformed) world().log().Log(room_values::RefusedLine("r", props));
+      amount = reward.value;
+      currency = room_values::ReadSilver(props).value ? "ch" : "gd";
+      break;
+    }
+  }
+  if (amount <= 0) return;
+  if (currency == "ch") backend->AddCurrency(amount, ShopData::CurrencyType::Cash, true, false);
+  if (currency == "gd") backend->AddCurrency(amount, ShopData::CurrencyType::Gold, true, false);
 }
 
 }  // namespace dustup
