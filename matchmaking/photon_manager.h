@@ -106,7 +106,7 @@ class PhotonManager : public SingleInstance<PhotonManager>, public platform::Rea
   static CustomChallengeElement* ChallengePopup();
   bool ScanChallengeRoom(const platform::RoomInfo& room);
   void OpponentLeftBeforeTheDuel();
-  void PayWalkOverPrize();
+  void PayWalkOverPrize(const platform::RealtimeClient& realtime);
   bool opponentAttsArrived_ = false;
   bool sceneLoadAsked_ = false;
   RealtimeSubscription subscription_;

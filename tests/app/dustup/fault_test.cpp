@@ -155,6 +155,8 @@ struct PhoneKill {
   const char* b_then;
 };
 
+void PrintTo(const PhoneKill& c, std::ostream* out) { *out << c.what; }
+
 class PhoneKilled : public ::testing::TestWithParam<PhoneKill> {};
 
 TEST_P(PhoneKilled, TheOtherPhoneMovesOnAndPaysOneFee) {
