@@ -184,6 +184,14 @@ class DuelBot {
 
   void Leave() {
     if (!press_continue_) return Enter(Phase::Left);
+    // A walk-over has no result screen: its own panel offers only the way to the menu.
+    if (Visible("OpponentLeft")) {
+      if (Reacted(true)) {
+        engine::PressButton(world_, "MainMenuButton");
+        Enter(Phase::Left);
+      }
+      return;
+    }
     // A player reads the result screen before moving on.
     if (!Reacted(Visible("MatchResult") && Visible("ContinueButton"))) return;
     engine::PressButton(world_, "ContinueButton");

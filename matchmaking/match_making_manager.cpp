@@ -57,7 +57,7 @@ void MatchMakingManager::LoadScene() {
   if (ai && ai->AIIsActive) {
     world().LoadScene(kGameScene);
   } else if (PhotonManager* photon = PhotonManager::instance()) {
-    photon->LoadGameSceneForRoom();
+    if (!photon->SettleOpponentGone()) photon->LoadGameSceneForRoom();
   }
 }
 

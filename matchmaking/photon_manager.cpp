@@ -10,6 +10,7 @@
 #include "matchmaking/custom_rooms_manager.h"
 #include "matchmaking/match_making_manager.h"
 #include "matchmaking/playfab_content_reciever.h"
+#include "matchmaking/room_property_values.h"
 #include "menu/ui_manager.h"
 #include "social/friends_manager.h"
 
@@ -346,6 +347,8 @@ void PhotonManager::ShowCancelButton(bool visible) {
 }
 
 void PhotonManager::OnJoinedRoom() {
+  opponentAttsArrived_ = false;
+  sceneLoadAsked_ = false;
   const platform::RealtimeClient* realtime = Realtime();
   const int players = realtime ? realtime->PlayerCount() : 0;
   if (players <= 1) ShowCancelButton(true);
@@ -435,6 +438,7 @@ void PhotonManager::OnRoomPropertiesUpdate(const std::map<std::string, std::stri
 }
 
 bool PhotonManager::LoadGameSceneForRoom() {
+  sceneLoadAsked_ = true;
   platform::RealtimeClient* realtime = Realtime();
   if (!realtime || !realtime->InRoom() || realtime->PlayerCount() < 2) return false;
   // The relay takes the load only from the master; the other phone loads when it is told.
@@ -452,8 +456,85 @@ void PhotonManager::OnLoadScene(int scene_index) {
 
 void PhotonManager::OnPlayerLeftRoom(const platform::RealtimePlayer&) {
   world().log().Log("OnPhotonPlayerDisconnected");
-  NetworkGameManager* referee = NetworkGameManager::instance();
-  if (referee && !referee->GameIsFinished) referee->OpponentLeftCallback();
+  if (NetworkGameManager* referee = NetworkGameManager::instance()) {
+    if (!referee->GameIsFinished) referee->OpponentLeftCallback();
+    return;
+  }
+  OpponentLeftBeforeTheDuel();
+}
+
+// Still in the menu: nothing else would ever move this search on, so it must not wait
+// for a player who is gone.
+void PhotonManager::OpponentLeftBeforeTheDuel() {
+  platform::RealtimeClient* realtime = Realtime();
+  if (!realtime || !realtime->InRoom() || realtime->PlayerCount() >= 2) return;
+  ShowCancelButton(true);
+  // The fee is being taken: restarting the search would take it a second time. The
+  // delayed scene load that follows the fee settles the match, or settles it now when it
+  // has already come and found the opponent still there.
+  if (opponentAttsArrived_) {
+    if (sceneLoadAsked_) SettleOpponentGone();
+    return;
+  }
+  if (FriendChallengeActive() || CurrentMode() == Mode::CustomRoom) {
+    // A named room is closed once full and nobody else is coming to it.
+    realtime->LeaveRoom();
+    return;
+  }
+  // Alone again in a random room: wait as the room's first player does, then the computer.
+  startTimer = true;
+  matchMakingTimer = 0.0f;
+}
+
+bool PhotonManager::SettleOpponentGone() {
+  platform::RealtimeClient* realtime = Realtime();
+  const AIManager* ai = AIManager::instance();
+  if ((ai && ai->AIIsActive) || !opponentAttsArrived_ || !realtime || !realtime->InRoom() ||
+      realtime->PlayerCount() >= 2) {
+    return false;
+  }
+  world().log().Log("The opponent left before the duel: walk-over");
+  opponentAttsArrived_ = false;
+  // Paid while still in the room: the prize names the room the match was made in.
+  PayWalkOverPrize(*realtime);
+  if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->CancelMatchMaking();
+  ShowCancelButton(false);
+  return true;
+}
+
+namespace {
+
+struct Prize {
+  int amount = 0;
+  std::string currency;  // "ch" or "gd"; anything else pays nothing
+};
+
+// The winner's prize of the search's mode, as the duel would pay it; a custom room's
+// comes from the room's own values.
+Prize PrizeOfTheMatch(const MatchMakingManager& mm, const platform::RealtimeClient& realtime, engine::World& world) {
+  switch (mm.CurrentMatchMode) {
+    case Mode::Rockey: return {mm.RockeyRewared, mm.RockeyRewardCurrency};
+    case Mode::Pro: return {mm.ProRewared, mm.ProRewardCurrency};
+    case Mode::Newbie: return {mm.NewbieReward, mm.NewbieRewardCurrency};
+    case Mode::None: return {mm.FriendlyReward, mm.FriendlyRewardCurrecy};
+    case Mode::CustomRoom: break;
+  }
+  const auto& props = realtime.RoomCustomProperties();
+  const auto reward = room_values::ReadNumber(props, "r", room_values::kAmount, 0);
+  if (reward.malformed) world.log().Log(room_values::RefusedLine("r", props));
+  return {reward.value, room_values::ReadSilver(props).value ? "ch" : "gd"};
+}
+
+}  // namespace
+
+void PhotonManager::PayWalkOverPrize(const platform::RealtimeClient& realtime) {
+  const MatchMakingManager* mm = MatchMakingManager::instance();
+  PlayFabManager* backend = PlayFabManager::instance();
+  if (!mm || !backend) return;
+  const Prize prize = PrizeOfTheMatch(*mm, realtime, world());
+  if (prize.amount <= 0) return;
+  if (prize.currency == "ch") backend->AddCurrency(prize.amount, ShopData::CurrencyType::Cash, true, false);
+  if (prize.currency == "gd") backend->AddCurrency(prize.amount, ShopData::CurrencyType::Gold, true, false);
 }
 
 }  // namespace dustup

@@ -80,6 +80,13 @@ class PhotonManager : public SingleInstance<PhotonManager>, public platform::Rea
   // false when this phone is not in such a room or is not its master.
   bool LoadGameSceneForRoom();
 
+  // The opponent's attributes have come in this search (their fee is on its way).
+  void OpponentAttributesArrived() { opponentAttsArrived_ = true; }
+  // The delayed scene load found the room without its opponent: the one who stayed paid
+  // the fee for a duel that will never start, so it is settled as a walk-over and the
+  // player goes back to the menu. False when there is nothing to settle.
+  bool SettleOpponentGone();
+
   std::string_view ClassName() const override { return "PhotonManager"; }
 
  protected:
@@ -98,6 +105,10 @@ class PhotonManager : public SingleInstance<PhotonManager>, public platform::Rea
   void DispatchCustomRoom();
   static CustomChallengeElement* ChallengePopup();
   bool ScanChallengeRoom(const platform::RoomInfo& room);
+  void OpponentLeftBeforeTheDuel();
+  void PayWalkOverPrize(const platform::RealtimeClient& realtime);
+  bool opponentAttsArrived_ = false;
+  bool sceneLoadAsked_ = false;
   RealtimeSubscription subscription_;
 };
 

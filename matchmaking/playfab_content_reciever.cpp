@@ -4,6 +4,7 @@
 
 #include "duel/ai_manager.h"
 #include "duel_net/participants_data.h"
+#include "matchmaking/photon_manager.h"
 #include "platform/engine/world.h"
 #include "platform/realtime/realtime_client.h"
 
@@ -71,6 +72,7 @@ void PlayfabContentReciever::RecieveAtts(const std::string& _playfabID, const st
                                          const std::string& _bootsID, int _totalHealth, int _totalDamage,
                                          const std::string& _gender) {
   world().log().Log("gun Network ID: " + _gunID);
+  if (PhotonManager* photon = PhotonManager::instance()) photon->OpponentAttributesArrived();
   if (ParticipantsData* participants = ParticipantsData::instance()) {
     participants->FillOtherPlayerData(_playfabID, _displayName, _characterID, _gunID, _kills, _deaths, _fastestKill,
                                       _silverCount, _goldCount, _hatID, _headID, _shirtID, _pantsID, _bootsID,

@@ -145,15 +145,21 @@ struct PhoneKill {
   const char* what;
   const char* marker;  // the first phone dies once it has logged this line
   const char* reaction_a;
-  // The second phone, left alone: its silver afterwards (a walk-over pays the prize), and
-  // whether the match was decided before, so that it ends on its own, back at the menu.
+  // Silver each player holds afterwards. The second phone's figure is for a loss when it
+  // ends up facing the computer; a win there adds the prize.
+  std::int32_t silver_a;
   std::int32_t silver_b;
+  // The second phone's bot ends on its own, back at the menu, after its duel.
   bool b_returns;
+  // A line the second phone logs once it has heard that its opponent left.
+  const char* b_then;
 };
+
+void PrintTo(const PhoneKill& c, std::ostream* out) { *out << c.what; }
 
 class PhoneKilled : public ::testing::TestWithParam<PhoneKill> {};
 
-TEST_P(PhoneKilled, TheOtherPhoneTakesTheOpponentLeftPathAndIsPaidOnce) {
+TEST_P(PhoneKilled, TheOtherPhoneMovesOnAndPaysOneFee) {
   const PhoneKill& c = GetParam();
   ScratchDir dir(std::string("dustup-phone-killed-") + c.what);
   KillableServer server(dir.path, (dir.path / "backend.sqlite3").string());
@@ -161,39 +167,49 @@ TEST_P(PhoneKilled, TheOtherPhoneTakesTheOpponentLeftPathAndIsPaidOnce) {
   const std::string a_device = std::string("phone-killed-") + c.what + "-a";
   const std::string b_device = std::string("phone-killed-") + c.what + "-b";
   auto a = Phone(dir.path, server.Address(), a_device, "0", c.reaction_a);
-  auto b = Phone(dir.path, server.Address(), b_device, "3", "2");
+  auto b = Phone(dir.path, server.Address(), b_device, "3", "2", "90");
   ASSERT_TRUE(a->OutputHas(c.marker, In(60))) << a->Output();
   a->KillHard();
 
-  if (c.b_returns) {
-    // Decided already: the other phone leaves the room as after any match.
-    EXPECT_EQ(b->WaitUntil(In(30)), std::optional<int>(0)) << b->Output();
-    EXPECT_NE(b->Output().find("back at the menu"), std::string::npos) << b->Output();
-  } else {
-    // The relay notices the lost link and tells the other phone its opponent left.
-    ASSERT_TRUE(b->OutputHas("OnPhotonPlayerDisconnected", In(30))) << b->Output();
+  // The relay notices the lost link (or the match was over already) and the other phone
+  // goes on: to a walk-over, to the computer, or back to the menu.
+  if (c.b_then != nullptr) {
+    ASSERT_TRUE(b->OutputHas(c.b_then, In(60))) << b->Output();
   }
-  EXPECT_EQ(SilverOnceSettled(server.port, b_device, c.silver_b, In(20)), c.silver_b) << b->Output();
-  // Whatever the phone does next, the walk-over is paid once, and the one who left paid
-  // only the fee.
+  if (c.b_returns) {
+    EXPECT_EQ(b->WaitUntil(In(60)), std::optional<int>(0)) << b->Output();
+    EXPECT_NE(b->Output().find("back at the menu"), std::string::npos) << b->Output();
+  }
+  const bool beat_computer = b->Output().find("won against the computer") != std::string::npos;
+  const std::int32_t silver_b = c.silver_b + (beat_computer ? kNewbiePrize : 0);
+  EXPECT_EQ(SilverOnceSettled(server.port, b_device, silver_b, In(20)), silver_b) << b->Output();
+  // Whatever the phone does next, it paid one fee and was paid at most once.
+  EXPECT_EQ(Count(b->Output(), "SubtractCurrencySuccess"), 1u) << b->Output();
   EXPECT_LE(Count(b->Output(), "AddCurrencySuccess"), 1u) << b->Output();
-  EXPECT_EQ(SilverOnceSettled(server.port, b_device, c.silver_b, In(1)), c.silver_b);
+  EXPECT_EQ(SilverOnceSettled(server.port, b_device, silver_b, In(1)), silver_b);
   const PlayerRecord ra = ReadRecord(server.port, a_device);
   ASSERT_TRUE(ra.found);
-  EXPECT_EQ(ra.balances.at("CH"), c.marker == std::string("AddCurrencySuccess")
-                                      ? kStartingSilver - kNewbieFee + kNewbiePrize
-                                      : kStartingSilver - kNewbieFee);
+  EXPECT_EQ(ra.balances.at("CH"), c.silver_a);
 }
+
+constexpr std::int32_t kPaidFee = kStartingSilver - kNewbieFee;
+constexpr std::int32_t kWonMatch = kStartingSilver - kNewbieFee + kNewbiePrize;
 
 INSTANTIATE_TEST_SUITE_P(
     AtEachPhase, PhoneKilled,
     ::testing::Values(
-        // In the game scene, before either is ready.
-        PhoneKill{"ready", "ReadyButton Is Active", "10", kStartingSilver - kNewbieFee + kNewbiePrize, false},
-        PhoneKill{"countdown", "Countdown \"2\"", "0.3", kStartingSilver - kNewbieFee + kNewbiePrize, false},
-        PhoneKill{"duel", "The bell rings: draw!", "0.3", kStartingSilver - kNewbieFee + kNewbiePrize, false},
+        // The room's maker died as it opened its room: the other phone, alone in it (or in
+        // a room of its own), waits out the time-out and duels the computer.
+        PhoneKill{"searching", "OnCreatedRoom", "10", kStartingSilver, kPaidFee, true, "AIMatchMaking"},
+        // Both had paid and the game scene was 2 s away: a walk-over, back in the menu.
+        PhoneKill{"in_room", "SubtractCurrencySuccess", "10", kPaidFee, kPaidFee, false,
+                  "The opponent left before the duel: walk-over"},
+        // In the game scene, before either is ready: the walk-over, then the menu.
+        PhoneKill{"ready", "ReadyButton Is Active", "10", kPaidFee, kWonMatch, true, "OnPhotonPlayerDisconnected"},
+        PhoneKill{"countdown", "Countdown \"2\"", "0.3", kPaidFee, kWonMatch, true, "OnPhotonPlayerDisconnected"},
+        PhoneKill{"duel", "The bell rings: draw!", "0.3", kPaidFee, kWonMatch, true, "OnPhotonPlayerDisconnected"},
         // The match was decided and paid before the phone went: the other keeps its loss.
-        PhoneKill{"after_the_shot", "AddCurrencySuccess", "0.3", kStartingSilver - kNewbieFee, true}),
+        PhoneKill{"after_the_shot", "AddCurrencySuccess", "0.3", kWonMatch, kPaidFee, true, nullptr}),
     [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace
