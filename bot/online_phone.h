@@ -127,6 +127,19 @@ class OnlinePhone {
   }
 
   void WaitForDuel() {
+    const MatchMakingManager* mm = MatchMakingManager::instance();
+    const platform::RealtimeClient* realtime = Realtime();
+    if (realtime && realtime->InRoom()) in_room_once_ = true;
+    // The opponent vanished after both paid: the walk-over took the phone back to the menu
+    // with the win, and no duel is coming.
+    if (in_room_once_ && mm && mm->CurrentMatchMode == MatchMakingManager::MatchMode::None && realtime &&
+        !realtime->InRoom() && !NetworkGameManager::instance()) {
+      result_.decided = true;
+      result_.won = true;
+      result_.backAtMenu = true;
+      stage_ = Stage::Done;
+      return;
+    }
     if (!NetworkGameManager::instance()) return;
     const AIManager* ai = AIManager::instance();
     result_.vsComputer = ai && ai->AIIsActive;
@@ -155,6 +168,7 @@ class OnlinePhone {
   MatchMakingManager::MatchMode mode_;
   DuelBot bot_;
   Stage stage_ = Stage::Booting;
+  bool in_room_once_ = false;  // since the search began
   OnlinePhoneResult result_;
   double search_after_ = 0.0;
   std::optional<double> lobby_since_;

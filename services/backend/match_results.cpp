@@ -88,14 +88,13 @@ void MatchResults::Record(const MatchEvent& event) {
       }
       break;
     case MatchEvent::Kind::Left:
-      // Before the duel's scene nobody has won; during it the one who stays has, unless
-      // the rounds had already decided the match.
+      // The one who stays has won, unless the rounds had already decided the match. Before
+      // the duel's scene as during it: a phone whose opponent vanished after both paid is
+      // owed the walk-over, and its prize still needs its own entry fee for this match.
       if (!match.rounds_winner.empty()) {
         Decide(match, match.rounds_winner, "rounds");
-      } else if (event.scene > 0) {
-        Decide(match, Other(match, event.leaver), "opponent_left");
       } else {
-        open_.erase(found);
+        Decide(match, Other(match, event.leaver), event.scene > 0 ? "opponent_left" : "opponent_left_before_duel");
       }
       break;
     case MatchEvent::Kind::Formed:

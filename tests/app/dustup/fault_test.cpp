@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         // a room of its own), waits out the time-out and duels the computer.
         PhoneKill{"searching", "OnCreatedRoom", "10", kStartingSilver, kPaidFee, true, "AIMatchMaking"},
         // Both had paid and the game scene was 2 s away: a walk-over, back in the menu.
-        PhoneKill{"in_room", "SubtractCurrencySuccess", "10", kPaidFee, kPaidFee, false,
+        PhoneKill{"in_room", "SubtractCurrencySuccess", "10", kPaidFee, kWonMatch, true,
                   "The opponent left before the duel: walk-over"},
         // In the game scene, before either is ready: the walk-over, then the menu.
         PhoneKill{"ready", "ReadyButton Is Active", "10", kPaidFee, kWonMatch, true, "OnPhotonPlayerDisconnected"},

@@ -165,6 +165,16 @@ TEST_F(EconomyTest, TheOneWhoStaysWinsWhenTheOtherLeavesTheDuel) {
   ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", "room-4"});
 }
 
+// Both paid, then one vanished before the duel's scene: the one who stays is owed the walk-over.
+TEST_F(EconomyTest, TheOneWhoStaysWinsWhenTheOtherLeavesBeforeTheDuel) {
+  Tell(Kind::Formed, "room-5", -1);
+  ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"CH", 50, "EntryFee", "Newbie", "room-5"}).ok());
+  ASSERT_TRUE(core_->SubtractVirtualCurrency(bob_, {"CH", 50, "EntryFee", "Newbie", "room-5"}).ok());
+  Tell(Kind::Left, "room-5", -1, [&](MatchEvent& e) { e.leaver = ann_id_; });
+  EXPECT_TRUE(core_->AddVirtualCurrency(bob_, {"CH", 100, "MatchPrize", "Newbie", "room-5"}).ok());
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", "room-5"});
+}
+
 TEST_F(EconomyTest, TheRoundsDecideUnlessAVerdictCameFirst) {
   Tell(Kind::Formed, "room-5", -1);
   ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"CH", 50, "EntryFee", "Newbie", "room-5"}).ok());
