@@ -349,6 +349,7 @@ void PhotonManager::ShowCancelButton(bool visible) {
 void PhotonManager::OnJoinedRoom() {
   opponentAttsArrived_ = false;
   sceneLoadAsked_ = false;
+  duelBegun_ = false;
   const platform::RealtimeClient* realtime = Realtime();
   const int players = realtime ? realtime->PlayerCount() : 0;
   if (players <= 1) ShowCancelButton(true);
@@ -451,6 +452,10 @@ void PhotonManager::OnLoadScene(int scene_index) {
     world().log().Log("OnLoadScene: no scene " + std::to_string(scene_index) + " to load for a room");
     return;
   }
+  // From here the duel's own opponent-left path holds, and back in the menu after it the
+  // room's last moments are no search to move on.
+  duelBegun_ = true;
+  opponentAttsArrived_ = false;
   world().LoadScene(scene_index);
 }
 
@@ -467,7 +472,7 @@ void PhotonManager::OnPlayerLeftRoom(const platform::RealtimePlayer&) {
 // for a player who is gone.
 void PhotonManager::OpponentLeftBeforeTheDuel() {
   platform::RealtimeClient* realtime = Realtime();
-  if (!realtime || !realtime->InRoom() || realtime->PlayerCount() >= 2) return;
+  if (duelBegun_ || !realtime || !realtime->InRoom() || realtime->PlayerCount() >= 2) return;
   ShowCancelButton(true);
   // The fee is being taken: restarting the search would take it a second time. The
   // delayed scene load that follows the fee settles the match, or settles it now when it

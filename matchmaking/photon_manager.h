@@ -109,6 +109,7 @@ class PhotonManager : public SingleInstance<PhotonManager>, public platform::Rea
   void PayWalkOverPrize(const platform::RealtimeClient& realtime);
   bool opponentAttsArrived_ = false;
   bool sceneLoadAsked_ = false;
+  bool duelBegun_ = false;  // the room's game scene loaded since it was joined
   RealtimeSubscription subscription_;
 };
 

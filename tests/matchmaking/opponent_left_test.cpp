@@ -130,5 +130,31 @@ INSTANTIATE_TEST_SUITE_P(
         Vanishing{"custom_after_attributes", Room::Custom, Reached::Attributes, false, 1, true}),
     [](const auto& test) { return std::string(test.param.what); });
 
+// Back in the menu after a duel while the room still holds the phone, the opponent's
+// leaving is the match's end, not a search to move on: no walk-over, no new search.
+class OpponentLeftAfterTheDuel : public OpponentLeftBeforeTheDuel {};
+
+TEST_F(OpponentLeftAfterTheDuel, PaysNothingAndStartsNoSearch) {
+  OnlinePhone& ann = NamedPhone("ann", "Ann");
+  OnlinePhone& bob = NamedPhone("bob", "Bob");
+  Search(ann, Mode::Newbie);
+  ASSERT_TRUE(StepUntil([&] { return ann.realtime->InRoom(); }));
+  Search(bob, Mode::Newbie);
+  auto inDuel = [](OnlinePhone& phone) { return phone.With([] { return NetworkGameManager::instance() != nullptr; }); };
+  ASSERT_TRUE(StepUntil([&] { return inDuel(ann) && inDuel(bob); }, 20.0f)) << Dump(bob);
+  // Bob is back at the menu before he leaves the room; Ann goes first.
+  bob.world.LoadScene(scenes::kMenuSceneIndex);
+  StepOnlyUntil(bob, [] { return false; }, 0.5f);
+  ASSERT_TRUE(bob.realtime->InRoom());
+  const std::size_t prizes = bob.LogCount("AddCurrencySuccess");
+  Vanish(ann);
+  ASSERT_TRUE(StepUntil([&] { return bob.LogCount("OnPhotonPlayerDisconnected") == 1; }, 5.0f)) << Dump(bob);
+  Step(60 * 12);  // past the time-out and any delayed load
+  EXPECT_EQ(bob.LogCount(kWalkOver), 0u) << Dump(bob);
+  EXPECT_EQ(bob.LogCount("AIMatchMaking"), 0u) << Dump(bob);
+  EXPECT_EQ(bob.LogCount("AddCurrencySuccess"), prizes) << Dump(bob);
+  EXPECT_EQ(bob.LogCount("SubtractCurrencySuccess"), 1u) << Dump(bob);
+}
+
 }  // namespace
 }  // namespace dustup::testing
