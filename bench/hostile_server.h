@@ -1,0 +1,205 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+// A real dustup-server process for the hostile-client figures: its own store in a fresh
+// folder, its output in a file (the log lines are counted), and its memory read from the
+// kernel's account of the process.
+namespace dustup::bench {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+inline double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A loopback port free for both UDP and TCP (the server uses the number for both), with
+// the next number free on UDP as well (the chat's port).
+inline int FreeLoopbackPort() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int port = 0;
+    if (bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+      socklen_t length = sizeof(address);
+      if (getsockname(udp, reinterpret_cast<sockaddr*>(&address), &length) == 0) port = ntohs(address.sin_port);
+    }
+    bool free = port > 0 && port < 65535;
+    const int tcp = socket(AF_INET, SOCK_STREAM, 0);
+    free = free && bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    const int chat = socket(AF_INET, SOCK_DGRAM, 0);
+    address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
+    free = free && bind(chat, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(chat);
+    close(tcp);
+    close(udp);
+    if (free) return port;
+  }
+  return 0;
+}
+
+// A field of /proc/PID/status in MiB (VmRSS, VmHWM); 0 when the process is gone.
+inline double StatusMebibytes(pid_t pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) != 0) continue;
+    std::istringstream value(line.substr(field.size() + 1));
+    double kib = 0;
+    value >> kib;
+    return kib / 1024.0;
+  }
+  return 0;
+}
+
+class ServerProcess {
+ public:
+  explicit ServerProcess(const std::string& name)
+      : name_(name), dir_(fs::temp_directory_path() / ("dustup-hostile-" + name + "-" + std::to_string(getpid()))) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    output_ = dir_ / "server.txt";
+    // A port found free can be taken before the server binds it: try a few.
+    for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
+      port_ = FreeLoopbackPort();
+      if (port_ > 0) Spawn();
+    }
+  }
+  ~ServerProcess() {
+    Stop();
+    std::error_code ignored;
+    // DUSTUP_HOSTILE_LOGS=FOLDER keeps each case's server output there, to see what the
+    // server said about an attack.
+    if (const char* keep = std::getenv("DUSTUP_HOSTILE_LOGS"); keep != nullptr && *keep != '\0') {
+      fs::create_directories(keep, ignored);
+      fs::copy_file(output_, fs::path(keep) / (name_ + ".txt"), fs::copy_options::overwrite_existing, ignored);
+    }
+    fs::remove_all(dir_, ignored);
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  bool ready() const { return ready_; }
+  std::uint16_t port() const { return static_cast<std::uint16_t>(port_); }
+  pid_t pid() const { return pid_; }
+  double ResidentMebibytes() const { return StatusMebibytes(pid_, "VmRSS"); }
+  double PeakResidentMebibytes() const { return StatusMebibytes(pid_, "VmHWM"); }
+
+  std::string Output() const {
+    std::ifstream in(output_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::size_t LogLines() const {
+    const std::string text = Output();
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  }
+
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  void Spawn() {
+    const std::vector<std::string> argv{(fs::path(DUSTUP_BINARY_DIR) / "app" / "dustup-server").string(),
+                                        "--port", std::to_string(port_), "--db",
+                                        (dir_ / "store.sqlite3").string()};
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid_ <= 0) return;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+      if (Output().find("relay listening") != std::string::npos) {
+        ready_ = true;
+        return;
+      }
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Stop();
+  }
+
+  std::string name_;
+  fs::path dir_;
+  fs::path output_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// The server's resident memory sampled every few milliseconds while an attack runs: the
+// peak of one case, which the process's lifetime high-water mark would mix with setup.
+class MemorySampler {
+ public:
+  explicit MemorySampler(pid_t pid) : pid_(pid), thread_([this] { Run(); }) {}
+  ~MemorySampler() { Stop(); }
+  MemorySampler(const MemorySampler&) = delete;
+  MemorySampler& operator=(const MemorySampler&) = delete;
+
+  double Stop() {
+    if (thread_.joinable()) {
+      stop_ = true;
+      thread_.join();
+    }
+    return peak_;
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      peak_ = std::max(peak_, StatusMebibytes(pid_, "VmRSS"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  pid_t pid_;
+  std::atomic<bool> stop_{false};
+  double peak_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace dustup::bench
