@@ -40,7 +40,10 @@ ApiReply ApiRouter::Handle(const ApiRequest& request) {
   ApiReply reply;
   if (request.request_id.size() > wire::kMaxRequestIdBytes) {
     reply = Failure({ErrorCode::InvalidArgument, "the request id is too long"});
-  } else if (request.request_id.empty()) {
+  } else if (request.request_id.empty() || ticket.empty()) {
+    // Only a session's requests are remembered: without one, the id is all that would tell
+    // two callers apart, and a login's answer holds a session ticket. A login asked again
+    // gives the same device the same account anyway.
     reply = Run(entry, ticket, request.body);
   } else {
     auto before = memory_.Begin(ticket + '\n' + std::string(request.path) + '\n' +

@@ -106,6 +106,21 @@ TEST_F(ApiRouterTest, AnotherSessionCannotReplayARequestId) {
   EXPECT_EQ(Balance(b, "CH"), 1010);
 }
 
+TEST_F(ApiRouterTest, TwoDevicesLoggingInWithOneRequestIdGetTheirOwnAccounts) {
+  auto login = [&](const std::string& device) {
+    const http::ApiReply reply =
+        Call(wire::kLoginWithDeviceId, "", R"({"DeviceId":")" + device + R"(","CreateAccount":true})", "1");
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    return json::parse(reply.body).get<wire::LoginResponse>();
+  };
+  const wire::LoginResponse first = login("device-one");
+  const wire::LoginResponse second = login("device-two");
+  EXPECT_NE(first.Result.PlayFabId, second.Result.PlayFabId);
+  EXPECT_NE(first.SessionTicket, second.SessionTicket) << "another device's session was handed out";
+  // The same device asking again still gets its own account.
+  EXPECT_EQ(login("device-one").Result.PlayFabId, first.Result.PlayFabId);
+}
+
 TEST_F(ApiRouterTest, EveryRequestGetsOneAccessLineThatNeverHoldsTheTicket) {
   const http::ApiReply login = Call(wire::kLoginWithDeviceId, "", R"({"DeviceId":"device-log","CreateAccount":true})");
   ASSERT_EQ(login.status, 200);
