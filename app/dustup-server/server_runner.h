@@ -18,10 +18,11 @@ struct ServerSettings {
   std::string database;  // the backend store; empty: the backend's default
   std::string tls_certificate;  // both set: the backend's API over HTTPS
   std::string tls_key;
-  // Each open connection holds one while it is kept alive.
-  int http_threads = 32;
+  // Each open connection holds one while it is kept alive, so an idle phone gives its
+  // thread back after a second and a busy one keeps its connection.
+  int http_threads = 64;
   // A kept-alive HTTP connection idle this long is closed, giving its thread back.
-  int http_keep_alive_seconds = 2;
+  int http_keep_alive_seconds = 1;
   int http_requests_per_connection = 10000;
   // How often the relay reloads the list of banned players from the store, besides being
   // told of each ban made through this server.

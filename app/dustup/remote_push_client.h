@@ -21,7 +21,9 @@ namespace dustup::app {
 // to the game on the main loop like any push.
 class RemotePushClient final : public platform::PushClient {
  public:
-  static constexpr std::chrono::milliseconds kDefaultPeriod{2000};
+  // A push is a notice, not a duel's message: a few seconds late is fine, and every ask
+  // holds one of the server's HTTP threads for a moment.
+  static constexpr std::chrono::milliseconds kDefaultPeriod{5000};
 
   RemotePushClient(std::shared_ptr<platform::HttpBackendClient> backend, engine::Inbox& inbox,
                    std::string token, std::chrono::milliseconds period = kDefaultPeriod);
