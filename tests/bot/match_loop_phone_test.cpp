@@ -24,6 +24,12 @@ constexpr int kNewbiePrize = 100;
 // virtual clock: the whole loop, tutorial to prize, without a network.
 class MatchLoop : public OnlinePhones {
  protected:
+  // A loop listens on its phone's relay client: it goes before the phones do.
+  void TearDown() override {
+    loops_.clear();
+    OnlinePhones::TearDown();
+  }
+
   MatchLoopPhone& Loop(OnlinePhone& phone, double firstSearchAfter, double stallSeconds = 120.0) {
     bot::MatchLoopOptions options;
     options.seed = 100 + loops_.size();
