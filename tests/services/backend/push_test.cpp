@@ -16,6 +16,7 @@ class PushTest : public BackendFixture {
  protected:
   void SetUp() override {
     BackendFixture::SetUp();
+    if (IsSkipped()) return;
     core_->SetPushListener([this](const PushMessage& message) {
       std::lock_guard<std::mutex> lock(heard_mutex_);
       heard_.push_back(message);
