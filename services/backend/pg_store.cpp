@@ -82,7 +82,8 @@ pqxx::result PgConnection::Execute(const std::string& sql,
     pqxx::dbtransaction& transaction = Open();
     auto found = prepared_.find(sql);
     if (found == prepared_.end()) {
-      const std::string name = "s" + std::to_string(prepared_.size());
+      std::string name(1, 's');
+      name += std::to_string(prepared_.size());
       connection_->prepare(name, sql);
       found = prepared_.emplace(sql, name).first;
     }

@@ -122,7 +122,9 @@ class Rewriter {
   void RewriteParameter(Token& token) {
     const int number = token.text.size() > 1 ? std::stoi(token.text.substr(1)) : last_ + 1;
     last_ = std::max(last_, number);
-    token.text = "$" + std::to_string(number);
+    // Chars, not one-letter strings: GCC 12 at -O3 reports a false -Wrestrict for those.
+    token.text.assign(1, '$');
+    token.text += std::to_string(number);
     const auto index = static_cast<std::size_t>(number - 1);
     if (index >= kinds_.size()) return;
     if (kinds_[index] == ParameterKind::Integer) token.text += "::bigint";
@@ -178,7 +180,7 @@ class Rewriter {
       if (right && token.kind == TokenKind::Word && previous != "." && !NextIs(i, "(") &&
           insert_columns_.count(token.text) != 0) {
         previous = token.text;
-        token.text = insert_table_ + "." + token.text;
+        token.text = insert_table_ + '.' + token.text;
         continue;
       }
       previous = token.text;
@@ -200,7 +202,7 @@ class Rewriter {
       tokens_[type].text = "BIGINT";
     } else if (Is(tokens_[type], "BLOB")) {
       tokens_[cast].text = "convert_to";
-      tokens_[as].text = ",";
+      tokens_[as].text = ',';
       tokens_[type].text = "'UTF8'";
     }
   }
@@ -262,7 +264,8 @@ class Rewriter {
         while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back())) != 0) {
           out.pop_back();
         }
-        out += conflict_ + " ";
+        out += conflict_;
+        out += ' ';
         placed = true;
       }
       out += token.text;
