@@ -4,7 +4,8 @@
 #                                                prints its connection string
 #   scripts/postgres_cluster.sh stop DIR         stops it (the folder stays; remove it)
 # It listens on the loopback address only and trusts local connections: for tests, never
-# for player data.
+# for player data. Writes are not flushed to disk (tests need no power-cut safety);
+# DUSTUP_PG_FSYNC=on flushes them, for benchmark figures comparable with a real server.
 set -euo pipefail
 
 usage() {
@@ -45,7 +46,7 @@ case "$action" in
     fi
     # -w waits until the server accepts connections, at most -t seconds.
     "${as_owner[@]}" "$bin/pg_ctl" -D "$dir" -w -t 30 -l "$dir/server.log" \
-      -o "-p $port -c listen_addresses=127.0.0.1 -k $dir -c fsync=off" start >/dev/null || {
+      -o "-p $port -c listen_addresses=127.0.0.1 -k $dir -c fsync=${DUSTUP_PG_FSYNC:-off}" start >/dev/null || {
       echo "postgres_cluster: the server did not start:" >&2
       tail -n 20 "$dir/server.log" >&2 || true
       exit 1
