@@ -32,9 +32,20 @@ bool IsPostgresUrl(std::string_view setting) {
   return setting.rfind("postgresql://", 0) == 0 || setting.rfind("postgres://", 0) == 0;
 }
 
+namespace {
+
+// libpq waits for an unreachable server for as long as the network lets it; a server
+// should rather say within seconds that its store is out of reach.
+std::string WithConnectTimeout(const std::string& url) {
+  if (url.find("connect_timeout=") != std::string::npos) return url;
+  return url + (url.find('?') == std::string::npos ? '?' : '&') + "connect_timeout=5";
+}
+
+}  // namespace
+
 PgConnection::PgConnection(const std::string& url) {
   Guarded([&] {
-    connection_ = std::make_unique<pqxx::connection>(url);
+    connection_ = std::make_unique<pqxx::connection>(WithConnectTimeout(url));
     return 0;
   });
 }
