@@ -43,11 +43,18 @@ std::string WithConnectTimeout(const std::string& url) {
 
 }  // namespace
 
-PgConnection::PgConnection(const std::string& url) {
+PgConnection::PgConnection(const std::string& url) : url_(WithConnectTimeout(url)) {
   Guarded([&] {
-    connection_ = std::make_unique<pqxx::connection>(WithConnectTimeout(url));
+    Connect();
     return 0;
   });
+}
+
+void PgConnection::Connect() {
+  transaction_.reset();
+  prepared_.clear();
+  connection_.reset();
+  connection_ = std::make_unique<pqxx::connection>(url_);
 }
 
 PgConnection::~PgConnection() { Abort(); }
@@ -57,14 +64,27 @@ pqxx::dbtransaction& PgConnection::Open() {
   return *transaction_;
 }
 
+void PgConnection::StartTransaction(bool write) {
+  if (!connection_ || !connection_->is_open()) Connect();
+  if (write) {
+    transaction_ = std::make_unique<pqxx::work>(*connection_);
+    transaction_->exec(kWriteLock);
+  } else {
+    transaction_ =
+        std::make_unique<pqxx::transaction<pqxx::repeatable_read, pqxx::read_only>>(*connection_);
+  }
+}
+
+// A connection lost since the last transaction (the database restarted, the network
+// dropped it) is opened anew once: nothing of the new transaction was done yet.
 void PgConnection::Begin(bool write) {
   Guarded([&] {
-    if (write) {
-      transaction_ = std::make_unique<pqxx::work>(*connection_);
-      transaction_->exec(kWriteLock);
-    } else {
-      transaction_ =
-          std::make_unique<pqxx::transaction<pqxx::repeatable_read, pqxx::read_only>>(*connection_);
+    try {
+      StartTransaction(write);
+    } catch (const pqxx::broken_connection&) {
+      Abort();
+      Connect();
+      StartTransaction(write);
     }
     return 0;
   });

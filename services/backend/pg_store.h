@@ -45,7 +45,10 @@ class PgConnection {
 
  private:
   pqxx::dbtransaction& Open();
+  void Connect();
+  void StartTransaction(bool write);
 
+  std::string url_;
   std::unique_ptr<pqxx::connection> connection_;
   std::unique_ptr<pqxx::dbtransaction> transaction_;
   std::unordered_map<std::string, std::string> prepared_;  // SQL text → statement name

@@ -29,7 +29,7 @@ class PostgresSchema {
     name_ = "dustup_test_" + std::to_string(random()) + "_" + std::to_string(random());
     Run("CREATE SCHEMA " + name_);
     url_ = server + (server.find('?') == std::string::npos ? "?" : "&") +
-           "options=-csearch_path%3D" + name_;
+           "options=-csearch_path%3D" + name_ + "&application_name=" + name_;
   }
   ~PostgresSchema() {
     if (error_.empty()) Run("DROP SCHEMA IF EXISTS " + name_ + " CASCADE");
@@ -39,6 +39,8 @@ class PostgresSchema {
 
   // A store setting for this schema.
   const std::string& url() const { return url_; }
+  // The schema's name, also the application name of the connections to it.
+  const std::string& name() const { return name_; }
   // Why the schema could not be made; empty when it was.
   const std::string& error() const { return error_; }
 

@@ -127,6 +127,31 @@ TEST_F(PostgresStoreTest, ARolledBackWriteKeepsNothingAndIsNeverAnnounced) {
   EXPECT_FALSE(rows.Step());
 }
 
+// The database restarted or the network dropped the server's connections: the next
+// requests find new ones rather than failing for good.
+TEST_F(PostgresStoreTest, DroppedConnectionsAreOpenedAnew) {
+  auto core = Open();
+  ASSERT_TRUE(core);
+  auto created = core->LoginWithDevice({"device-a", true});
+  ASSERT_TRUE(created.ok());
+  {
+    Store admin(PostgresServer());
+    Store::Transaction transaction(admin, Store::Mode::Write);
+    Statement dropped = admin.Query(
+        "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+        "WHERE application_name = ?",
+        schema_->name());
+    ASSERT_TRUE(dropped.Step());
+    EXPECT_GT(dropped.Int(0), 0);
+    transaction.Commit();
+  }
+  auto again = core->LoginWithDevice({"device-a", false});
+  ASSERT_TRUE(again.ok()) << DescribeError(again.error());
+  EXPECT_EQ(again->player_id, created->player_id);
+  EXPECT_TRUE(core->AddVirtualCurrency(created->session_ticket, "CH", 5).ok());
+  EXPECT_EQ(Balance(*core, created->session_ticket), 1005);
+}
+
 TEST_F(PostgresStoreTest, AStoreFromANewerServerIsRefused) {
   {
     Store store(schema_->url());
