@@ -35,7 +35,13 @@ case "$action" in
     port=$3
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
-    if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir"; fi
+    if [ "$(id -u)" -eq 0 ]; then
+      chown postgres: "$dir"
+      if ! runuser -u postgres -- test -w "$dir"; then
+        echo "postgres_cluster: the postgres user cannot reach $dir (a parent folder is closed to it)" >&2
+        exit 1
+      fi
+    fi
     if [ ! -f "$dir/PG_VERSION" ]; then
       "${as_owner[@]}" "$bin/initdb" -D "$dir" -U dustup -A trust -E UTF8 --no-locale \
         >"$dir.initdb.log" 2>&1 || {
