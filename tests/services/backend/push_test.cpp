@@ -220,6 +220,7 @@ class PushRulesTest : public StoreFixture {
  protected:
   void SetUp() override {
     StoreFixture::SetUp();
+    if (IsSkipped()) return;
     for (const char* id : {"A", "B", "C"}) AddAccount(id);
     Execute("INSERT INTO friends(player_id, friend_id, created_at) VALUES ('A', 'B', 0)");
   }
