@@ -47,7 +47,8 @@ std::unique_ptr<backend::BackendCore> OpenBackend(const ServerSettings& settings
   options.log = log;
   auto opened = backend::BackendCore::Open(options);
   if (!opened.ok()) {
-    err << "dustup-server: cannot open the backend store " << options.database_path << ": "
+    err << "dustup-server: cannot open the backend store "
+        << backend::BackendOptions::DescribeStore(options.database_path) << ": "
         << backend::DescribeError(opened.error()) << '\n';
     return nullptr;
   }

@@ -33,6 +33,29 @@ std::filesystem::path BackendOptions::DefaultContentDirectory() {
 #endif
 }
 
+std::string BackendOptions::DescribeStore(const std::string& database_path) {
+  const std::size_t scheme = database_path.find("://");
+  if (database_path.rfind("postgres", 0) != 0 || scheme == std::string::npos) {
+    return database_path;
+  }
+  std::string shown = database_path;
+  // user:secret@host
+  const std::size_t authority = scheme + 3;
+  const std::size_t at = shown.find('@', authority);
+  const std::size_t colon = shown.find(':', authority);
+  if (at != std::string::npos && colon != std::string::npos && colon < at) {
+    shown.replace(colon + 1, at - colon - 1, "***");
+  }
+  // ...?password=secret&...
+  for (std::size_t key = shown.find("password="); key != std::string::npos;
+       key = shown.find("password=", key + 1)) {
+    const std::size_t value = key + 9;
+    const std::size_t end = shown.find('&', value);
+    shown.replace(value, (end == std::string::npos ? shown.size() : end) - value, "***");
+  }
+  return shown;
+}
+
 BackendOptions BackendOptions::FromEnvironment() {
   BackendOptions options;
   std::string database = Environment("DUSTUP_BACKEND_DB");

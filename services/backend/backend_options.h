@@ -16,6 +16,8 @@ using LogSink = std::function<void(const std::string& line)>;
 // How a backend core is set up. The defaults suit tests: an in-memory store, no content,
 // the system clock and a log on standard error.
 struct BackendOptions {
+  // A SQLite file, ":memory:", or a PostgreSQL database as a URL
+  // ("postgresql://user@host:port/database?..."): several servers may share the latter.
   std::string database_path = ":memory:";
   // A store that has never been seeded is filled from here when the core opens.
   std::optional<std::filesystem::path> content_dir;
@@ -32,7 +34,8 @@ struct BackendOptions {
   bool rank_boards_at_start = true;
   std::chrono::seconds realtime_token_lifetime{std::chrono::hours(24)};
 
-  // The server's settings: DUSTUP_BACKEND_DB (else the default store path),
+  // The server's settings: DUSTUP_BACKEND_DB (a path or a PostgreSQL URL; else the
+  // default store path),
   // DUSTUP_CONTENT_DIR (else the content folder of the source tree),
   // DUSTUP_REALTIME_SECRET and DUSTUP_SESSION_SECRET.
   static BackendOptions FromEnvironment();
@@ -40,6 +43,8 @@ struct BackendOptions {
   // $XDG_DATA_HOME/dustup/backend.sqlite3, falling back to ~/.local/share.
   static std::filesystem::path DefaultDatabasePath();
   static std::filesystem::path DefaultContentDirectory();
+  // The store setting as it may be shown or logged: a PostgreSQL URL without its password.
+  static std::string DescribeStore(const std::string& database_path);
 };
 
 }  // namespace dustup::services::backend

@@ -193,6 +193,190 @@ CREATE INDEX IF NOT EXISTS accounts_banned ON accounts(player_id) WHERE banned !
 )sql",
 };
 
+// The same layout as the steps above reach, written for PostgreSQL: 64-bit integers as
+// SQLite's are, a case-blind collation for display names as SQLite's NOCASE, a rowid
+// column where the features order by insertion, and the triggers in PL/pgSQL.
+constexpr const char* kPostgresLayout = R"sql(
+CREATE COLLATION nocase (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
+CREATE TABLE meta (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE accounts (
+  player_id TEXT PRIMARY KEY,
+  display_name TEXT COLLATE nocase UNIQUE,
+  created_at BIGINT NOT NULL,
+  last_login_at BIGINT,
+  banned BIGINT NOT NULL DEFAULT 0,
+  from_content BIGINT NOT NULL DEFAULT 0,
+  rowid BIGSERIAL
+);
+CREATE INDEX accounts_banned ON accounts(player_id) WHERE banned != 0;
+CREATE TABLE devices (
+  device_id TEXT PRIMARY KEY,
+  player_id TEXT NOT NULL REFERENCES accounts(player_id)
+);
+CREATE INDEX devices_by_player ON devices(player_id);
+CREATE TABLE sessions (
+  ticket_hash TEXT PRIMARY KEY,
+  player_id TEXT NOT NULL REFERENCES accounts(player_id),
+  expires_at BIGINT NOT NULL
+);
+CREATE INDEX sessions_by_expiry ON sessions(expires_at);
+CREATE TABLE currencies (
+  code TEXT PRIMARY KEY,
+  display_name TEXT NOT NULL,
+  initial_deposit BIGINT NOT NULL
+);
+CREATE TABLE wallets (
+  player_id TEXT NOT NULL REFERENCES accounts(player_id),
+  currency TEXT NOT NULL,
+  balance BIGINT NOT NULL CHECK (balance >= 0 AND balance <= 2147483647),
+  PRIMARY KEY (player_id, currency)
+);
+CREATE TABLE catalog_items (
+  catalog_version TEXT NOT NULL,
+  item_id TEXT NOT NULL,
+  position BIGINT NOT NULL,
+  display_name TEXT NOT NULL,
+  item_class TEXT NOT NULL,
+  prices TEXT NOT NULL,
+  custom_data TEXT NOT NULL,
+  lifetime_seconds BIGINT,
+  PRIMARY KEY (catalog_version, item_id)
+);
+CREATE TABLE inventory (
+  instance_id TEXT PRIMARY KEY,
+  player_id TEXT NOT NULL REFERENCES accounts(player_id),
+  catalog_version TEXT NOT NULL,
+  item_id TEXT NOT NULL,
+  unit_currency TEXT NOT NULL,
+  unit_price BIGINT NOT NULL,
+  purchased_at BIGINT NOT NULL,
+  expires_at BIGINT
+);
+CREATE INDEX inventory_by_player ON inventory(player_id, expires_at);
+CREATE TABLE player_data (
+  player_id TEXT NOT NULL REFERENCES accounts(player_id),
+  key TEXT NOT NULL,
+  value TEXT NOT NULL,
+  is_public BIGINT NOT NULL,
+  updated_at BIGINT NOT NULL,
+  PRIMARY KEY (player_id, key)
+);
+CREATE TABLE title_data (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE title_news (
+  news_id TEXT PRIMARY KEY,
+  title TEXT NOT NULL,
+  body TEXT NOT NULL,
+  published_at BIGINT NOT NULL
+);
+CREATE INDEX title_news_by_time ON title_news(published_at DESC);
+CREATE TABLE statistics (
+  player_id TEXT NOT NULL REFERENCES accounts(player_id),
+  name TEXT NOT NULL,
+  value BIGINT NOT NULL,
+  reached_seq BIGINT NOT NULL,
+  PRIMARY KEY (player_id, name)
+);
+CREATE TABLE friends (
+  player_id TEXT NOT NULL REFERENCES accounts(player_id),
+  friend_id TEXT NOT NULL REFERENCES accounts(player_id),
+  created_at BIGINT NOT NULL,
+  PRIMARY KEY (player_id, friend_id)
+);
+CREATE TABLE push_devices (
+  device_token TEXT PRIMARY KEY,
+  player_id TEXT NOT NULL REFERENCES accounts(player_id),
+  registered_at BIGINT NOT NULL,
+  rowid BIGSERIAL
+);
+CREATE INDEX push_devices_by_player ON push_devices(player_id);
+CREATE TABLE push_messages (
+  message_id BIGSERIAL PRIMARY KEY,
+  device_token TEXT NOT NULL,
+  player_id TEXT NOT NULL,
+  sender_id TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  body TEXT NOT NULL,
+  sent_at BIGINT NOT NULL
+);
+CREATE INDEX push_messages_by_device ON push_messages(device_token, message_id);
+CREATE TABLE push_sends (
+  sender_id TEXT NOT NULL,
+  target_id TEXT NOT NULL,
+  sent_at BIGINT NOT NULL
+);
+CREATE INDEX push_sends_by_sender ON push_sends(sender_id, sent_at);
+CREATE INDEX push_sends_by_target ON push_sends(target_id, sent_at);
+CREATE INDEX push_sends_by_time ON push_sends(sent_at);
+CREATE TABLE display_name_keys (
+  player_id TEXT PRIMARY KEY,
+  name_key TEXT NOT NULL
+);
+CREATE INDEX display_name_keys_by_key ON display_name_keys(name_key);
+CREATE TABLE unkeyed_names (
+  player_id TEXT PRIMARY KEY
+);
+CREATE FUNCTION display_name_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP = 'DELETE' THEN
+    DELETE FROM display_name_keys WHERE player_id = OLD.player_id;
+    RETURN OLD;
+  END IF;
+  IF TG_OP = 'UPDATE' OR NEW.display_name IS NOT NULL THEN
+    INSERT INTO unkeyed_names(player_id) VALUES (NEW.player_id) ON CONFLICT DO NOTHING;
+  END IF;
+  RETURN NEW;
+END $$;
+CREATE TRIGGER display_name_inserted AFTER INSERT ON accounts
+  FOR EACH ROW EXECUTE FUNCTION display_name_changed();
+CREATE TRIGGER display_name_updated AFTER UPDATE OF display_name ON accounts
+  FOR EACH ROW EXECUTE FUNCTION display_name_changed();
+CREATE TRIGGER display_name_deleted AFTER DELETE ON accounts
+  FOR EACH ROW EXECUTE FUNCTION display_name_changed();
+CREATE TABLE wallet_ledger (
+  entry_id BIGSERIAL PRIMARY KEY,
+  player_id TEXT NOT NULL,
+  currency TEXT NOT NULL,
+  amount BIGINT NOT NULL,
+  reason TEXT NOT NULL,
+  reference TEXT NOT NULL,
+  at BIGINT NOT NULL,
+  balance_after BIGINT NOT NULL
+);
+CREATE INDEX wallet_ledger_by_reason ON wallet_ledger(player_id, reason, at);
+INSERT INTO meta(key, value) VALUES ('statistic_sequence', '0');
+)sql";
+
+// PostgreSQL keeps the layout's version in a row of its own (SQLite in user_version).
+// Its numbers are the SQLite steps', so both stores of one server version agree.
+int ReadPostgresVersion(Store& store) {
+  store.Execute("CREATE TABLE IF NOT EXISTS store_version (version INTEGER NOT NULL)");
+  Statement statement = store.Prepare("SELECT version FROM store_version");
+  return statement.Step() ? static_cast<int>(statement.Int(0)) : 0;
+}
+
+void MigratePostgres(Store& store) {
+  Store::Transaction transaction(store, Store::Mode::Write);
+  const int version = ReadPostgresVersion(store);
+  if (version > Schema::CurrentVersion()) {
+    throw StoreError("the store was written by a newer server (schema " +
+                     std::to_string(version) + ")");
+  }
+  if (version == Schema::CurrentVersion()) return;
+  if (version != 0) {
+    throw StoreError("the store has a layout this server cannot upgrade (schema " +
+                     std::to_string(version) + ")");
+  }
+  store.Execute(kPostgresLayout);
+  store.Run("INSERT INTO store_version(version) VALUES (?)", Schema::CurrentVersion());
+  transaction.Commit();
+}
+
 int ReadVersion(Store& store) {
   Statement statement = store.Prepare("PRAGMA user_version");
   return statement.Step() ? static_cast<int>(statement.Int(0)) : 0;
@@ -203,6 +387,10 @@ int ReadVersion(Store& store) {
 int Schema::CurrentVersion() { return static_cast<int>(kSteps.size()); }
 
 void Schema::Migrate(Store& store) {
+  if (store.OnPostgres()) {
+    MigratePostgres(store);
+    return;
+  }
   for (;;) {
     Store::Transaction transaction(store, Store::Mode::Write);
     int version = ReadVersion(store);

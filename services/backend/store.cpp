@@ -4,8 +4,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <thread>
+
+#include "services/backend/pg_store.h"
 
 namespace dustup::services::backend {
 namespace {
@@ -26,8 +29,10 @@ void CreatePrivateFile(const std::string& path) {
 Statement::Statement(sqlite3* db, sqlite3_stmt* stmt, bool* in_use)
     : db_(db), stmt_(stmt), in_use_(in_use) {}
 
+Statement::Statement(std::unique_ptr<PgStatement> pg) : pg_(std::move(pg)) {}
+
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(other.stmt_), in_use_(other.in_use_) {
+    : db_(other.db_), stmt_(other.stmt_), in_use_(other.in_use_), pg_(std::move(other.pg_)) {
   other.stmt_ = nullptr;
   other.in_use_ = nullptr;
 }
@@ -48,22 +53,40 @@ void Statement::Check(int rc) const {
 }
 
 Statement& Statement::Bind(int index, std::int64_t value) {
+  if (pg_) {
+    pg_->Bind(index, ParameterKind::Integer, std::to_string(value));
+    return *this;
+  }
   Check(sqlite3_bind_int64(stmt_, index, value));
   return *this;
 }
 
 Statement& Statement::Bind(int index, double value) {
+  if (pg_) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    pg_->Bind(index, ParameterKind::Real, std::string(text));
+    return *this;
+  }
   Check(sqlite3_bind_double(stmt_, index, value));
   return *this;
 }
 
 Statement& Statement::Bind(int index, std::string_view value) {
+  if (pg_) {
+    pg_->Bind(index, ParameterKind::Text, std::string(value));
+    return *this;
+  }
   Check(
       sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
   return *this;
 }
 
 Statement& Statement::Bind(int index, std::nullptr_t) {
+  if (pg_) {
+    pg_->Bind(index, ParameterKind::Null, std::nullopt);
+    return *this;
+  }
   Check(sqlite3_bind_null(stmt_, index));
   return *this;
 }
@@ -73,6 +96,7 @@ Statement& Statement::Bind(int index, const std::optional<std::int64_t>& value) 
 }
 
 bool Statement::Step() {
+  if (pg_) return pg_->Step();
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -80,13 +104,21 @@ bool Statement::Step() {
 }
 
 void Statement::Run() {
+  if (pg_) {
+    pg_->Run();
+    return;
+  }
   while (Step()) {
   }
 }
 
-std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::int64_t Statement::Int(int column) const {
+  if (pg_) return pg_->Int(column);
+  return sqlite3_column_int64(stmt_, column);
+}
 
 std::string Statement::Text(int column) const {
+  if (pg_) return pg_->Text(column);
   const unsigned char* text = sqlite3_column_text(stmt_, column);
   if (text == nullptr) return {};
   return std::string(reinterpret_cast<const char*>(text),
@@ -94,6 +126,7 @@ std::string Statement::Text(int column) const {
 }
 
 bool Statement::IsNull(int column) const {
+  if (pg_) return pg_->IsNull(column);
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
@@ -205,20 +238,30 @@ bool HeldByThisThread(const StoreConnection& connection) {
 }  // namespace
 
 Store::Store(const std::string& path) : path_(path), in_memory_(path == kInMemory) {
+  group_ = std::make_unique<GroupCommit>([this] { return FlushLog(); });
+  if (IsPostgresUrl(path)) {
+    pg_ = std::make_unique<PgEngine>(path);
+    return;
+  }
   if (!in_memory_) CreatePrivateFile(path);
   writer_ = std::make_unique<StoreConnection>(path, in_memory_, false);
-  group_ = std::make_unique<GroupCommit>([this] { return FlushLog(); });
 }
 
 Store::~Store() {
+  pg_.reset();
   if (writer_) writer_->RollBackAll();
   readers_.clear();
   writer_.reset();
   if (log_fd_ >= 0) ::close(log_fd_);
 }
 
+bool Store::WriterHeldHere() const {
+  if (pg_) return pg_->Writer().owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  return HeldByThisThread(*writer_);
+}
+
 bool Store::FlushLog() {
-  if (in_memory_) return true;
+  if (in_memory_ || pg_) return true;
   // Every commit since the last flush is in the write-ahead log (the store file itself
   // is only written by checkpoints, which flush on their own).
   if (log_fd_ < 0) log_fd_ = ::open((path_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
@@ -238,14 +281,37 @@ StoreConnection& Store::Current() {
 
 const StoreConnection& Store::Current() const { return const_cast<Store*>(this)->Current(); }
 
-Statement Store::Prepare(std::string_view sql) { return Current().Prepare(sql); }
+namespace {
 
-void Store::Execute(std::string_view sql) { Current().Execute(sql); }
+// The PostgreSQL connection of this thread's transaction; throws outside one.
+PgConnection& CurrentPostgres(PgEngine& engine) {
+  PgConnection* connection = engine.Current();
+  if (connection == nullptr) throw StoreError("the store was used outside a transaction");
+  return *connection;
+}
 
-std::int64_t Store::ChangedRows() const { return sqlite3_changes64(Current().db); }
+}  // namespace
+
+Statement Store::Prepare(std::string_view sql) {
+  if (pg_) return Statement(std::make_unique<PgStatement>(CurrentPostgres(*pg_), sql));
+  return Current().Prepare(sql);
+}
+
+void Store::Execute(std::string_view sql) {
+  if (pg_) {
+    CurrentPostgres(*pg_).ExecuteScript(sql);
+    return;
+  }
+  Current().Execute(sql);
+}
+
+std::int64_t Store::ChangedRows() const {
+  if (pg_) return CurrentPostgres(*pg_).ChangedRows();
+  return sqlite3_changes64(Current().db);
+}
 
 void Store::OnCommit(std::function<void()> applied) {
-  if (!HeldByThisThread(*writer_)) throw StoreError("OnCommit outside a write transaction");
+  if (!WriterHeldHere()) throw StoreError("OnCommit outside a write transaction");
   pending_applied_.push_back(std::move(applied));
 }
 
@@ -313,8 +379,10 @@ void Store::LoseBatch() {
 }
 
 Store::Transaction::Transaction(Store& store, Mode mode) : store_(store), mode_(mode) {
-  if (HeldByThisThread(*store_.writer_)) throw StoreError("a transaction inside a transaction");
-  if (mode_ == Mode::Write || store_.in_memory_) {
+  if (store_.WriterHeldHere()) throw StoreError("a transaction inside a transaction");
+  if (store_.pg_) {
+    BeginPostgres();
+  } else if (mode_ == Mode::Write || store_.in_memory_) {
     BeginWrite();
   } else {
     BeginRead();
@@ -392,6 +460,10 @@ void Store::Transaction::EndWrite(bool keep) {
 
 Store::Transaction::~Transaction() {
   if (!open_) return;
+  if (store_.pg_) {
+    EndPostgres();
+    return;
+  }
   if (mode_ == Mode::Read && !store_.in_memory_) {
     connection_->RollBackAll();
     store_.GiveBackReader(connection_);
@@ -401,6 +473,10 @@ Store::Transaction::~Transaction() {
 }
 
 void Store::Transaction::Commit() {
+  if (store_.pg_) {
+    CommitPostgres();
+    return;
+  }
   if (mode_ == Mode::Read) {
     if (store_.in_memory_) {
       EndWrite(false);
@@ -430,6 +506,72 @@ void Store::Transaction::Commit() {
   if (!store_.group_->WaitDurable(batch)) {
     throw StoreError("the store could not make the write durable");
   }
+}
+
+void Store::Transaction::BeginPostgres() {
+  if (mode_ == Mode::Read) {
+    pg_connection_ = store_.pg_->TakeReader();
+    try {
+      pg_connection_->Begin(false);
+    } catch (...) {
+      store_.pg_->GiveBackReader(pg_connection_);
+      throw;
+    }
+    return;
+  }
+  ++store_.waiting_writers_;
+  lock_ = std::unique_lock<std::mutex>(store_.writer_mutex_);
+  --store_.waiting_writers_;
+  pg_connection_ = &store_.pg_->Writer();
+  pg_connection_->owner = std::this_thread::get_id();
+  try {
+    pg_connection_->Begin(true);
+  } catch (...) {
+    EndPostgres();
+    throw;
+  }
+}
+
+// Ends the transaction without keeping anything: a rollback, or a read's end.
+void Store::Transaction::EndPostgres() noexcept {
+  open_ = false;
+  if (mode_ == Mode::Read) {
+    store_.pg_->GiveBackReader(pg_connection_);
+    return;
+  }
+  pg_connection_->Abort();
+  store_.pending_applied_.clear();
+  pg_connection_->owner = std::thread::id();
+  lock_.unlock();
+}
+
+void Store::Transaction::CommitPostgres() {
+  if (mode_ == Mode::Read) {
+    EndPostgres();
+    return;
+  }
+  try {
+    pg_connection_->Commit();
+  } catch (...) {
+    EndPostgres();
+    throw;
+  }
+  ++store_.transactions_;
+  ++store_.batches_;
+  std::vector<std::function<void()>> applied;
+  applied.swap(store_.pending_applied_);
+  // Still under the writer's lock, so memory beside the store sees this process's
+  // changes in the order they were committed.
+  for (auto& apply : applied) {
+    try {
+      apply();
+    } catch (...) {
+      if (store_.batch_lost_) store_.batch_lost_();
+    }
+  }
+  open_ = false;
+  pg_connection_->owner = std::thread::id();
+  lock_.unlock();
 }
 
 }  // namespace dustup::services::backend

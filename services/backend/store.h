@@ -20,7 +20,11 @@ struct sqlite3_stmt;
 
 namespace dustup::services::backend {
 
-// Raised inside the core when SQLite fails; BackendCore turns it into an InternalError
+class PgStatement;
+class PgEngine;
+class PgConnection;
+
+// Raised inside the core when the database fails; BackendCore turns it into an InternalError
 // result, so it never leaves the component.
 class StoreError : public std::runtime_error {
  public:
@@ -31,6 +35,7 @@ class StoreError : public std::runtime_error {
 class Statement {
  public:
   Statement(sqlite3* db, sqlite3_stmt* stmt, bool* in_use);
+  explicit Statement(std::unique_ptr<PgStatement> pg);
   Statement(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -67,9 +72,10 @@ class Statement {
  private:
   void Check(int rc) const;
 
-  sqlite3* db_;
-  sqlite3_stmt* stmt_;
-  bool* in_use_;  // the cache slot's flag; null for a statement this object owns
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+  bool* in_use_ = nullptr;  // the cache slot's flag; null for a statement this object owns
+  std::unique_ptr<PgStatement> pg_;  // set instead of the above on PostgreSQL
 };
 
 // One SQLite connection with its prepared statements (store.cpp).
@@ -84,11 +90,18 @@ struct StoreConnection;
 // file is then flushed once for every batch committed so far. A writer's Commit returns
 // only once its batch is on stable storage. Reads run on connections of their own and
 // see only committed batches. An in-memory store has one connection and no batches.
+//
+// A setting that starts with "postgresql://" (or "postgres://") names a PostgreSQL
+// database instead. The features' SQL is rewritten for it, each write transaction is
+// committed on its own (PostgreSQL makes it durable before the commit returns) and holds
+// a lock that serialises writers across every process on that database, and reads run
+// on a pool of connections in snapshots of their own.
 class Store {
  public:
   static constexpr std::string_view kInMemory = ":memory:";
 
-  // Opens or creates the database; throws StoreError when it cannot.
+  // Opens or creates the database (a file, kInMemory, or a PostgreSQL URL); throws
+  // StoreError when it cannot.
   explicit Store(const std::string& path);
   ~Store();
   Store(const Store&) = delete;
@@ -111,10 +124,14 @@ class Store {
     void BeginWrite();
     void BeginRead();
     void EndWrite(bool keep);
+    void BeginPostgres();
+    void CommitPostgres();
+    void EndPostgres() noexcept;
 
     Store& store_;
     Mode mode_;
     StoreConnection* connection_ = nullptr;
+    PgConnection* pg_connection_ = nullptr;
     std::unique_lock<std::mutex> lock_;
     bool open_ = true;
   };
@@ -144,6 +161,7 @@ class Store {
   void SetBatchLostListener(std::function<void()> listener);
 
   bool InMemory() const { return in_memory_; }
+  bool OnPostgres() const { return pg_ != nullptr; }
 
   struct Counters {
     std::uint64_t transactions = 0;  // write transactions committed
@@ -163,8 +181,11 @@ class Store {
   void LoseBatch();
   bool FlushLog();
 
+  bool WriterHeldHere() const;
+
   std::string path_;
   bool in_memory_ = false;
+  std::unique_ptr<PgEngine> pg_;
   std::unique_ptr<StoreConnection> writer_;
   mutable std::mutex writer_mutex_;
   std::atomic<int> waiting_writers_{0};

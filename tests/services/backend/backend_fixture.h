@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "services/backend/backend_core.h"
+#include "tests/services/backend/postgres_schema.h"
 
 namespace dustup::services::backend::testing {
 
@@ -85,11 +87,23 @@ inline nlohmann::json SmallTitle() {
   })");
 }
 
-// A core on an in-memory store with the small title applied.
+// A core on an in-memory store with the small title applied; with DUSTUP_TEST_STORE set
+// to "postgres", on a schema of its own in the PostgreSQL database DUSTUP_TEST_POSTGRES
+// names. Fixtures that extend SetUp return when IsSkipped().
 class BackendFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     BackendOptions options;
+    if (PostgresRun()) {
+      const std::string server = PostgresServer();
+      if (server.empty()) {
+        GTEST_SKIP() << "a PostgreSQL case: set DUSTUP_TEST_POSTGRES to a connection string "
+                        "(scripts/postgres_cluster.sh start prints one) to run it";
+      }
+      postgres_ = std::make_unique<PostgresSchema>(server);
+      ASSERT_TRUE(postgres_->error().empty()) << postgres_->error();
+      options.database_path = postgres_->url();
+    }
     options.clock = clock_;
     options.log = [this](const std::string& line) {
       std::lock_guard<std::mutex> lock(log_mutex_);
@@ -126,6 +140,8 @@ class BackendFixture : public ::testing::Test {
   }
 
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+  // Declared before the core, so the core is closed before its schema is dropped.
+  std::unique_ptr<PostgresSchema> postgres_;
   std::unique_ptr<BackendCore> core_;
   std::mutex log_mutex_;
   std::vector<std::string> log_;

@@ -14,6 +14,7 @@ class DisplayNamesTest : public BackendFixture {
  protected:
   void SetUp() override {
     BackendFixture::SetUp();
+    if (IsSkipped()) return;
     first_ = NewPlayer("device-first");
     second_ = NewPlayer("device-second", &second_id_);
   }

@@ -12,6 +12,7 @@ class FriendsTest : public BackendFixture {
  protected:
   void SetUp() override {
     BackendFixture::SetUp();
+    if (IsSkipped()) return;
     alice_ = NewPlayer("device-alice", &alice_id_);
     bob_ = NewPlayer("device-bob", &bob_id_);
     ASSERT_TRUE(core_->UpdateDisplayName(alice_, "Alice").ok());

@@ -17,6 +17,7 @@ class PlayerDataTest : public BackendFixture {
  protected:
   void SetUp() override {
     BackendFixture::SetUp();
+    if (IsSkipped()) return;
     owner_ = NewPlayer("device-owner", &owner_id_);
     viewer_ = NewPlayer("device-viewer");
     ASSERT_TRUE(core_

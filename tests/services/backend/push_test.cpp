@@ -16,6 +16,7 @@ class PushTest : public BackendFixture {
  protected:
   void SetUp() override {
     BackendFixture::SetUp();
+    if (IsSkipped()) return;
     core_->SetPushListener([this](const PushMessage& message) {
       std::lock_guard<std::mutex> lock(heard_mutex_);
       heard_.push_back(message);
@@ -219,6 +220,7 @@ class PushRulesTest : public StoreFixture {
  protected:
   void SetUp() override {
     StoreFixture::SetUp();
+    if (IsSkipped()) return;
     for (const char* id : {"A", "B", "C"}) AddAccount(id);
     Execute("INSERT INTO friends(player_id, friend_id, created_at) VALUES ('A', 'B', 0)");
   }

@@ -13,6 +13,7 @@ class ApiRouterTest : public BackendFixture {
  protected:
   void SetUp() override {
     BackendFixture::SetUp();
+    if (IsSkipped()) return;
     router_ = std::make_unique<http::ApiRouter>(http::ApiRouter::Options{
         std::chrono::minutes(10), 1000, [this](const std::string& line) { access_.push_back(line); }});
     http::AddBackendRoutes(*router_, *core_);

@@ -82,6 +82,7 @@ class ServedClientTest : public HttpClientTest {
  protected:
   void SetUp() override {
     HttpClientTest::SetUp();
+    if (IsSkipped()) return;
     http::BackendHttpOptions options;
     options.port = 0;
     options.log = [](const std::string&) {};
@@ -93,7 +94,7 @@ class ServedClientTest : public HttpClientTest {
   }
   void TearDown() override {
     client_.reset();
-    server_->Stop();
+    if (server_) server_->Stop();
   }
 
   std::unique_ptr<http::BackendHttpServer> server_;

@@ -14,6 +14,7 @@ class PushRoute : public BackendFixture {
  protected:
   void SetUp() override {
     BackendFixture::SetUp();
+    if (IsSkipped()) return;
     router_ = std::make_unique<http::ApiRouter>(http::ApiRouter::Options{std::chrono::minutes(10), 1000, {}});
     http::AddBackendRoutes(*router_, *core_);
     alice_ = NewPlayer("alice-device", &alice_id_);

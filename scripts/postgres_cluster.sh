@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# A throwaway PostgreSQL cluster for the store's tests, from Debian's postgresql package.
+#   scripts/postgres_cluster.sh start DIR PORT   creates (if needed) and starts it, then
+#                                                prints its connection string
+#   scripts/postgres_cluster.sh stop DIR         stops it (the folder stays; remove it)
+# It listens on the loopback address only and trusts local connections: for tests, never
+# for player data. Writes are not flushed to disk (tests need no power-cut safety);
+# DUSTUP_PG_FSYNC=on flushes them, for benchmark figures comparable with a real server.
+set -euo pipefail
+
+usage() {
+  echo "usage: $0 start DIR PORT | stop DIR" >&2
+  exit 2
+}
+
+[ $# -ge 2 ] || usage
+action=$1
+dir=$2
+
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
+if [ -z "$bin" ] || [ ! -x "$bin/initdb" ]; then
+  echo "postgres_cluster: no PostgreSQL server found; install the postgresql package" >&2
+  exit 1
+fi
+
+# initdb and the server refuse to run as root: then they run as the postgres user.
+as_owner=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_owner=(runuser -u postgres --)
+fi
+
+case "$action" in
+  start)
+    [ $# -eq 3 ] || usage
+    port=$3
+    mkdir -p "$dir"
+    dir=$(cd "$dir" && pwd)
+    if [ "$(id -u)" -eq 0 ]; then
+      chown postgres: "$dir"
+      if ! runuser -u postgres -- test -w "$dir"; then
+        echo "postgres_cluster: the postgres user cannot reach $dir (a parent folder is closed to it)" >&2
+        exit 1
+      fi
+    fi
+    if [ ! -f "$dir/PG_VERSION" ]; then
+      "${as_owner[@]}" "$bin/initdb" -D "$dir" -U dustup -A trust -E UTF8 --no-locale \
+        >"$dir.initdb.log" 2>&1 || {
+        echo "postgres_cluster: initdb failed:" >&2
+        cat "$dir.initdb.log" >&2
+        exit 1
+      }
+    fi
+    # -w waits until the server accepts connections, at most -t seconds.
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir" -w -t 30 -l "$dir/server.log" \
+      -o "-p $port -c listen_addresses=127.0.0.1 -k $dir -c fsync=${DUSTUP_PG_FSYNC:-off}" start >/dev/null || {
+      echo "postgres_cluster: the server did not start:" >&2
+      tail -n 20 "$dir/server.log" >&2 || true
+      exit 1
+    }
+    echo "postgresql://dustup@127.0.0.1:$port/postgres"
+    ;;
+  stop)
+    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir" -w -t 30 -m fast stop >/dev/null
+    ;;
+  *)
+    usage
+    ;;
+esac
