@@ -78,6 +78,33 @@ Board& SharedBoard(int players, int spread = kTiedSpread) {
   return found->second;
 }
 
+// The logins again on PostgreSQL, in the database DUSTUP_BENCH_POSTGRES names (a URL;
+// scripts/postgres_cluster.sh start prints one). Devices get a prefix of their own per
+// run, so a database kept from an earlier run does not turn new devices into old ones.
+void BM_LoginPostgres(benchmark::State& state, bool returning) {
+  const char* url = std::getenv("DUSTUP_BENCH_POSTGRES");
+  if (url == nullptr || *url == '\0') {
+    state.SkipWithError("set DUSTUP_BENCH_POSTGRES to a PostgreSQL URL");
+    return;
+  }
+  auto core = OpenCore(url);
+  if (!core) {
+    state.SkipWithError("the PostgreSQL store cannot be opened");
+    return;
+  }
+  const std::string prefix = "device-" + std::to_string(std::random_device()()) + "-";
+  if (returning) {
+    for (int i = 0; i < 1000; ++i) core->LoginWithDevice({prefix + std::to_string(i), true});
+  }
+  int device = 0;
+  for (auto _ : state) {
+    const int id = returning ? device++ % 1000 : device++;
+    auto login = core->LoginWithDevice({prefix + std::to_string(id), true});
+    benchmark::DoNotOptimize(login);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_LoginNewDevice(benchmark::State& state, bool on_file) {
   std::filesystem::path dir = on_file ? MakeTempDir() : std::filesystem::path();
   auto core = OpenCore(on_file ? (dir / "bench.sqlite3").string() : ":memory:");
@@ -165,6 +192,8 @@ BENCHMARK_CAPTURE(BM_LoginNewDevice, memory, false);
 BENCHMARK_CAPTURE(BM_LoginNewDevice, file, true);
 BENCHMARK_CAPTURE(BM_LoginReturningDevice, memory, false);
 BENCHMARK_CAPTURE(BM_LoginReturningDevice, file, true);
+BENCHMARK_CAPTURE(BM_LoginPostgres, new_device, false);
+BENCHMARK_CAPTURE(BM_LoginPostgres, returning_device, true);
 BENCHMARK(BM_StatisticWrite)->Arg(100000);
 BENCHMARK(BM_StatisticWriteOnFile);
 BENCHMARK(BM_LeaderboardAroundPlayer)
