@@ -7,6 +7,7 @@
 
 #include "app/dustup/command_line.h"
 #include "tests/app/dustup-server/child_process.h"
+#include "tests/services/backend/postgres_schema.h"
 
 namespace dustup::testing {
 namespace {
@@ -25,14 +26,13 @@ int NumberAfter(const std::string& text, const std::string& label) {
   return std::stoi(match.str());
 }
 
-// Four bot phones of new players against a real server: each plays the tutorial, then
-// random Newbie matches until the bound, and the run's report must agree with what the
-// server keeps of them.
-TEST(BotsCommand, FourBotsPlayMatchesWithWinnersAndPrizesAgainstAServer) {
-  ScratchDir dir("dustup-bots");
+// Four bot phones of new players against a real server on the store `db`: each plays the
+// tutorial, then random Newbie matches until the bound, and the run's report must agree
+// with what the server keeps of them.
+void FourBotsPlayAgainst(const ScratchDir& dir, const std::string& db, const std::vector<std::string>& server_options) {
   const int port = FreeLoopbackPort();
   ASSERT_GT(port, 0);
-  ServerProcess server(dir.path, (dir.path / "backend.sqlite3").string(), port);
+  ServerProcess server(dir.path, db, port, server_options);
   ASSERT_TRUE(server.Ready()) << server.child->Output();
   Child bots({(BinaryDir() / "app" / "dustup").string(), "bots", "--count", "4", "--server", server.Address(),
               "--seconds", "30", "--grace", "90", "--seed", "5", "--progress", "2"},
@@ -76,6 +76,24 @@ TEST(BotsCommand, FourBotsPlayMatchesWithWinnersAndPrizesAgainstAServer) {
 
   server.child->Stop();
   EXPECT_EQ(server.child->WaitUntil(Clock::now() + std::chrono::seconds(10)), std::optional<int>(0));
+}
+
+TEST(BotsCommand, FourBotsPlayMatchesWithWinnersAndPrizesAgainstAServer) {
+  ScratchDir dir("dustup-bots");
+  FourBotsPlayAgainst(dir, (dir.path / "backend.sqlite3").string(), {});
+}
+
+// The same matches through a relay of two ENet hosts sharing the port, on a store in
+// PostgreSQL.
+TEST(BotsCommand, PlayAgainstAServerOfTwoRelayHostsOnPostgres) {
+  const std::string server = services::backend::testing::PostgresServer();
+  if (server.empty()) {
+    GTEST_SKIP() << "set DUSTUP_TEST_POSTGRES to a PostgreSQL URL (scripts/postgres_cluster.sh start prints one)";
+  }
+  services::backend::testing::PostgresSchema schema(server);
+  ASSERT_TRUE(schema.error().empty()) << schema.error();
+  ScratchDir dir("dustup-bots-pg");
+  FourBotsPlayAgainst(dir, schema.url(), {"--relay-workers", "2"});
 }
 
 TEST(BotsCommand, AServerThatIsNotThereIsSaidAtOnce) {
