@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh "$@"
 dir=build
-[ "${1:-}" = "--sanitize" ] && dir=build-sanitize
+if [ "${1:-}" = "--sanitize" ]; then
+  dir=build-sanitize
+  export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+fi
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir "$dir" --output-on-failure -j "$jobs"
