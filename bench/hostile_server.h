@@ -1,10 +1,8 @@
 #pragma once
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +17,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <memory>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/fault_process.h"
 
 // A real dustup-server process for the hostile-client figures: its own store in a fresh
 // folder, its output in a file (the log lines are counted), and its memory read from the
@@ -105,9 +104,9 @@ class ServerProcess {
 
   bool ready() const { return ready_; }
   std::uint16_t port() const { return static_cast<std::uint16_t>(port_); }
-  pid_t pid() const { return pid_; }
-  double ResidentMebibytes() const { return StatusMebibytes(pid_, "VmRSS"); }
-  double PeakResidentMebibytes() const { return StatusMebibytes(pid_, "VmHWM"); }
+  pid_t pid() const { return process_ ? process_->pid() : -1; }
+  double ResidentMebibytes() const { return StatusMebibytes(pid(), "VmRSS"); }
+  double PeakResidentMebibytes() const { return StatusMebibytes(pid(), "VmHWM"); }
 
   std::string Output() const {
     std::ifstream in(output_);
@@ -121,43 +120,26 @@ class ServerProcess {
   }
 
   void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    if (!process_) return;
+    process_->Stop();
+    if (!process_->WaitUntil(Clock::now() + std::chrono::seconds(5))) process_->KillHard();
+    process_.reset();
   }
 
  private:
   void Spawn() {
-    const std::vector<std::string> argv{(fs::path(DUSTUP_BINARY_DIR) / "app" / "dustup-server").string(),
-                                        "--port", std::to_string(port_), "--db",
-                                        (dir_ / "store.sqlite3").string()};
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    if (pid_ <= 0) return;
+    process_ = std::make_unique<testing::FaultProcess>(
+        std::vector<std::string>{(fs::path(DUSTUP_BINARY_DIR) / "app" / "dustup-server").string(), "--port",
+                                 std::to_string(port_), "--db", (dir_ / "store.sqlite3").string()},
+        output_);
+    if (!process_->started()) return;
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < deadline) {
       if (Output().find("relay listening") != std::string::npos) {
         ready_ = true;
         return;
       }
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
+      if (process_->WaitUntil(Clock::now())) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     Stop();
@@ -167,7 +149,7 @@ class ServerProcess {
   fs::path dir_;
   fs::path output_;
   int port_ = 0;
-  pid_t pid_ = -1;
+  std::unique_ptr<testing::FaultProcess> process_;
   bool ready_ = false;
 };
 

@@ -17,9 +17,9 @@
 
 extern char** environ;
 
-// A child process a fault test may kill at any moment with any signal: its output goes
+// A child process a test may stop or kill at any moment with any signal: its output goes
 // to a file the test reads while it runs, so it can wait for a phase of the match and
-// strike exactly there.
+// strike exactly there. The one way tests and benchmarks start the built executables.
 namespace dustup::testing {
 
 class FaultProcess {
@@ -45,7 +45,10 @@ class FaultProcess {
   FaultProcess& operator=(const FaultProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
+  // Asks the process to end (SIGTERM), as an operator's stop would.
+  void Stop() { Kill(SIGTERM); }
   // Sends `signal` unless the process has already been reaped.
   void Kill(int signal) {
     if (pid_ > 0 && !exit_) kill(pid_, signal);

@@ -1,12 +1,8 @@
 #pragma once
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,8 +19,7 @@
 
 #include "platform/backend_client/http_backend_client.h"
 #include "platform/engine/inbox.h"
-
-extern char** environ;
+#include "tests/support/fault_process.h"
 
 // Running the built executables from a test: a child process with its output in a file,
 // a port nothing holds, and a player's record read back through the server's HTTP API
@@ -56,64 +51,7 @@ inline int FreeLoopbackPort() {
   return 0;
 }
 
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, const fs::path& output) : output_(output) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool started() const { return pid_ > 0; }
-
-  // The exit code, when the process ends before `deadline`.
-  std::optional<int> WaitUntil(Clock::time_point deadline) {
-    while (Clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return std::nullopt;
-  }
-  void Stop() {
-    if (pid_ > 0 && !exited_) kill(pid_, SIGTERM);
-  }
-  std::string Output() const {
-    std::ifstream in(output_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  bool OutputHas(const std::string& text, Clock::time_point deadline) const {
-    while (Clock::now() < deadline) {
-      if (Output().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
- private:
-  fs::path output_;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-};
+using Child = FaultProcess;
 
 inline fs::path BinaryDir() { return DUSTUP_BINARY_DIR; }
 
