@@ -192,7 +192,6 @@ class NetworkGameManager : public SingleInstance<NetworkGameManager>, public pla
   void ShowPrize(int amount, const std::string& currency, const Object& silverIcon,
                  const Object& goldIcon, const Label& label);
   void PayMatchPrize(const Object& silverIcon, const Object& goldIcon, const Label& label);
-  void PayCustomRoomPrize(const Object& silverIcon, const Object& goldIcon, const Label& label);
   engine::GameObject* CreateAvatar(const std::string& gender, const Object& place);
   bool CountDownFinished() const;
   void WriteRoundCounters();

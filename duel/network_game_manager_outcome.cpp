@@ -8,7 +8,6 @@
 #include "duel/training_manager.h"
 #include "duel_net/participants_data.h"
 #include "matchmaking/match_making_manager.h"
-#include "matchmaking/room_property_values.h"
 #include "platform/engine/world.h"
 #include "platform/realtime/realtime_client.h"
 
@@ -75,33 +74,10 @@ void NetworkGameManager::ShowPrize(int amount, const std::string& currency, cons
 }
 
 void NetworkGameManager::PayMatchPrize(const Object& silverIcon, const Object& goldIcon, const Label& label) {
-  const MatchMakingManager* mm = MatchMakingManager::instance();
+  MatchMakingManager* mm = MatchMakingManager::instance();
   if (!mm) return;
-  switch (mm->CurrentMatchMode) {
-    case Mode::Rockey: ShowPrize(mm->RockeyRewared, mm->RockeyRewardCurrency, silverIcon, goldIcon, label); break;
-    case Mode::Pro: ShowPrize(mm->ProRewared, mm->ProRewardCurrency, silverIcon, goldIcon, label); break;
-    case Mode::Newbie: ShowPrize(mm->NewbieReward, mm->NewbieRewardCurrency, silverIcon, goldIcon, label); break;
-    case Mode::None: ShowPrize(mm->FriendlyReward, mm->FriendlyRewardCurrecy, silverIcon, goldIcon, label); break;
-    case Mode::CustomRoom: PayCustomRoomPrize(silverIcon, goldIcon, label); break;
-  }
-}
-
-void NetworkGameManager::PayCustomRoomPrize(const Object& silverIcon, const Object& goldIcon, const Label& label) {
-  int amount = 0;
-  bool silver = true;
-  const platform::RealtimeClient* realtime = world().Service<platform::RealtimeClient>();
-  if (realtime && realtime->InRoom()) {
-    const auto& props = realtime->RoomCustomProperties();
-    // A room made by a broken client pays nothing rather than stopping the duel, and
-    // in the same currency the joiner's fee was read in.
-    const auto currency = room_values::ReadSilver(props);
-    if (currency.malformed) world().log().Log(room_values::RefusedLine("s", props));
-    silver = currency.value;
-    const auto reward = room_values::ReadNumber(props, "r", room_values::kAmount, 0);
-    if (reward.malformed) world().log().Log(room_values::RefusedLine("r", props));
-    amount = reward.value;
-  }
-  ShowPrize(amount, silver ? "ch" : "gd", silverIcon, goldIcon, label);
+  const MatchMakingManager::Prize prize = mm->CurrentMatchPrize();
+  ShowPrize(prize.amount, prize.currency, silverIcon, goldIcon, label);
 }
 
 void NetworkGameManager::YouWonMatchCallback() {

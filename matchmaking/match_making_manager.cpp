@@ -11,6 +11,7 @@
 #include "duel_net/participants_data.h"
 #include "matchmaking/custom_rooms_manager.h"
 #include "matchmaking/photon_manager.h"
+#include "matchmaking/room_property_values.h"
 #include "menu/scene_objects_holder.h"
 #include "menu/ui_manager.h"
 #include "platform/engine/animator.h"
@@ -229,6 +230,26 @@ void MatchMakingManager::UpdateRoundsText() {
   SetLabel(ProRoundsText, ProRounds);
   SetLabel(RookieRoundsText, RookieRounds);
   SetLabel(NewbieRoundsText, NewbieRounds);
+}
+
+MatchMakingManager::Prize MatchMakingManager::CurrentMatchPrize() {
+  switch (CurrentMatchMode) {
+    case MatchMode::Rockey: return {RockeyRewared, RockeyRewardCurrency};
+    case MatchMode::Pro: return {ProRewared, ProRewardCurrency};
+    case MatchMode::Newbie: return {NewbieReward, NewbieRewardCurrency};
+    case MatchMode::None: return {FriendlyReward, FriendlyRewardCurrecy};
+    case MatchMode::CustomRoom: break;
+  }
+  const platform::RealtimeClient* realtime = world().Service<platform::RealtimeClient>();
+  if (!realtime || !realtime->InRoom()) return {0, "ch"};
+  const auto& props = realtime->RoomCustomProperties();
+  // A room made by a broken client pays nothing rather than stopping the duel, and in the
+  // same currency the joiner's fee was read in.
+  const auto currency = room_values::ReadSilver(props);
+  if (currency.malformed) world().log().Log(room_values::RefusedLine("s", props));
+  const auto reward = room_values::ReadNumber(props, "r", room_values::kAmount, 0);
+  if (reward.malformed) world().log().Log(room_values::RefusedLine("r", props));
+  return {reward.value, currency.value ? "ch" : "gd"};
 }
 
 }  // namespace dustup

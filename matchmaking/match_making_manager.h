@@ -66,6 +66,15 @@ class MatchMakingManager : public SingleInstance<MatchMakingManager> {
   void RefreshMatchAttributes();
   void UpdateRoundsText();
 
+  struct Prize {
+    int amount = 0;
+    std::string currency;  // "ch" or "gd"; anything else pays nothing
+  };
+  // The winner's prize of the match being played: the title's reward of the mode, a
+  // friend challenge's friendly reward, or a custom room's own "r" and "s" (nothing when
+  // not in the room; a malformed value is logged and pays nothing).
+  Prize CurrentMatchPrize();
+
   std::string_view ClassName() const override { return "MatchMakingManager"; }
 
  protected:

@@ -10,7 +10,6 @@
 #include "matchmaking/custom_rooms_manager.h"
 #include "matchmaking/match_making_manager.h"
 #include "matchmaking/playfab_content_reciever.h"
-#include "matchmaking/room_property_values.h"
 #include "menu/ui_manager.h"
 #include "social/friends_manager.h"
 
@@ -501,42 +500,17 @@ bool PhotonManager::SettleOpponentGone() {
   world().log().Log("The opponent left before the duel: walk-over");
   opponentAttsArrived_ = false;
   // Paid while still in the room: the prize names the room the match was made in.
-  PayWalkOverPrize(*realtime);
+  PayWalkOverPrize();
   if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->CancelMatchMaking();
   ShowCancelButton(false);
   return true;
 }
 
-namespace {
-
-struct Prize {
-  int amount = 0;
-  std::string currency;  // "ch" or "gd"; anything else pays nothing
-};
-
-// The winner's prize of the search's mode, as the duel would pay it; a custom room's
-// comes from the room's own values.
-Prize PrizeOfTheMatch(const MatchMakingManager& mm, const platform::RealtimeClient& realtime, engine::World& world) {
-  switch (mm.CurrentMatchMode) {
-    case Mode::Rockey: return {mm.RockeyRewared, mm.RockeyRewardCurrency};
-    case Mode::Pro: return {mm.ProRewared, mm.ProRewardCurrency};
-    case Mode::Newbie: return {mm.NewbieReward, mm.NewbieRewardCurrency};
-    case Mode::None: return {mm.FriendlyReward, mm.FriendlyRewardCurrecy};
-    case Mode::CustomRoom: break;
-  }
-  const auto& props = realtime.RoomCustomProperties();
-  const auto reward = room_values::ReadNumber(props, "r", room_values::kAmount, 0);
-  if (reward.malformed) world.log().Log(room_values::RefusedLine("r", props));
-  return {reward.value, room_values::ReadSilver(props).value ? "ch" : "gd"};
-}
-
-}  // namespace
-
-void PhotonManager::PayWalkOverPrize(const platform::RealtimeClient& realtime) {
-  const MatchMakingManager* mm = MatchMakingManager::instance();
+void PhotonManager::PayWalkOverPrize() {
+  MatchMakingManager* mm = MatchMakingManager::instance();
   PlayFabManager* backend = PlayFabManager::instance();
   if (!mm || !backend) return;
-  const Prize prize = PrizeOfTheMatch(*mm, realtime, world());
+  const MatchMakingManager::Prize prize = mm->CurrentMatchPrize();
   if (prize.amount <= 0) return;
   if (prize.currency == "ch") backend->AddCurrency(prize.amount, ShopData::CurrencyType::Cash, true, false);
   if (prize.currency == "gd") backend->AddCurrency(prize.amount, ShopData::CurrencyType::Gold, true, false);

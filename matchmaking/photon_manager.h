@@ -106,7 +106,7 @@ class PhotonManager : public SingleInstance<PhotonManager>, public platform::Rea
   static CustomChallengeElement* ChallengePopup();
   bool ScanChallengeRoom(const platform::RoomInfo& room);
   void OpponentLeftBeforeTheDuel();
-  void PayWalkOverPrize(const platform::RealtimeClient& realtime);
+  void PayWalkOverPrize();
   bool opponentAttsArrived_ = false;
   bool sceneLoadAsked_ = false;
   bool duelBegun_ = false;  // the room's game scene loaded since it was joined
