@@ -198,6 +198,8 @@ const std::string& PgConnection::PreparedName(std::string_view sql,
   std::string name(1, 's');
   name += std::to_string(prepared_.size());
   connection_->prepare(name, SqlDialect::ToPostgres(sql, kinds));
+  // libpqxx prepares it on the server at its first use, in a round trip of its own.
+  round_trips_.fetch_add(1, std::memory_order_relaxed);
   return prepared_.emplace(std::move(key), std::move(name)).first->second;
 }
 
