@@ -146,7 +146,10 @@ std::optional<std::string> Accounts::Register(const std::string& device_id, bool
   if (!create) return std::nullopt;
   Store::Transaction transaction(store_, Store::Mode::Write);
   std::optional<std::string> bound;
-  {
+  std::string player_id;
+  if (store_.OnPostgres()) {
+    bound = CreateAccountInOneStatement(device_id, now, &player_id);
+  } else {
     Statement device =
         store_.Query("SELECT player_id FROM devices WHERE device_id = ?", device_id);
     if (device.Step()) bound = device.Text(0);
@@ -157,7 +160,7 @@ std::optional<std::string> Accounts::Register(const std::string& device_id, bool
     transaction.Commit();
     return bound;
   }
-  std::string player_id = CreateAccount(device_id, now);
+  if (player_id.empty()) player_id = CreateAccount(device_id, now);
   transaction.Commit();
   *created = true;
   return player_id;
@@ -252,6 +255,38 @@ std::string Accounts::CreateAccount(const std::string& device_id, TimePoint now)
       "SELECT ?, code, initial_deposit, 'InitialDeposit', '', ?, initial_deposit FROM currencies",
       player_id, ToUnixMillis(now));
   return player_id;
+}
+
+// The same rows as CreateAccount, after the same look for the device, in one round trip
+// to PostgreSQL rather than six: a registration's cost there is its round trips. Returns
+// the device's player when it was already bound; otherwise sets *created.
+std::optional<std::string> Accounts::CreateAccountInOneStatement(const std::string& device_id,
+                                                                 TimePoint now,
+                                                                 std::string* created) {
+  static constexpr const char* kRegister =
+      "WITH existing AS (SELECT player_id FROM devices WHERE device_id = ?1), "
+      "account AS (INSERT INTO accounts(player_id, created_at, last_login_at) "
+      "  SELECT ?2, ?3, ?3 WHERE NOT EXISTS (SELECT 1 FROM existing) "
+      "  ON CONFLICT DO NOTHING RETURNING player_id), "
+      "device AS (INSERT INTO devices(device_id, player_id) SELECT ?1, player_id FROM account "
+      "  RETURNING player_id), "
+      "wallet AS (INSERT INTO wallets(player_id, currency, balance) "
+      "  SELECT d.player_id, c.code, c.initial_deposit FROM device d, currencies c), "
+      "ledger AS (INSERT INTO wallet_ledger(player_id, currency, amount, reason, reference, at, "
+      "  balance_after) SELECT d.player_id, c.code, c.initial_deposit, 'InitialDeposit', '', ?3, "
+      "  c.initial_deposit FROM device d, currencies c) "
+      "SELECT (SELECT player_id FROM existing), (SELECT COUNT(*) FROM device)";
+  for (;;) {
+    const std::string player_id = NewPlayerId(now);
+    Statement row = store_.Query(kRegister, device_id, player_id, ToUnixMillis(now));
+    if (!row.Step()) throw StoreError("the registration returned no row");
+    if (!row.IsNull(0)) return row.Text(0);
+    if (row.Int(1) == 1) {
+      *created = player_id;
+      return std::nullopt;
+    }
+    // The id drawn was taken: nothing was inserted, draw another.
+  }
 }
 
 Result<std::string> Accounts::Authenticate(std::string_view ticket, TimePoint now) {

@@ -68,6 +68,8 @@ class Accounts {
 
  private:
   std::string CreateAccount(const std::string& device_id, TimePoint now);
+  std::optional<std::string> CreateAccountInOneStatement(const std::string& device_id,
+                                                         TimePoint now, std::string* created);
   std::optional<std::string> PlayerOfDevice(const std::string& device_id, bool* banned);
   std::optional<std::string> Register(const std::string& device_id, bool create, TimePoint now,
                                       bool* created);
