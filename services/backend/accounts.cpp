@@ -179,7 +179,10 @@ Result<LoginResult> Accounts::LoginWithDevice(const LoginRequest& request, TimeP
     // round trip, made at most once a second as for tickets.
     banned = BannedNow(*player, now, !store_.OnPostgres());
   } else {
-    player = PlayerOfDevice(request.device_id, &banned);
+    // On PostgreSQL a login that may register goes straight to the write, whose one
+    // statement looks for the device first: a round trip fewer for a new device.
+    const bool straight_to_write = request.create_account && store_.OnPostgres();
+    if (!straight_to_write) player = PlayerOfDevice(request.device_id, &banned);
     if (!player) {
       player = Register(request.device_id, request.create_account, now, &result.newly_created);
       // A device that raced another first login of itself may have found a banned account.

@@ -9,11 +9,13 @@ namespace {
 
 constexpr std::size_t kMaxReaders = 8;
 
-// Every process on the store takes this lock for each batch of writes; the key names
-// the database and schema, so stores side by side in one cluster do not wait for each
-// other.
-constexpr const char* kWriteLock =
-    "SELECT pg_advisory_xact_lock(7319, hashtext(current_database() || '/' || current_schema()))";
+// A batch opens in one round trip. Every process on the store takes this lock for each
+// batch of writes; the key names the database and schema, so stores side by side in one
+// cluster do not wait for each other.
+constexpr const char* kBeginBatch =
+    "BEGIN; "
+    "SELECT pg_advisory_xact_lock(7319, hashtext(current_database() || '/' || current_schema())); "
+    "SAVEPOINT member";
 
 template <typename Action>
 auto Guarded(Action&& action) -> decltype(action()) {
@@ -116,14 +118,13 @@ void PgConnection::EndRead() noexcept {
 }
 
 void PgConnection::BeginBatch() {
-  static const std::string begin = std::string("BEGIN; ") + kWriteLock + "; SAVEPOINT member";
   Guarded([&] {
     if (!connection_ || !connection_->is_open()) Connect();
     try {
-      Send(begin);
+      Send(kBeginBatch);
     } catch (const pqxx::broken_connection&) {
       Connect();
-      Send(begin);
+      Send(kBeginBatch);
     }
     Started();
     return 0;
