@@ -194,11 +194,25 @@ struct Served {
   std::unique_ptr<backend::http::BackendHttpServer> server;
 };
 
+// The stores every benchmark of a kind shares, closed by main before the program exits:
+// libpqxx's own statics are gone by the time function-local ones would be destroyed.
+struct Shared {
+  std::mutex mutex;
+  std::unique_ptr<Served> served[2];
+  std::unique_ptr<struct Embedded> embedded[2];
+};
+
+Shared& TheShared() {
+  static Shared* shared = new Shared;
+  return *shared;
+}
+
 Served& TheServer(bool postgres) {
-  static Served on_file(false);
-  if (!postgres) return on_file;
-  static Served on_postgres(true);
-  return on_postgres;
+  Shared& shared = TheShared();
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  auto& slot = shared.served[postgres ? 1 : 0];
+  if (!slot) slot = std::make_unique<Served>(postgres);
+  return *slot;
 }
 
 struct Embedded {
@@ -213,12 +227,17 @@ struct Embedded {
 };
 
 backend::BackendCore* TheEmbeddedCore(bool postgres) {
-  static std::mutex setup;
-  static std::unique_ptr<Embedded> stores[2];
-  std::lock_guard<std::mutex> lock(setup);
-  auto& slot = stores[postgres ? 1 : 0];
+  Shared& shared = TheShared();
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  auto& slot = shared.embedded[postgres ? 1 : 0];
   if (!slot) slot = std::make_unique<Embedded>(postgres);
   return slot->core.get();
+}
+
+void CloseSharedStores() {
+  Shared& shared = TheShared();
+  for (auto& served : shared.served) served.reset();
+  for (auto& embedded : shared.embedded) embedded.reset();
 }
 
 void BM_LoginEmbedded(benchmark::State& state) {
@@ -388,3 +407,12 @@ BENCHMARK(BM_LoginOverHttp)
 BENCHMARK_CAPTURE(BM_AroundPlayerOnAMillion, tied, "Tied")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_AroundPlayerOnAMillion, distinct, "Distinct")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_AroundPlayerOnAMillion, skewed, "Skewed")->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  CloseSharedStores();
+  return 0;
+}
