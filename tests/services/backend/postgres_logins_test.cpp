@@ -67,6 +67,31 @@ TEST_F(PostgresLoginTest, ADeviceThisServerHasSeenLogsInWithoutAskingTheStore) {
   auto player = accounts.Authenticate(again->session_ticket, clock_->Now());
   ASSERT_TRUE(player.ok());
   EXPECT_EQ(player.value(), created->player_id);
+
+  // Its last-login time goes to the store later, with the others of that second.
+  clock_->Advance(std::chrono::seconds(5));
+  ASSERT_TRUE(accounts.LoginWithDevice({"device-a", false}, clock_->Now()).ok());
+  accounts.FlushLogins();
+  Store::Transaction reading(store, Store::Mode::SingleRead);
+  Statement last =
+      store.Query("SELECT last_login_at FROM accounts WHERE player_id = ?", created->player_id);
+  ASSERT_TRUE(last.Step());
+  EXPECT_EQ(last.Int(0), ToUnixMillis(clock_->Now()));
+}
+
+// A registration on its own: the batch's opening (with its savepoint), the one statement
+// that looks for the device and makes the account, and the COMMIT.
+TEST_F(PostgresLoginTest, ARegistrationTakesThreeRoundTrips) {
+  Store store(schema_->url());
+  Schema::Migrate(store);
+  Accounts accounts(store, std::chrono::hours(1));
+  accounts.Start(std::string(40, 's'), clock_->Now());
+  ASSERT_TRUE(accounts.LoginWithDevice({"device-a", true}, clock_->Now()).ok());
+  const std::uint64_t before = store.RoundTrips();
+  auto created = accounts.LoginWithDevice({"device-b", true}, clock_->Now());
+  ASSERT_TRUE(created.ok());
+  EXPECT_TRUE(created->newly_created);
+  EXPECT_EQ(store.RoundTrips() - before, 3u);
 }
 
 TEST_F(PostgresLoginTest, TwoServersRacingFirstLoginsOfTheSameDevicesMakeOneAccountEach) {
