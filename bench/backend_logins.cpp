@@ -2,10 +2,13 @@
 // logins of existing accounts on the core in this process (the embedded default) and
 // over HTTP with several kept-alive client connections, registrations over HTTP, and
 // the around-player query on a million players for tied, distinct and skewed boards.
+// Logins and registrations run on a SQLite file (store:0) and, when DUSTUP_BENCH_POSTGRES
+// names a database, on PostgreSQL (store:1), each in a schema of its own dropped after.
 //
 // Everything measured runs on one core (DUSTUP_BENCH_SERVER_CPU, default 0): the server's
 // threads and the embedded callers, however many; the HTTP clients run on the others, so
-// every figure is per core of the server.
+// every figure is per core of the server. Start the PostgreSQL cluster on that core too
+// (taskset -c 0) for figures per core of server and database together.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -23,10 +26,12 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "services/backend/backend_core.h"
 #include "services/backend/http/backend_http_server.h"
+#include "services/backend/store.h"
 
 namespace {
 
@@ -55,9 +60,9 @@ std::string Numbered(const char* prefix, std::int64_t n) {
   return text;
 }
 
-std::unique_ptr<backend::BackendCore> OpenCore(const std::filesystem::path& file) {
+std::unique_ptr<backend::BackendCore> OpenCore(const std::string& setting) {
   backend::BackendOptions options;
-  options.database_path = file.string();
+  options.database_path = setting;
   options.log = [](const std::string&) {};
   auto core = backend::BackendCore::Open(options);
   if (!core.ok()) return nullptr;
@@ -66,6 +71,51 @@ std::unique_ptr<backend::BackendCore> OpenCore(const std::filesystem::path& file
       {"Code": "GD", "DisplayName": "Gold", "InitialDeposit": 20}]})"));
   if (!content.ok() || !core.value()->ApplyContent(content.value()).ok()) return nullptr;
   return std::move(core).value();
+}
+
+std::string PostgresServer() {
+  const char* url = std::getenv("DUSTUP_BENCH_POSTGRES");
+  return url == nullptr ? std::string() : std::string(url);
+}
+
+bool RunOnServer(const std::string& server, const std::string& sql) {
+  try {
+    backend::Store store(server);
+    backend::Store::Transaction transaction(store, backend::Store::Mode::Write);
+    store.Execute(sql);
+    transaction.Commit();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Where one benchmark's store lives: a file in a folder of its own, or a schema of its own
+// in DUSTUP_BENCH_POSTGRES's database. Empty setting: not available in this run.
+struct BenchStore {
+  explicit BenchStore(bool postgres) {
+    if (!postgres) {
+      setting = (dir.path / "backend.sqlite3").string();
+      return;
+    }
+    const std::string server = PostgresServer();
+    if (server.empty()) return;
+    schema = Numbered("dustup_bench_", static_cast<std::int64_t>(std::random_device()()));
+    if (!RunOnServer(server, "CREATE SCHEMA " + schema)) return;
+    setting = server + (server.find('?') == std::string::npos ? "?" : "&") +
+              "options=-csearch_path%3D" + schema;
+  }
+  ~BenchStore() {
+    if (!schema.empty()) RunOnServer(PostgresServer(), "DROP SCHEMA IF EXISTS " + schema + " CASCADE");
+  }
+  TempDir dir;
+  std::string schema;
+  std::string setting;
+};
+
+const char* SkipReason(bool postgres) {
+  return postgres ? "set DUSTUP_BENCH_POSTGRES to a PostgreSQL URL (or it could not be reached)"
+                  : "store not opened";
 }
 
 // Threads made while this is in force inherit its one core.
@@ -101,15 +151,28 @@ void BM_BareFlush(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// One store and one HTTP server for every HTTP benchmark, on the server core.
+// The existing accounts, registered by a few callers at once so PostgreSQL's batches
+// make it quick.
+void RegisterExisting(backend::BackendCore& core) {
+  std::vector<std::thread> fillers;
+  for (int t = 0; t < 8; ++t) {
+    fillers.emplace_back([&core, t] {
+      for (int i = t; i < kExistingAccounts; i += 8) {
+        core.LoginWithDevice({"existing-" + std::to_string(i), true});
+      }
+    });
+  }
+  for (auto& filler : fillers) filler.join();
+}
+
+// One store and one HTTP server for every HTTP benchmark on that store, on the server core.
 struct Served {
-  Served() {
+  explicit Served(bool postgres) : store(postgres) {
+    if (store.setting.empty()) return;
     PinnedToServerCore pinned;
-    core = OpenCore(dir.path / "backend.sqlite3");
+    core = OpenCore(store.setting);
     if (!core) return;
-    for (int i = 0; i < kExistingAccounts; ++i) {
-      core->LoginWithDevice({"existing-" + std::to_string(i), true});
-    }
+    RegisterExisting(*core);
     backend::http::BackendHttpOptions options;
     options.port = 0;
     options.threads = 64;
@@ -122,31 +185,65 @@ struct Served {
     }
     server->Start(*core);
   }
-  TempDir dir;
+  ~Served() {
+    server.reset();
+    core.reset();
+  }
+  BenchStore store;
   std::unique_ptr<backend::BackendCore> core;
   std::unique_ptr<backend::http::BackendHttpServer> server;
 };
 
-Served& TheServer() {
-  static Served served;
-  return served;
+// The stores every benchmark of a kind shares, closed by main before the program exits:
+// libpqxx's own statics are gone by the time function-local ones would be destroyed.
+struct Shared {
+  std::mutex mutex;
+  std::unique_ptr<Served> served[2];
+  std::unique_ptr<struct Embedded> embedded[2];
+};
+
+Shared& TheShared() {
+  static Shared* shared = new Shared;
+  return *shared;
+}
+
+Served& TheServer(bool postgres) {
+  Shared& shared = TheShared();
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  auto& slot = shared.served[postgres ? 1 : 0];
+  if (!slot) slot = std::make_unique<Served>(postgres);
+  return *slot;
+}
+
+struct Embedded {
+  explicit Embedded(bool postgres) : store(postgres) {
+    if (store.setting.empty()) return;
+    core = OpenCore(store.setting);
+    if (core) RegisterExisting(*core);
+  }
+  ~Embedded() { core.reset(); }
+  BenchStore store;
+  std::unique_ptr<backend::BackendCore> core;
+};
+
+backend::BackendCore* TheEmbeddedCore(bool postgres) {
+  Shared& shared = TheShared();
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  auto& slot = shared.embedded[postgres ? 1 : 0];
+  if (!slot) slot = std::make_unique<Embedded>(postgres);
+  return slot->core.get();
+}
+
+void CloseSharedStores() {
+  Shared& shared = TheShared();
+  for (auto& served : shared.served) served.reset();
+  for (auto& embedded : shared.embedded) embedded.reset();
 }
 
 void BM_LoginEmbedded(benchmark::State& state) {
-  static std::mutex setup;
-  static std::unique_ptr<TempDir> dir;
-  static std::unique_ptr<backend::BackendCore> core;
-  {
-    std::lock_guard<std::mutex> lock(setup);
-    if (!core) {
-      dir = std::make_unique<TempDir>();
-      core = OpenCore(dir->path / "backend.sqlite3");
-      for (int i = 0; core && i < kExistingAccounts; ++i) {
-        core->LoginWithDevice({"existing-" + std::to_string(i), true});
-      }
-    }
-  }
-  if (!core) return state.SkipWithError("store not opened");
+  const bool postgres = state.range(0) != 0;
+  backend::BackendCore* core = TheEmbeddedCore(postgres);
+  if (core == nullptr) return state.SkipWithError(SkipReason(postgres));
   PinnedToServerCore pinned;
   std::int64_t n = state.thread_index() * 7919;
   std::int64_t failed = 0;
@@ -160,9 +257,10 @@ void BM_LoginEmbedded(benchmark::State& state) {
 }
 
 void BM_RegisterEmbedded(benchmark::State& state) {
-  TempDir dir;
-  auto core = OpenCore(dir.path / "backend.sqlite3");
-  if (!core) return state.SkipWithError("store not opened");
+  const bool postgres = state.range(0) != 0;
+  BenchStore store(postgres);
+  auto core = store.setting.empty() ? nullptr : OpenCore(store.setting);
+  if (!core) return state.SkipWithError(SkipReason(postgres));
   PinnedToServerCore pinned;
   std::int64_t n = 0;
   for (auto _ : state) {
@@ -170,12 +268,14 @@ void BM_RegisterEmbedded(benchmark::State& state) {
     benchmark::DoNotOptimize(login);
   }
   state.SetItemsProcessed(state.iterations());
+  core.reset();
 }
 
 // Each benchmark thread is one phone connection, kept alive.
 void BM_LoginOverHttp(benchmark::State& state) {
-  Served& served = TheServer();
-  if (!served.server) return state.SkipWithError("server not started");
+  const bool postgres = state.range(1) != 0;
+  Served& served = TheServer(postgres);
+  if (!served.server) return state.SkipWithError(SkipReason(postgres));
   const bool registrations = state.range(0) != 0;
   httplib::Client client("127.0.0.1", served.server->Port());
   client.set_keep_alive(true);
@@ -206,9 +306,9 @@ struct Million {
 
   Million() {
     std::filesystem::path file = dir.path / "backend.sqlite3";
-    if (!OpenCore(file)) return;
+    if (!OpenCore(file.string())) return;
     if (!Fill(file)) return;
-    core = OpenCore(file);
+    core = OpenCore(file.string());
     std::mt19937 random(3);
     std::uniform_int_distribution<int> player(0, kPlayers - 1);
     for (int i = 0; core && i < kAsking; ++i) {
@@ -295,9 +395,24 @@ void BM_AroundPlayerOnAMillion(benchmark::State& state, const char* board) {
 }  // namespace
 
 BENCHMARK(BM_BareFlush)->UseRealTime();
-BENCHMARK(BM_LoginEmbedded)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(BM_RegisterEmbedded)->UseRealTime();
-BENCHMARK(BM_LoginOverHttp)->ArgName("new")->Arg(0)->Arg(1)->Threads(8)->Threads(32)->Threads(64)->UseRealTime();
+BENCHMARK(BM_LoginEmbedded)->ArgName("store")->Arg(0)->Arg(1)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_RegisterEmbedded)->ArgName("store")->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_LoginOverHttp)
+    ->ArgNames({"new", "store"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Threads(8)
+    ->Threads(32)
+    ->Threads(64)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_AroundPlayerOnAMillion, tied, "Tied")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_AroundPlayerOnAMillion, distinct, "Distinct")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_AroundPlayerOnAMillion, skewed, "Skewed")->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  CloseSharedStores();
+  return 0;
+}

@@ -5,7 +5,9 @@
 #   scripts/postgres_cluster.sh stop DIR         stops it (the folder stays; remove it)
 # It listens on the loopback address only and trusts local connections: for tests, never
 # for player data. Writes are not flushed to disk (tests need no power-cut safety);
-# DUSTUP_PG_FSYNC=on flushes them, for benchmark figures comparable with a real server.
+# DUSTUP_PG_FSYNC=on flushes them, for benchmark figures comparable with a real server;
+# DUSTUP_PG_CPUS=6 (a taskset list) keeps the server and every backend it starts on
+# those cores, so a benchmark can put the database on the core of the server it measures.
 set -euo pipefail
 
 usage() {
@@ -27,6 +29,10 @@ fi
 as_owner=()
 if [ "$(id -u)" -eq 0 ]; then
   as_owner=(runuser -u postgres --)
+fi
+pinned=()
+if [ -n "${DUSTUP_PG_CPUS:-}" ]; then
+  pinned=(taskset -c "$DUSTUP_PG_CPUS")
 fi
 
 case "$action" in
@@ -51,7 +57,7 @@ case "$action" in
       }
     fi
     # -w waits until the server accepts connections, at most -t seconds.
-    "${as_owner[@]}" "$bin/pg_ctl" -D "$dir" -w -t 30 -l "$dir/server.log" \
+    "${pinned[@]}" "${as_owner[@]}" "$bin/pg_ctl" -D "$dir" -w -t 30 -l "$dir/server.log" \
       -o "-p $port -c listen_addresses=127.0.0.1 -k $dir -c fsync=${DUSTUP_PG_FSYNC:-off}" start >/dev/null || {
       echo "postgres_cluster: the server did not start:" >&2
       tail -n 20 "$dir/server.log" >&2 || true

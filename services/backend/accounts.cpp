@@ -28,6 +28,25 @@ std::string NewPlayerId(TimePoint now) {
 
 Error NotFound() { return MakeError(ErrorCode::AccountNotFound, "no such account"); }
 
+// Last-login times go to the store many players per statement (a round trip each on
+// PostgreSQL); the chunks are powers of two so few statement texts are ever prepared.
+constexpr std::size_t kMaxLoginsPerStatement = 256;
+
+std::size_t LoginChunk(std::size_t remaining) {
+  std::size_t chunk = kMaxLoginsPerStatement;
+  while (chunk > remaining) chunk /= 2;
+  return chunk;
+}
+
+std::string LoginUpdateSql(std::size_t rows) {
+  std::string sql =
+      "UPDATE accounts SET last_login_at = MAX(COALESCE(last_login_at, 0), v.column2) "
+      "FROM (VALUES ";
+  for (std::size_t i = 0; i < rows; ++i) sql += i == 0 ? "(?, ?)" : ", (?, ?)";
+  sql += ") AS v WHERE accounts.player_id = v.column1";
+  return sql;
+}
+
 std::optional<AccountInfo> ReadInfo(Statement& statement) {
   if (!statement.Step()) return std::nullopt;
   return AccountInfo{statement.Text(0), statement.Text(1), FromUnixMillis(statement.Int(2))};
@@ -71,16 +90,19 @@ void Accounts::LoadBans() {
 }
 
 // Another process (the admin tool) may ban through the same store: its bans carry a
-// new generation, looked for at most once a second.
-void Accounts::RefreshBans(TimePoint now) {
+// new generation, looked for at most once a second, or at every call when every_time.
+void Accounts::RefreshBans(TimePoint now, bool every_time) {
   const std::int64_t now_ms = ToUnixMillis(now);
-  std::int64_t due = next_ban_check_ms_.load();
-  if (now_ms < due || !next_ban_check_ms_.compare_exchange_strong(due, now_ms + kBanCheckMillis)) {
-    return;
+  if (!every_time) {
+    std::int64_t due = next_ban_check_ms_.load();
+    if (now_ms < due ||
+        !next_ban_check_ms_.compare_exchange_strong(due, now_ms + kBanCheckMillis)) {
+      return;
+    }
   }
   std::int64_t seen = 0;
   {
-    Store::Transaction transaction(store_, Store::Mode::Read);
+    Store::Transaction transaction(store_, Store::Mode::SingleRead);
     seen = BanGeneration();
   }
   {
@@ -90,20 +112,20 @@ void Accounts::RefreshBans(TimePoint now) {
   LoadBans();
 }
 
-bool Accounts::BannedNow(const std::string& player_id, TimePoint now) {
-  RefreshBans(now);
+bool Accounts::BannedNow(const std::string& player_id, TimePoint now, bool every_time) {
+  RefreshBans(now, every_time);
   std::shared_lock<std::shared_mutex> lock(bans_mutex_);
   return banned_.count(player_id) != 0;
 }
 
-// The login reads the account's ban with its device, so a ban from another process
-// holds for logins at once; when the set in memory disagrees, it is reloaded at the next
-// ticket check rather than patched here, where a ban made meanwhile could be undone.
+// A device not in this server's memory: its binding and its account's ban, in one
+// statement. When the set of bans in memory disagrees, it is reloaded at the next ticket
+// check rather than patched here, where a ban made meanwhile could be undone.
 std::optional<std::string> Accounts::PlayerOfDevice(const std::string& device_id,
                                                     bool* banned) {
   std::string player_id;
   {
-    Store::Transaction transaction(store_, Store::Mode::Read);
+    Store::Transaction transaction(store_, Store::Mode::SingleRead);
     Statement device = store_.Query(
         "SELECT d.player_id, a.banned FROM devices d JOIN accounts a ON a.player_id = d.player_id "
         "WHERE d.device_id = ?",
@@ -123,9 +145,22 @@ std::optional<std::string> Accounts::Register(const std::string& device_id, bool
                                               TimePoint now, bool* created) {
   if (!create) return std::nullopt;
   Store::Transaction transaction(store_, Store::Mode::Write);
-  Statement device = store_.Query("SELECT player_id FROM devices WHERE device_id = ?", device_id);
-  if (device.Step()) return device.Text(0);
-  std::string player_id = CreateAccount(device_id, now);
+  std::optional<std::string> bound;
+  std::string player_id;
+  if (store_.OnPostgres()) {
+    bound = CreateAccountInOneStatement(device_id, now, &player_id);
+  } else {
+    Statement device =
+        store_.Query("SELECT player_id FROM devices WHERE device_id = ?", device_id);
+    if (device.Step()) bound = device.Text(0);
+  }
+  if (bound) {
+    // The binding may be an earlier member's of this very batch: answered only once that
+    // batch is durable, as its own login is.
+    transaction.Commit();
+    return bound;
+  }
+  if (player_id.empty()) player_id = CreateAccount(device_id, now);
   transaction.Commit();
   *created = true;
   return player_id;
@@ -137,11 +172,24 @@ Result<LoginResult> Accounts::LoginWithDevice(const LoginRequest& request, TimeP
   }
   LoginResult result;
   bool banned = false;
-  std::optional<std::string> player = PlayerOfDevice(request.device_id, &banned);
-  if (!player) {
-    player = Register(request.device_id, request.create_account, now, &result.newly_created);
-    // A device that raced another first login of itself may have found a banned account.
-    banned = player && !result.newly_created && BannedNow(*player, now);
+  std::optional<std::string> player = devices_.Find(request.device_id);
+  if (player) {
+    // On a file the ban generation is a read in this process, cheap enough for every
+    // login, so a ban from the admin tool holds for the next login; on PostgreSQL it is a
+    // round trip, made at most once a second as for tickets.
+    banned = BannedNow(*player, now, !store_.OnPostgres());
+  } else {
+    // On PostgreSQL a login that may register goes straight to the write, whose one
+    // statement looks for the device first: a round trip fewer for a new device.
+    const bool straight_to_write = request.create_account && store_.OnPostgres();
+    if (!straight_to_write) player = PlayerOfDevice(request.device_id, &banned);
+    if (!player) {
+      player = Register(request.device_id, request.create_account, now, &result.newly_created);
+      // A device that raced another first login of itself may have found a banned account.
+      banned = player && !result.newly_created && BannedNow(*player, now);
+    }
+    // Durable by now: read from the store, or committed by Register.
+    if (player) devices_.Remember(request.device_id, *player);
   }
   if (!player) return MakeError(ErrorCode::AccountNotFound, "no account for this device");
   result.player_id = std::move(*player);
@@ -172,22 +220,32 @@ void Accounts::FlushLogins() {
     logins.swap(pending_logins_);
   }
   if (logins.empty()) return;
+  std::vector<std::pair<std::string, std::int64_t>> rows(logins.begin(), logins.end());
   Store::Transaction transaction(store_, Store::Mode::Write);
-  for (const auto& [player_id, at] : logins) {
-    store_.Run("UPDATE accounts SET last_login_at = MAX(COALESCE(last_login_at, 0), ?) "
-               "WHERE player_id = ?",
-               at, player_id);
+  std::size_t done = 0;
+  while (done < rows.size()) {
+    const std::size_t count = LoginChunk(rows.size() - done);
+    Statement update = store_.Prepare(LoginUpdateSql(count));
+    int index = 1;
+    for (std::size_t i = done; i < done + count; ++i) {
+      update.Bind(index++, rows[i].first);
+      update.Bind(index++, rows[i].second);
+    }
+    update.Run();
+    done += count;
   }
   transaction.Commit();
 }
 
 std::string Accounts::CreateAccount(const std::string& device_id, TimePoint now) {
+  // An id already taken inserts nothing, and another is drawn.
   std::string player_id;
   do {
     player_id = NewPlayerId(now);
-  } while (Exists(player_id));
-  store_.Run("INSERT INTO accounts(player_id, created_at, last_login_at) VALUES (?, ?, ?)",
-             player_id, ToUnixMillis(now), ToUnixMillis(now));
+    store_.Run(
+        "INSERT OR IGNORE INTO accounts(player_id, created_at, last_login_at) VALUES (?, ?, ?)",
+        player_id, ToUnixMillis(now), ToUnixMillis(now));
+  } while (store_.ChangedRows() == 0);
   store_.Run("INSERT INTO devices(device_id, player_id) VALUES (?, ?)", device_id, player_id);
   // A new player starts with the title's initial deposit of every currency.
   store_.Run(
@@ -200,6 +258,38 @@ std::string Accounts::CreateAccount(const std::string& device_id, TimePoint now)
       "SELECT ?, code, initial_deposit, 'InitialDeposit', '', ?, initial_deposit FROM currencies",
       player_id, ToUnixMillis(now));
   return player_id;
+}
+
+// The same rows as CreateAccount, after the same look for the device, in one round trip
+// to PostgreSQL rather than six: a registration's cost there is its round trips. Returns
+// the device's player when it was already bound; otherwise sets *created.
+std::optional<std::string> Accounts::CreateAccountInOneStatement(const std::string& device_id,
+                                                                 TimePoint now,
+                                                                 std::string* created) {
+  static constexpr const char* kRegister =
+      "WITH existing AS (SELECT player_id FROM devices WHERE device_id = ?1), "
+      "account AS (INSERT INTO accounts(player_id, created_at, last_login_at) "
+      "  SELECT ?2, ?3, ?3 WHERE NOT EXISTS (SELECT 1 FROM existing) "
+      "  ON CONFLICT DO NOTHING RETURNING player_id), "
+      "device AS (INSERT INTO devices(device_id, player_id) SELECT ?1, player_id FROM account "
+      "  RETURNING player_id), "
+      "wallet AS (INSERT INTO wallets(player_id, currency, balance) "
+      "  SELECT d.player_id, c.code, c.initial_deposit FROM device d, currencies c), "
+      "ledger AS (INSERT INTO wallet_ledger(player_id, currency, amount, reason, reference, at, "
+      "  balance_after) SELECT d.player_id, c.code, c.initial_deposit, 'InitialDeposit', '', ?3, "
+      "  c.initial_deposit FROM device d, currencies c) "
+      "SELECT (SELECT player_id FROM existing), (SELECT COUNT(*) FROM device)";
+  for (;;) {
+    const std::string player_id = NewPlayerId(now);
+    Statement row = store_.Query(kRegister, device_id, player_id, ToUnixMillis(now));
+    if (!row.Step()) throw StoreError("the registration returned no row");
+    if (!row.IsNull(0)) return row.Text(0);
+    if (row.Int(1) == 1) {
+      *created = player_id;
+      return std::nullopt;
+    }
+    // The id drawn was taken: nothing was inserted, draw another.
+  }
 }
 
 Result<std::string> Accounts::Authenticate(std::string_view ticket, TimePoint now) {

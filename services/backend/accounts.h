@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "services/backend/backend_types.h"
+#include "services/backend/device_cache.h"
 #include "services/backend/result.h"
 #include "services/backend/session_tickets.h"
 
@@ -22,15 +23,18 @@ class Store;
 
 // Accounts, the devices that log into them, session tickets and bans.
 //
-// A returning device's login is one read: its ticket is signed, not stored, and its
-// last-login time is kept in memory and written for many logins at once (at most a
-// second or kMaxPendingLogins later, and when the accounts close). Tickets are checked
-// against the signature, the expiry and a set of banned players held in memory, which
-// a ban through this server changes at once and a ban from another process reaches
-// within a second.
+// A returning device's login reads nothing once this server has seen the device (its
+// binding is remembered, see DeviceCache), one statement otherwise: its ticket is signed,
+// not stored, and its last-login time is kept in memory and written for many logins at
+// once (at most a second or kMaxPendingLogins later, and when the accounts close).
+// Tickets and remembered devices are checked against the signature, the expiry and a set
+// of banned players held in memory, which a ban through this server changes at once and a
+// ban from another process reaches within a second (on a file store, logins see it at
+// once).
 class Accounts {
  public:
   static constexpr std::size_t kMaxPendingLogins = 50000;
+  static constexpr std::size_t kRememberedDevices = 1 << 18;
 
   Accounts(Store& store, std::chrono::seconds session_lifetime);
   ~Accounts();
@@ -64,18 +68,21 @@ class Accounts {
 
  private:
   std::string CreateAccount(const std::string& device_id, TimePoint now);
+  std::optional<std::string> CreateAccountInOneStatement(const std::string& device_id,
+                                                         TimePoint now, std::string* created);
   std::optional<std::string> PlayerOfDevice(const std::string& device_id, bool* banned);
   std::optional<std::string> Register(const std::string& device_id, bool create, TimePoint now,
                                       bool* created);
   void NoteLogin(const std::string& player_id, TimePoint now);
-  bool BannedNow(const std::string& player_id, TimePoint now);
-  void RefreshBans(TimePoint now);
+  bool BannedNow(const std::string& player_id, TimePoint now, bool every_time = false);
+  void RefreshBans(TimePoint now, bool every_time);
   void LoadBans();
   std::int64_t BanGeneration();
 
   Store& store_;
   std::chrono::seconds session_lifetime_;
   std::unique_ptr<SessionTickets> tickets_;
+  DeviceCache devices_{kRememberedDevices};
 
   std::shared_mutex bans_mutex_;
   std::unordered_set<std::string> banned_;

@@ -9,11 +9,13 @@ namespace {
 
 constexpr std::size_t kMaxReaders = 8;
 
-// Every process on the store takes this lock for each write transaction; the key names
-// the database and schema, so stores side by side in one cluster do not wait for each
-// other.
-constexpr const char* kWriteLock =
-    "SELECT pg_advisory_xact_lock(7319, hashtext(current_database() || '/' || current_schema()))";
+// A batch opens in one round trip. Every process on the store takes this lock for each
+// batch of writes; the key names the database and schema, so stores side by side in one
+// cluster do not wait for each other.
+constexpr const char* kBeginBatch =
+    "BEGIN; "
+    "SELECT pg_advisory_xact_lock(7319, hashtext(current_database() || '/' || current_schema())); "
+    "SAVEPOINT member";
 
 template <typename Action>
 auto Guarded(Action&& action) -> decltype(action()) {
@@ -50,87 +52,195 @@ PgConnection::PgConnection(const std::string& url) : url_(WithConnectTimeout(url
   });
 }
 
+// libpqxx would otherwise reopen a broken connection at the next statement, which would
+// then run outside the batch it belongs to; the store reopens it itself, between batches.
 void PgConnection::Connect() {
-  transaction_.reset();
+  session_.reset();
   prepared_.clear();
   connection_.reset();
+  in_transaction_ = false;
+  release_pending_ = false;
   connection_ = std::make_unique<pqxx::connection>(url_);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  connection_->inhibit_reactivation(true);
+#pragma GCC diagnostic pop
+  session_ = std::make_unique<pqxx::nontransaction>(*connection_);
 }
 
 PgConnection::~PgConnection() { Abort(); }
 
-pqxx::dbtransaction& PgConnection::Open() {
-  if (!transaction_) throw StoreError("the store was used outside a transaction");
-  return *transaction_;
+pqxx::nontransaction& PgConnection::Open() {
+  if (!in_transaction_ && !single_) throw StoreError("the store was used outside a transaction");
+  return *session_;
 }
 
-void PgConnection::StartTransaction(bool write) {
-  if (!connection_ || !connection_->is_open()) Connect();
-  if (write) {
-    transaction_ = std::make_unique<pqxx::work>(*connection_);
-    transaction_->exec(kWriteLock);
-  } else {
-    transaction_ =
-        std::make_unique<pqxx::transaction<pqxx::repeatable_read, pqxx::read_only>>(*connection_);
+pqxx::result PgConnection::Send(const std::string& sql) {
+  round_trips_.fetch_add(1, std::memory_order_relaxed);
+  try {
+    return session_->exec(sql);
+  } catch (...) {
+    failed_ = true;
+    if (!connection_->is_open()) in_transaction_ = false;
+    throw;
   }
+}
+
+void PgConnection::Started() {
+  in_transaction_ = true;
+  release_pending_ = false;
+  failed_ = false;
+  statements_ = 0;
 }
 
 // A connection lost since the last transaction (the database restarted, the network
 // dropped it) is opened anew once: nothing of the new transaction was done yet.
-void PgConnection::Begin(bool write) {
+void PgConnection::BeginRead(bool single) {
   Guarded([&] {
+    if (!connection_ || !connection_->is_open()) Connect();
+    statements_ = 0;
+    single_ = single;
+    if (single) return 0;
     try {
-      StartTransaction(write);
+      Send("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     } catch (const pqxx::broken_connection&) {
-      Abort();
       Connect();
-      StartTransaction(write);
+      Send("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     }
+    Started();
     return 0;
   });
 }
 
-void PgConnection::Commit() {
+void PgConnection::EndRead() noexcept {
+  single_ = false;
+  Abort();
+}
+
+void PgConnection::BeginBatch() {
   Guarded([&] {
-    Open().commit();
-    transaction_.reset();
+    if (!connection_ || !connection_->is_open()) Connect();
+    try {
+      Send(kBeginBatch);
+    } catch (const pqxx::broken_connection&) {
+      Connect();
+      Send(kBeginBatch);
+    }
+    Started();
+    return 0;
+  });
+}
+
+void PgConnection::BeginMember() {
+  Guarded([&] {
+    Open();
+    Send(release_pending_ ? "RELEASE member; SAVEPOINT member" : "SAVEPOINT member");
+    release_pending_ = false;
+    failed_ = false;
+    return 0;
+  });
+}
+
+// After a failed statement PostgreSQL refuses everything up to the rollback to the
+// savepoint: a member that carried on past one cannot be kept, as it could on SQLite.
+void PgConnection::ReleaseMember() {
+  Open();
+  if (failed_) throw StoreError("a statement of this transaction failed");
+  release_pending_ = true;
+}
+
+void PgConnection::UndoMember() {
+  Guarded([&] {
+    Open();
+    Send("ROLLBACK TO member; RELEASE member");
+    failed_ = false;
+    return 0;
+  });
+}
+
+// PostgreSQL answers the COMMIT of a transaction that failed inside with a ROLLBACK, not
+// an error, so a batch with a failed statement left in it is never sent one.
+void PgConnection::CommitBatch() {
+  if (failed_) throw StoreError("a statement of this batch failed");
+  Guarded([&] {
+    Open();
+    in_transaction_ = false;
+    release_pending_ = false;
+    Send("COMMIT");
     return 0;
   });
 }
 
 void PgConnection::Abort() noexcept {
+  const bool open = in_transaction_;
+  in_transaction_ = false;
+  release_pending_ = false;
+  single_ = false;
+  if (!open || !connection_ || !connection_->is_open()) return;
   try {
-    if (transaction_) transaction_->abort();
+    Send("ROLLBACK");
   } catch (...) {
-    // The connection is already gone or the transaction already failed.
+    // The connection is already gone; so is the transaction with it.
   }
-  transaction_.reset();
 }
 
-pqxx::result PgConnection::Execute(const std::string& sql,
+bool PgConnection::InTransaction() const {
+  return in_transaction_ && connection_ && connection_->is_open();
+}
+
+// The rewrite and the preparation happen once per statement text and connection.
+const std::string& PgConnection::PreparedName(std::string_view sql,
+                                              const std::vector<ParameterKind>& kinds) {
+  std::string key(sql);
+  key.push_back('\0');
+  for (ParameterKind kind : kinds) key.push_back(static_cast<char>('0' + static_cast<int>(kind)));
+  auto found = prepared_.find(key);
+  if (found != prepared_.end()) return found->second;
+  std::string name(1, 's');
+  name += std::to_string(prepared_.size());
+  connection_->prepare(name, SqlDialect::ToPostgres(sql, kinds));
+  // libpqxx prepares it on the server at its first use, in a round trip of its own.
+  round_trips_.fetch_add(1, std::memory_order_relaxed);
+  return prepared_.emplace(std::move(key), std::move(name)).first->second;
+}
+
+pqxx::result PgConnection::Execute(std::string_view sql, const std::vector<ParameterKind>& kinds,
                                    const std::vector<std::optional<std::string>>& values) {
   return Guarded([&] {
-    pqxx::dbtransaction& transaction = Open();
-    auto found = prepared_.find(sql);
-    if (found == prepared_.end()) {
-      std::string name(1, 's');
-      name += std::to_string(prepared_.size());
-      connection_->prepare(name, sql);
-      found = prepared_.emplace(sql, name).first;
+    pqxx::nontransaction& session = Open();
+    if (single_ && ++statements_ > 1) {
+      throw StoreError("a read of one statement ran a second one");
     }
+    if (release_pending_) {
+      Send("RELEASE member");
+      release_pending_ = false;
+    }
+    const std::string& name = PreparedName(sql, kinds);
     std::vector<const char*> pointers;
     pointers.reserve(values.size());
     for (const auto& value : values) pointers.push_back(value ? value->c_str() : nullptr);
-    pqxx::result result =
-        transaction.exec_prepared(found->second, pqxx::prepare::make_dynamic_params(pointers));
-    changed_rows_ = static_cast<std::int64_t>(result.affected_rows());
-    return result;
+    round_trips_.fetch_add(1, std::memory_order_relaxed);
+    try {
+      pqxx::result result =
+          session.exec_prepared(name, pqxx::prepare::make_dynamic_params(pointers));
+      changed_rows_ = static_cast<std::int64_t>(result.affected_rows());
+      return result;
+    } catch (...) {
+      failed_ = true;
+      if (!connection_->is_open()) in_transaction_ = false;
+      throw;
+    }
   });
 }
 
 void PgConnection::ExecuteScript(std::string_view sql) {
   Guarded([&] {
-    pqxx::result result = Open().exec(SqlDialect::ToPostgres(sql, {}));
+    Open();
+    if (release_pending_) {
+      Send("RELEASE member");
+      release_pending_ = false;
+    }
+    pqxx::result result = Send(SqlDialect::ToPostgres(sql, {}));
     changed_rows_ = static_cast<std::int64_t>(result.affected_rows());
     return 0;
   });
@@ -153,7 +263,7 @@ void PgStatement::Bind(int index, ParameterKind kind, std::optional<std::string>
 }
 
 void PgStatement::Execute() {
-  result_ = connection_.Execute(SqlDialect::ToPostgres(sql_, kinds_), values_);
+  result_ = connection_.Execute(sql_, kinds_, values_);
   row_ = -1;
 }
 
@@ -216,7 +326,7 @@ PgConnection* PgEngine::TakeReader() {
 }
 
 void PgEngine::GiveBackReader(PgConnection* connection) {
-  connection->Abort();
+  connection->EndRead();
   {
     std::lock_guard<std::mutex> lock(readers_mutex_);
     connection->owner = std::thread::id();
@@ -235,4 +345,12 @@ PgConnection* PgEngine::Current() {
   return nullptr;
 }
 
+std::uint64_t PgEngine::RoundTrips() {
+  std::uint64_t total = writer_->RoundTrips();
+  std::lock_guard<std::mutex> lock(readers_mutex_);
+  for (auto& reader : readers_) total += reader->RoundTrips();
+  return total;
+}
+
 }  // namespace dustup::services::backend
+

@@ -359,7 +359,7 @@ void Store::GiveBackReader(StoreConnection* connection) {
 // Under the writer's lock.
 void Store::CloseBatch() {
   try {
-    writer_->Run("COMMIT");
+    CommitWriter();
   } catch (const StoreError&) {
     LoseBatch();
     return;
@@ -372,17 +372,76 @@ void Store::CloseBatch() {
 // Under the writer's lock: the batch's SQLite transaction is gone, and with it every
 // member's changes; its members are told so rather than acknowledged.
 void Store::LoseBatch() {
-  writer_->RollBackAll();
+  RollBackWriter();
   batch_open_ = false;
   group_->Failed(batch_);
   if (batch_members_ > 0 && batch_lost_) batch_lost_();
 }
 
+// Under the writer's lock: the first member of a batch opens it.
+void Store::StartMember(bool new_batch) {
+  if (pg_) {
+    if (new_batch) {
+      pg_->Writer().BeginBatch();
+    } else {
+      pg_->Writer().BeginMember();
+    }
+    return;
+  }
+  if (new_batch) writer_->Run("BEGIN IMMEDIATE");
+  writer_->Run("SAVEPOINT member");
+}
+
+void Store::KeepMember() {
+  if (pg_) {
+    pg_->Writer().ReleaseMember();
+  } else {
+    writer_->Run("RELEASE member");
+  }
+}
+
+// Under the writer's lock; false when the batch itself is gone (SQLite rolled it back on
+// a full disk or an I/O error, or PostgreSQL's connection broke).
+bool Store::UndoMember() {
+  if (!WriterInTransaction()) return false;
+  try {
+    if (pg_) {
+      pg_->Writer().UndoMember();
+    } else {
+      writer_->Run("ROLLBACK TO member");
+      writer_->Run("RELEASE member");
+    }
+  } catch (const StoreError&) {
+    return false;
+  }
+  return true;
+}
+
+void Store::CommitWriter() {
+  if (pg_) {
+    pg_->Writer().CommitBatch();
+  } else {
+    writer_->Run("COMMIT");
+  }
+}
+
+void Store::RollBackWriter() noexcept {
+  if (pg_) {
+    pg_->Writer().Abort();
+  } else {
+    writer_->RollBackAll();
+  }
+}
+
+bool Store::WriterInTransaction() const {
+  return pg_ ? pg_->Writer().InTransaction() : writer_->InTransaction();
+}
+
+std::uint64_t Store::RoundTrips() const { return pg_ ? pg_->RoundTrips() : 0; }
+
 Store::Transaction::Transaction(Store& store, Mode mode) : store_(store), mode_(mode) {
   if (store_.WriterHeldHere()) throw StoreError("a transaction inside a transaction");
-  if (store_.pg_) {
-    BeginPostgres();
-  } else if (mode_ == Mode::Write || store_.in_memory_) {
+  if (mode_ == Mode::Write || (store_.in_memory_ && !store_.pg_)) {
     BeginWrite();
   } else {
     BeginRead();
@@ -393,21 +452,26 @@ void Store::Transaction::BeginWrite() {
   ++store_.waiting_writers_;
   lock_ = std::unique_lock<std::mutex>(store_.writer_mutex_);
   --store_.waiting_writers_;
-  connection_ = store_.writer_.get();
-  connection_->owner = std::this_thread::get_id();
+  if (store_.pg_) {
+    pg_connection_ = &store_.pg_->Writer();
+    pg_connection_->owner = std::this_thread::get_id();
+  } else {
+    connection_ = store_.writer_.get();
+    connection_->owner = std::this_thread::get_id();
+  }
   try {
-    if (mode_ == Mode::Read) {
+    if (mode_ != Mode::Write) {
       // An in-memory store reads on its only connection; no batch is ever left open there.
       connection_->Run("BEGIN DEFERRED");
       return;
     }
-    if (!store_.batch_open_) {
-      connection_->Run("BEGIN IMMEDIATE");
+    const bool new_batch = !store_.batch_open_;
+    store_.StartMember(new_batch);
+    if (new_batch) {
       store_.batch_open_ = true;
       ++store_.batch_;
       store_.batch_members_ = 0;
     }
-    connection_->Run("SAVEPOINT member");
   } catch (...) {
     EndWrite(false);
     throw;
@@ -415,6 +479,16 @@ void Store::Transaction::BeginWrite() {
 }
 
 void Store::Transaction::BeginRead() {
+  if (store_.pg_) {
+    pg_connection_ = store_.pg_->TakeReader();
+    try {
+      pg_connection_->BeginRead(mode_ == Mode::SingleRead);
+    } catch (...) {
+      store_.pg_->GiveBackReader(pg_connection_);
+      throw;
+    }
+    return;
+  }
   connection_ = store_.TakeReader();
   try {
     connection_->Run("BEGIN DEFERRED");
@@ -424,70 +498,66 @@ void Store::Transaction::BeginRead() {
   }
 }
 
+void Store::Transaction::EndRead() {
+  if (store_.pg_) {
+    store_.pg_->GiveBackReader(pg_connection_);
+  } else {
+    connection_->RollBackAll();
+    store_.GiveBackReader(connection_);
+  }
+}
+
 // Under the writer's lock. keep: the member's savepoint was released into the batch.
 void Store::Transaction::EndWrite(bool keep) {
-  if (mode_ == Mode::Read) {
+  if (mode_ != Mode::Write) {
     connection_->RollBackAll();
   } else {
     if (!keep) {
       store_.pending_applied_.clear();
-      if (!connection_->InTransaction()) {
-        // SQLite itself rolled the whole batch back (a full disk, an I/O error).
-        if (store_.batch_open_) store_.LoseBatch();
-      } else if (store_.batch_open_) {
-        try {
-          connection_->Run("ROLLBACK TO member");
-          connection_->Run("RELEASE member");
-        } catch (const StoreError&) {
-          store_.LoseBatch();
-        }
-      }
+      if (store_.batch_open_ && !store_.UndoMember()) store_.LoseBatch();
     }
     const bool last = store_.in_memory_ || store_.waiting_writers_.load() == 0 ||
                       store_.batch_members_ >= kMaxBatchMembers;
     if (store_.batch_open_ && last) {
       if (store_.batch_members_ == 0) {
-        connection_->RollBackAll();
+        store_.RollBackWriter();
         store_.batch_open_ = false;
       } else {
         store_.CloseBatch();
       }
     }
   }
-  connection_->owner = std::thread::id();
+  if (connection_ != nullptr) connection_->owner = std::thread::id();
+  if (pg_connection_ != nullptr) pg_connection_->owner = std::thread::id();
   lock_.unlock();
 }
 
 Store::Transaction::~Transaction() {
   if (!open_) return;
-  if (store_.pg_) {
-    EndPostgres();
-    return;
-  }
-  if (mode_ == Mode::Read && !store_.in_memory_) {
-    connection_->RollBackAll();
-    store_.GiveBackReader(connection_);
+  if (mode_ != Mode::Write && !(store_.in_memory_ && !store_.pg_)) {
+    EndRead();
     return;
   }
   EndWrite(false);
 }
 
 void Store::Transaction::Commit() {
-  if (store_.pg_) {
-    CommitPostgres();
-    return;
-  }
-  if (mode_ == Mode::Read) {
-    if (store_.in_memory_) {
+  if (mode_ != Mode::Write) {
+    if (store_.in_memory_ && !store_.pg_) {
       EndWrite(false);
     } else {
-      connection_->RollBackAll();
-      store_.GiveBackReader(connection_);
+      EndRead();
     }
     open_ = false;
     return;
   }
-  connection_->Run("RELEASE member");
+  try {
+    store_.KeepMember();
+  } catch (...) {
+    open_ = false;
+    EndWrite(false);
+    throw;
+  }
   ++store_.batch_members_;
   ++store_.transactions_;
   std::vector<std::function<void()>> applied;
@@ -506,72 +576,6 @@ void Store::Transaction::Commit() {
   if (!store_.group_->WaitDurable(batch)) {
     throw StoreError("the store could not make the write durable");
   }
-}
-
-void Store::Transaction::BeginPostgres() {
-  if (mode_ == Mode::Read) {
-    pg_connection_ = store_.pg_->TakeReader();
-    try {
-      pg_connection_->Begin(false);
-    } catch (...) {
-      store_.pg_->GiveBackReader(pg_connection_);
-      throw;
-    }
-    return;
-  }
-  ++store_.waiting_writers_;
-  lock_ = std::unique_lock<std::mutex>(store_.writer_mutex_);
-  --store_.waiting_writers_;
-  pg_connection_ = &store_.pg_->Writer();
-  pg_connection_->owner = std::this_thread::get_id();
-  try {
-    pg_connection_->Begin(true);
-  } catch (...) {
-    EndPostgres();
-    throw;
-  }
-}
-
-// Ends the transaction without keeping anything: a rollback, or a read's end.
-void Store::Transaction::EndPostgres() noexcept {
-  open_ = false;
-  if (mode_ == Mode::Read) {
-    store_.pg_->GiveBackReader(pg_connection_);
-    return;
-  }
-  pg_connection_->Abort();
-  store_.pending_applied_.clear();
-  pg_connection_->owner = std::thread::id();
-  lock_.unlock();
-}
-
-void Store::Transaction::CommitPostgres() {
-  if (mode_ == Mode::Read) {
-    EndPostgres();
-    return;
-  }
-  try {
-    pg_connection_->Commit();
-  } catch (...) {
-    EndPostgres();
-    throw;
-  }
-  ++store_.transactions_;
-  ++store_.batches_;
-  std::vector<std::function<void()>> applied;
-  applied.swap(store_.pending_applied_);
-  // Still under the writer's lock, so memory beside the store sees this process's
-  // changes in the order they were committed.
-  for (auto& apply : applied) {
-    try {
-      apply();
-    } catch (...) {
-      if (store_.batch_lost_) store_.batch_lost_();
-    }
-  }
-  open_ = false;
-  pg_connection_->owner = std::thread::id();
-  lock_.unlock();
 }
 
 }  // namespace dustup::services::backend

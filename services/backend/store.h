@@ -92,10 +92,11 @@ struct StoreConnection;
 // see only committed batches. An in-memory store has one connection and no batches.
 //
 // A setting that starts with "postgresql://" (or "postgres://") names a PostgreSQL
-// database instead. The features' SQL is rewritten for it, each write transaction is
-// committed on its own (PostgreSQL makes it durable before the commit returns) and holds
-// a lock that serialises writers across every process on that database, and reads run
-// on a pool of connections in snapshots of their own.
+// database instead. The features' SQL is rewritten for it and writes are batched the same
+// way: one PostgreSQL transaction per batch, a savepoint per member, one COMMIT (durable
+// when it returns) for all of them. A batch holds a lock that serialises writers across
+// every process on that database; reads run on a pool of connections in snapshots of
+// their own, and a read of one statement runs without a transaction around it.
 class Store {
  public:
   static constexpr std::string_view kInMemory = ":memory:";
@@ -107,7 +108,9 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  enum class Mode { Read, Write };
+  // SingleRead: a read of exactly one statement (a second one throws), which PostgreSQL
+  // runs without BEGIN and COMMIT around it.
+  enum class Mode { Read, SingleRead, Write };
 
   class Transaction {
    public:
@@ -123,10 +126,8 @@ class Store {
    private:
     void BeginWrite();
     void BeginRead();
+    void EndRead();
     void EndWrite(bool keep);
-    void BeginPostgres();
-    void CommitPostgres();
-    void EndPostgres() noexcept;
 
     Store& store_;
     Mode mode_;
@@ -165,10 +166,13 @@ class Store {
 
   struct Counters {
     std::uint64_t transactions = 0;  // write transactions committed
-    std::uint64_t batches = 0;       // SQLite commits
-    std::uint64_t flushes = 0;       // flushes of the file to stable storage
+    std::uint64_t batches = 0;       // SQLite or PostgreSQL commits
+    std::uint64_t flushes = 0;       // flushes of the file to stable storage (on
+                                     // PostgreSQL, rounds of acknowledging batches)
   };
   Counters Count() const;
+  // Statements and commands sent to PostgreSQL so far (0 on SQLite).
+  std::uint64_t RoundTrips() const;
   // Writers blocked waiting for the write connection.
   int WaitingWriters() const { return waiting_writers_.load(); }
 
@@ -179,6 +183,12 @@ class Store {
   void GiveBackReader(StoreConnection* connection);
   void CloseBatch();
   void LoseBatch();
+  void StartMember(bool new_batch);
+  void KeepMember();
+  bool UndoMember();
+  void CommitWriter();
+  void RollBackWriter() noexcept;
+  bool WriterInTransaction() const;
   bool FlushLog();
 
   bool WriterHeldHere() const;
