@@ -22,8 +22,6 @@ using dustup::services::backend::BackendCore;
 using dustup::services::backend::BackendOptions;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWrites = 300;
-
 std::unique_ptr<BackendCore> OpenCore(const std::string& path, std::chrono::milliseconds poll) {
   BackendOptions options;
   options.database_path = path;
@@ -40,14 +38,16 @@ std::filesystem::path MakeTempDir() {
   return pattern;
 }
 
-// Writes on a, reads on b until b ranks the value; the lags in milliseconds.
-std::vector<double> Lags(BackendCore& a, BackendCore& b, const std::string& tag) {
+// Writes on a, reads on b until b ranks the value; the lags in milliseconds. Writes are
+// spread at random over spread, so they fall at any phase of b's poll.
+std::vector<double> Lags(BackendCore& a, BackendCore& b, const std::string& tag, int writes,
+                         std::chrono::milliseconds spread) {
   auto writer = a.LoginWithDevice({"feed-writer-" + tag, true});
   auto reader = b.LoginWithDevice({"feed-reader-" + tag, true});
   std::vector<double> lags;
   if (!writer.ok() || !reader.ok()) return lags;
   std::mt19937 random(7);
-  for (int i = 1; i <= kWrites; ++i) {
+  for (int i = 1; i <= writes; ++i) {
     if (!a.UpdateStatistics(writer->session_ticket, {{"FeedLag", i}}).ok()) continue;
     const auto written = Clock::now();
     const auto give_up = written + std::chrono::seconds(10);
@@ -59,8 +59,8 @@ std::vector<double> Lags(BackendCore& a, BackendCore& b, const std::string& tag)
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     lags.push_back(std::chrono::duration<double, std::milli>(Clock::now() - written).count());
-    // Writes at no fixed phase of the other server's poll.
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    const auto spread_us = std::chrono::duration_cast<std::chrono::microseconds>(spread).count();
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned>(spread_us)));
   }
   return lags;
 }
@@ -78,7 +78,7 @@ void Report(benchmark::State& state, std::vector<double> lags) {
   state.counters["writes"] = static_cast<double>(lags.size());
 }
 
-// Two servers on one SQLite file, polling every state.range(0) ms.
+// Two servers on one SQLite file, polling every state.range(0) ms; state.range(1) writes.
 void BM_FeedLagSqlite(benchmark::State& state) {
   const std::filesystem::path dir = MakeTempDir();
   const std::chrono::milliseconds poll(state.range(0));
@@ -88,7 +88,7 @@ void BM_FeedLagSqlite(benchmark::State& state) {
     if (!a || !b) {
       state.SkipWithError("the SQLite store cannot be opened");
     } else {
-      for (auto _ : state) Report(state, Lags(*a, *b, "sqlite"));
+      for (auto _ : state) Report(state, Lags(*a, *b, "sqlite", static_cast<int>(state.range(1)), poll));
     }
   }
   std::error_code ignored;
@@ -111,10 +111,10 @@ void BM_FeedLagPostgres(benchmark::State& state) {
   }
   // Players of their own per run, so a database kept from an earlier run does not matter.
   const std::string tag = "pg-" + std::to_string(std::random_device()());
-  for (auto _ : state) Report(state, Lags(*a, *b, tag));
+  for (auto _ : state) Report(state, Lags(*a, *b, tag, 300, std::chrono::milliseconds(20)));
 }
 
 }  // namespace
 
-BENCHMARK(BM_FeedLagSqlite)->ArgName("poll_ms")->Arg(100)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeedLagSqlite)->ArgNames({"poll_ms", "writes"})->Args({100, 300})->Args({1000, 60})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FeedLagPostgres)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -153,11 +153,17 @@ void ChangeFeed::RebuildBecause(const std::string& why) {
 
 void ChangeFeed::Run() {
   while (!stopping_) {
-    if (!options_.listen_url.empty() && !listener_ && SteadyClock::now() >= next_connect_) {
-      Listen();
+    try {
+      if (!options_.listen_url.empty() && !listener_ && SteadyClock::now() >= next_connect_) {
+        Listen();
+      }
+      CatchUp();
+      Wait();
+    } catch (const std::exception& error) {
+      // Out of memory, say: try again shortly.
+      Note(options_.log, std::string("backend: the board feed failed: ") + error.what());
+      std::this_thread::sleep_for(std::min(options_.poll, std::chrono::milliseconds(1000)));
     }
-    CatchUp();
-    Wait();
   }
 }
 
