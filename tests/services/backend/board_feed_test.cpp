@@ -250,6 +250,25 @@ TEST_F(BoardFeedTest, AWriterHoldsTheNextNumberUntilItCommits) {
   EXPECT_EQ(changes[1].board, "Kills");
 }
 
+TEST_F(BoardFeedTest, AStoreOfTheLayoutBeforeTheLogGainsIt) {
+  {
+    Store store(url_);
+    Schema::Migrate(store);
+    Store::Transaction transaction(store, Store::Mode::Write);
+    store.Execute("DROP TABLE board_changes");
+    store.Execute("DELETE FROM meta WHERE key = 'board_changes_pruned'");
+    store.Execute(schema_ ? "UPDATE store_version SET version = 5" : "PRAGMA user_version = 5");
+    transaction.Commit();
+  }
+  BackendCore* a = Open();
+  BackendCore* b = Open();
+  ASSERT_TRUE(a && b);
+  std::string id;
+  const std::string ticket = NewPlayer(*a, "device-1", &id);
+  ASSERT_TRUE(a->UpdateStatistics(ticket, {{"Kills", 4}}).ok());
+  EXPECT_TRUE(Eventually([&] { return ValueOn(*b, ticket, "Kills", id) == 4; }));
+}
+
 // A follower of its own over the store, driven by hand, with changes put in the log
 // directly so a hole can be made where the writers never leave one.
 class BoardFeedHoleTest : public BoardFeedTest {
