@@ -23,10 +23,20 @@ class FeedReceiver final : public pqxx::notification_receiver {
   std::uint64_t& heard_;
 };
 
-// A listener should say within seconds that the database is out of reach.
-std::string WithConnectTimeout(const std::string& url) {
-  if (url.find("connect_timeout=") != std::string::npos) return url;
-  return url + (url.find('?') == std::string::npos ? '?' : '&') + "connect_timeout=5";
+std::string WithParameter(const std::string& url, const std::string& key, const std::string& value) {
+  if (url.find(key + "=") != std::string::npos) return url;
+  return url + (url.find('?') == std::string::npos ? '?' : '&') + key + "=" + value;
+}
+
+// A listener should say within seconds that the database is out of reach, and find out
+// within a minute that a quiet connection died without a word (a network cut): it only
+// ever waits to read.
+std::string ListenerUrl(const std::string& url) {
+  std::string shaped = WithParameter(url, "connect_timeout", "5");
+  shaped = WithParameter(shaped, "keepalives", "1");
+  shaped = WithParameter(shaped, "keepalives_idle", "30");
+  shaped = WithParameter(shaped, "keepalives_interval", "10");
+  return WithParameter(shaped, "keepalives_count", "3");
 }
 
 }  // namespace
@@ -47,7 +57,7 @@ FeedListener::FeedListener(const std::string& url, const std::string& channel)
     : session_(std::make_unique<Session>()) {
   auto& connection_ = session_->connection;
   try {
-    connection_ = std::make_unique<pqxx::connection>(WithConnectTimeout(url));
+    connection_ = std::make_unique<pqxx::connection>(ListenerUrl(url));
     std::string schema;
     {
       pqxx::nontransaction session(*connection_);
