@@ -64,6 +64,7 @@ void BackendCore::Start() {
                   clock_->Now());
   // A batch the disk refused took back changes the boards had already taken in.
   store_->SetBatchLostListener([this] { statistics_.MarkStale(); });
+  statistics_.KeepChanges(options_.board_changes_kept);
   if (options_.rank_boards_at_start) {
     statistics_.Rebuild();
   } else {
@@ -71,6 +72,18 @@ void BackendCore::Start() {
   }
   SeedIfFresh();
   LoadEconomy(options_.content_dir);
+  StartFeed();
+}
+
+// Other servers and the admin tool may write to a file or a PostgreSQL database; nobody
+// else reaches an in-memory store.
+void BackendCore::StartFeed() {
+  ChangeFeed::Options feed;
+  if (store_->OnPostgres()) feed.listen_url = options_.database_path;
+  feed.poll = options_.board_poll;
+  feed.log = options_.log;
+  feed_ = std::make_unique<ChangeFeed>(*store_, statistics_, feed);
+  if (!store_->InMemory() && options_.board_poll.count() > 0) feed_->Start();
 }
 
 // What the checks compare against: the title's fees, prizes and presets, and the
@@ -171,7 +184,8 @@ Result<std::string> BackendCore::UpdateDisplayName(std::string_view ticket,
                                                    std::string_view display_name) {
   return AsPlayer<std::string>("UpdateDisplayName", ticket, [&](const std::string& player) {
     Result<std::string> named = accounts_.UpdateDisplayName(player, display_name);
-    if (named.ok()) statistics_.NoteDisplayName(player, named.value());
+    // The name reaches the boards through the store's log, as another server's would.
+    if (named.ok()) feed_->CatchUp();
     return named;
   });
 }

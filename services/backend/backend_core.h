@@ -12,6 +12,7 @@
 #include "services/backend/backend_options.h"
 #include "services/backend/backend_types.h"
 #include "services/backend/catalog.h"
+#include "services/backend/change_feed.h"
 #include "services/backend/content_loader.h"
 #include "services/backend/currency_rules.h"
 #include "services/backend/friends.h"
@@ -129,6 +130,7 @@ class BackendCore {
   Result<T> AsPlayer(const char* operation, std::string_view ticket, Body&& body);
 
   void Start();
+  void StartFeed();
   std::string LoadOrCreateSecret(const std::string& key, const std::string& configured,
                                  const std::string& what);
   void SeedIfFresh();
@@ -155,6 +157,8 @@ class BackendCore {
   EconomyOptions economy_;
   std::mutex ban_listener_mutex_;
   BanListener ban_listener_;
+  // Last, so it stops before the boards and the store it follows go.
+  std::unique_ptr<ChangeFeed> feed_;
 };
 
 }  // namespace dustup::services::backend

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,6 +34,13 @@ struct BackendOptions {
   // answers at once. Off: at the first board read (for short-lived tools).
   bool rank_boards_at_start = true;
   std::chrono::seconds realtime_token_lifetime{std::chrono::hours(24)};
+  // How often the boards in memory look for what other servers (and the admin tool) on
+  // the same store changed; on PostgreSQL a commit is announced at once besides. Zero:
+  // never, for short-lived tools.
+  std::chrono::milliseconds board_poll{1000};
+  // How many board changes the store keeps for servers that fall behind; one that falls
+  // further rebuilds its boards from the store.
+  std::int64_t board_changes_kept = 100000;
 
   // The server's settings: DUSTUP_BACKEND_DB (a path or a PostgreSQL URL; else the
   // default store path),

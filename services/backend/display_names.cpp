@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "services/backend/board_changes.h"
 #include "services/backend/limits.h"
 #include "services/backend/store.h"
 
@@ -211,6 +212,13 @@ Result<std::string> DisplayNames::Update(const std::string& player_id, std::stri
   store_.Run("UPDATE accounts SET display_name = ? WHERE player_id = ?", normalised->text,
              player_id);
   KeyUnkeyedNames();
+  // The boards of every server show names; they learn of this one from the store's log.
+  BoardChange change;
+  change.seq = BoardChanges::NextSequence(store_);
+  change.kind = BoardChange::Kind::Name;
+  change.player_id = player_id;
+  change.display_name = normalised->text;
+  BoardChanges::Record(store_, change);
   transaction.Commit();
   return normalised->text;
 }

@@ -10,6 +10,8 @@ std::uint32_t Leaderboards::Slot(const std::string& player_id) {
   if (added) {
     ids_.push_back(player_id);
     names_.emplace_back();
+    name_seqs_.push_back(0);
+    removed_seqs_.push_back(0);
   }
   return it->second;
 }
@@ -19,16 +21,19 @@ const Leaderboards::Board* Leaderboards::Find(std::string_view board) const {
   return found == boards_.end() ? nullptr : &found->second;
 }
 
-void Leaderboards::Replace(const std::vector<Standing>& standings) {
+void Leaderboards::Replace(const std::vector<Standing>& standings, std::int64_t through) {
   std::unique_lock<std::shared_mutex> lock(mutex_);
   boards_.clear();
   slots_.clear();
   ids_.clear();
   names_.clear();
+  name_seqs_.clear();
+  removed_seqs_.clear();
   std::map<std::string, std::vector<RankedBoard::Entry>> entries;
   for (const Standing& standing : standings) {
     const std::uint32_t slot = Slot(standing.player_id);
     names_[slot] = standing.display_name;
+    name_seqs_[slot] = through;
     RankedBoard::Entry entry{standing.value, standing.seq, slot};
     entries[standing.board].push_back(entry);
     boards_[standing.board].by_player[slot] = entry;
@@ -40,7 +45,11 @@ void Leaderboards::Set(const std::string& board, const std::string& player_id,
                        const std::string& display_name, std::int32_t value, std::int64_t seq) {
   std::unique_lock<std::shared_mutex> lock(mutex_);
   const std::uint32_t slot = Slot(player_id);
-  names_[slot] = display_name;
+  if (seq <= removed_seqs_[slot]) return;
+  if (seq > name_seqs_[slot]) {
+    names_[slot] = display_name;
+    name_seqs_[slot] = seq;
+  }
   auto found = boards_.find(board);
   if (found == boards_.end()) found = boards_.emplace(board, Board{}).first;
   Board& target = found->second;
@@ -54,22 +63,28 @@ void Leaderboards::Set(const std::string& board, const std::string& player_id,
   target.ranked.Insert(held->second);
 }
 
-void Leaderboards::RemovePlayer(const std::string& player_id) {
+void Leaderboards::RemovePlayer(const std::string& player_id, std::int64_t seq) {
   std::unique_lock<std::shared_mutex> lock(mutex_);
-  auto slot = slots_.find(player_id);
-  if (slot == slots_.end()) return;
+  const std::uint32_t slot = Slot(player_id);
+  if (seq <= removed_seqs_[slot]) return;
+  removed_seqs_[slot] = seq;
   for (auto& [name, board] : boards_) {
-    auto held = board.by_player.find(slot->second);
-    if (held == board.by_player.end()) continue;
+    auto held = board.by_player.find(slot);
+    // A standing reached after the removal stays.
+    if (held == board.by_player.end() || held->second.seq > seq) continue;
     board.ranked.Erase(held->second);
     board.by_player.erase(held);
   }
 }
 
-void Leaderboards::SetDisplayName(const std::string& player_id, const std::string& display_name) {
+void Leaderboards::SetDisplayName(const std::string& player_id, const std::string& display_name,
+                                  std::int64_t seq) {
   std::unique_lock<std::shared_mutex> lock(mutex_);
   auto slot = slots_.find(player_id);
-  if (slot != slots_.end()) names_[slot->second] = display_name;
+  // A player on no board shows no name; his next standing brings it.
+  if (slot == slots_.end() || seq <= name_seqs_[slot->second]) return;
+  names_[slot->second] = display_name;
+  name_seqs_[slot->second] = seq;
 }
 
 std::vector<LeaderboardEntry> Leaderboards::Rows(const Board& board, std::int64_t start,

@@ -27,11 +27,19 @@ class Leaderboards {
     std::int64_t seq = 0;
   };
 
-  void Replace(const std::vector<Standing>& standings);
+  // Every change carries the sequence number the store gave it, and one older than what
+  // a player's standing or name already reflects is ignored: the same change may arrive
+  // twice (from this server's own commit and from the store's log of changes) and in
+  // either order with others, and the boards still end as the store has them.
+
+  // The whole board as the store had it when its newest change was `through`.
+  void Replace(const std::vector<Standing>& standings, std::int64_t through);
+  // The name is the player's as of seq.
   void Set(const std::string& board, const std::string& player_id,
            const std::string& display_name, std::int32_t value, std::int64_t seq);
-  void RemovePlayer(const std::string& player_id);
-  void SetDisplayName(const std::string& player_id, const std::string& display_name);
+  void RemovePlayer(const std::string& player_id, std::int64_t seq);
+  void SetDisplayName(const std::string& player_id, const std::string& display_name,
+                      std::int64_t seq);
 
   std::vector<LeaderboardEntry> Top(std::string_view board, std::int64_t start, int count) const;
   // The player centred among up to max_count entries; nullopt when it has no standing.
@@ -56,6 +64,8 @@ class Leaderboards {
   std::unordered_map<std::string, std::uint32_t> slots_;
   std::vector<std::string> ids_;
   std::vector<std::string> names_;
+  std::vector<std::int64_t> name_seqs_;     // the change each name is as of
+  std::vector<std::int64_t> removed_seqs_;  // the player's last removal, 0 for none
 };
 
 }  // namespace dustup::services::backend

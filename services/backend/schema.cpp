@@ -10,7 +10,7 @@ namespace {
 
 // Step N brings a store from version N to N + 1. Steps are never edited once shipped;
 // a change of layout is a new step.
-constexpr std::array<const char*, 5> kSteps = {
+constexpr std::array<const char*, 6> kSteps = {
     R"sql(
 CREATE TABLE meta (
   key TEXT PRIMARY KEY,
@@ -191,6 +191,19 @@ DROP TABLE IF EXISTS statistic_counts;
 DROP INDEX IF EXISTS statistics_board;
 CREATE INDEX IF NOT EXISTS accounts_banned ON accounts(player_id) WHERE banned != 0;
 )sql",
+    // What changed on the boards, in commit order, so every server on the store keeps
+    // its boards in memory up to date with the others' writes.
+    R"sql(
+CREATE TABLE IF NOT EXISTS board_changes (
+  seq INTEGER PRIMARY KEY,
+  kind TEXT NOT NULL,
+  player_id TEXT NOT NULL,
+  board TEXT NOT NULL,
+  display_name TEXT NOT NULL,
+  value INTEGER NOT NULL
+);
+INSERT OR IGNORE INTO meta(key, value) VALUES ('board_changes_pruned', '0');
+)sql",
 };
 
 // The same layout as the steps above reach, written for PostgreSQL: 64-bit integers as
@@ -352,6 +365,25 @@ CREATE INDEX wallet_ledger_by_reason ON wallet_ledger(player_id, reason, at);
 INSERT INTO meta(key, value) VALUES ('statistic_sequence', '0');
 )sql";
 
+// The steps after the layout above, for PostgreSQL; the first brings a store from
+// version 5 to 6.
+constexpr int kPostgresLayoutVersion = 5;
+constexpr std::array<const char*, 1> kPostgresSteps = {
+    R"sql(
+CREATE TABLE board_changes (
+  seq BIGINT PRIMARY KEY,
+  kind TEXT NOT NULL,
+  player_id TEXT NOT NULL,
+  board TEXT NOT NULL,
+  display_name TEXT NOT NULL,
+  value BIGINT NOT NULL
+);
+INSERT INTO meta(key, value) VALUES ('board_changes_pruned', '0') ON CONFLICT DO NOTHING;
+)sql",
+};
+static_assert(kPostgresLayoutVersion + kPostgresSteps.size() == kSteps.size(),
+              "every SQLite step has its PostgreSQL form");
+
 // PostgreSQL keeps the layout's version in a row of its own (SQLite in user_version).
 // Its numbers are the SQLite steps', so both stores of one server version agree.
 int ReadPostgresVersion(Store& store) {
@@ -368,11 +400,19 @@ void MigratePostgres(Store& store) {
                      std::to_string(version) + ")");
   }
   if (version == Schema::CurrentVersion()) return;
-  if (version != 0) {
+  if (version != 0 && version < kPostgresLayoutVersion) {
     throw StoreError("the store has a layout this server cannot upgrade (schema " +
                      std::to_string(version) + ")");
   }
-  store.Execute(kPostgresLayout);
+  int reached = version;
+  if (version == 0) {
+    store.Execute(kPostgresLayout);
+    reached = kPostgresLayoutVersion;
+  }
+  for (; reached < Schema::CurrentVersion(); ++reached) {
+    store.Execute(kPostgresSteps[static_cast<std::size_t>(reached - kPostgresLayoutVersion)]);
+  }
+  store.Run("DELETE FROM store_version");
   store.Run("INSERT INTO store_version(version) VALUES (?)", Schema::CurrentVersion());
   transaction.Commit();
 }

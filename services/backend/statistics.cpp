@@ -46,14 +46,6 @@ Result<std::vector<StatisticValue>> Statistics::Get(const std::string& player_id
   return Read(player_id, names);
 }
 
-std::int64_t Statistics::NextSequence() {
-  Statement row = store_.Query(
-      "UPDATE meta SET value = CAST(value AS INTEGER) + 1 WHERE key = 'statistic_sequence' "
-      "RETURNING CAST(value AS INTEGER)");
-  if (!row.Step()) throw StoreError("the statistic sequence is missing");
-  return row.Int(0);
-}
-
 void Statistics::Write(const std::string& player_id, const std::string& name, std::int32_t value) {
   std::optional<std::int64_t> old;
   {
@@ -63,22 +55,31 @@ void Statistics::Write(const std::string& player_id, const std::string& name, st
   }
   // Writing the value one already has keeps one's place among equals.
   if (old == value) return;
-  std::int64_t seq = NextSequence();
+  BoardChange change;
+  change.seq = BoardChanges::NextSequence(store_);
   store_.Run(
       "INSERT INTO statistics(player_id, name, value, reached_seq) VALUES (?1, ?2, ?3, ?4) "
       "ON CONFLICT(player_id, name) DO UPDATE SET value = ?3, reached_seq = ?4",
-      player_id, name, static_cast<std::int64_t>(value), seq);
+      player_id, name, static_cast<std::int64_t>(value), change.seq);
   Statement named = store_.Query(
       "SELECT COALESCE(display_name, '') FROM accounts WHERE player_id = ?", player_id);
-  std::string display_name = named.Step() ? named.Text(0) : std::string();
-  store_.OnCommit([this, player_id, name, display_name, value, seq] {
-    boards_.Set(name, player_id, display_name, value, seq);
-  });
+  change.display_name = named.Step() ? named.Text(0) : std::string();
+  change.player_id = player_id;
+  change.board = name;
+  change.value = value;
+  BoardChanges::Record(store_, change);
+  BoardChanges::Prune(store_, change.seq, keep_.load());
+  store_.OnCommit([this, change] { ApplyOwn(change); });
 }
 
 void Statistics::EraseAll(const std::string& player_id) {
   store_.Run("DELETE FROM statistics WHERE player_id = ?", player_id);
-  store_.OnCommit([this, player_id] { boards_.RemovePlayer(player_id); });
+  BoardChange change;
+  change.seq = BoardChanges::NextSequence(store_);
+  change.kind = BoardChange::Kind::Removed;
+  change.player_id = player_id;
+  BoardChanges::Record(store_, change);
+  store_.OnCommit([this, change] { ApplyOwn(change); });
 }
 
 Result<Done> Statistics::Update(const std::string& player_id,
@@ -109,7 +110,10 @@ void Statistics::Rebuild() {
     standings.push_back({rows.Text(0), rows.Text(1), rows.Text(2),
                          static_cast<std::int32_t>(rows.Int(3)), rows.Int(4)});
   }
-  boards_.Replace(standings);
+  const std::int64_t through = BoardChanges::Newest(store_);
+  std::lock_guard<std::mutex> lock(follow_mutex_);
+  boards_.Replace(standings, through);
+  applied_through_ = through;
   stale_ = false;
 }
 
@@ -117,8 +121,40 @@ void Statistics::RebuildIfStale() {
   if (stale_.exchange(false)) Rebuild();
 }
 
-void Statistics::NoteDisplayName(const std::string& player_id, const std::string& display_name) {
-  boards_.SetDisplayName(player_id, display_name);
+void Statistics::ApplyOne(const BoardChange& change) {
+  switch (change.kind) {
+    case BoardChange::Kind::Value:
+      boards_.Set(change.board, change.player_id, change.display_name, change.value, change.seq);
+      break;
+    case BoardChange::Kind::Name:
+      boards_.SetDisplayName(change.player_id, change.display_name, change.seq);
+      break;
+    case BoardChange::Kind::Removed:
+      boards_.RemovePlayer(change.player_id, change.seq);
+      break;
+  }
+}
+
+// A change of this server's own, as it commits: when it is the next in the log, the log
+// need not bring it again.
+void Statistics::ApplyOwn(const BoardChange& change) {
+  std::lock_guard<std::mutex> lock(follow_mutex_);
+  ApplyOne(change);
+  if (change.seq == applied_through_ + 1) applied_through_ = change.seq;
+}
+
+void Statistics::Apply(const std::vector<BoardChange>& changes) {
+  std::lock_guard<std::mutex> lock(follow_mutex_);
+  for (const BoardChange& change : changes) {
+    if (change.seq <= applied_through_) continue;
+    ApplyOne(change);
+    applied_through_ = change.seq;
+  }
+}
+
+std::int64_t Statistics::AppliedThrough() const {
+  std::lock_guard<std::mutex> lock(follow_mutex_);
+  return applied_through_;
 }
 
 Result<std::vector<LeaderboardEntry>> Statistics::Top(std::string_view name, int start,

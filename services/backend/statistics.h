@@ -1,12 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "services/backend/backend_types.h"
+#include "services/backend/board_changes.h"
 #include "services/backend/leaderboards.h"
 #include "services/backend/result.h"
 
@@ -33,10 +36,17 @@ class Statistics {
                                                int max_count);
 
   // Reads every board from the store again: at start, after content changed accounts
-  // behind the boards' backs, and (on the next read) after the store lost a batch.
+  // behind the boards' backs, when this server fell behind the store's log of changes,
+  // and (on the next read) after the store lost a batch.
   void Rebuild();
   void MarkStale() { stale_ = true; }
-  void NoteDisplayName(const std::string& player_id, const std::string& display_name);
+
+  // Other servers' writes, read from the store's log of changes in order: those up to
+  // AppliedThrough() are already on the boards and skipped.
+  void Apply(const std::vector<BoardChange>& changes);
+  std::int64_t AppliedThrough() const;
+  // How many changes the store's log keeps (BoardChanges::kDefaultKeep by default).
+  void KeepChanges(std::int64_t keep) { keep_ = keep; }
 
   // Inside a transaction the caller holds.
   std::vector<StatisticValue> Read(const std::string& player_id,
@@ -45,14 +55,19 @@ class Statistics {
   void EraseAll(const std::string& player_id);
 
  private:
-  std::int64_t NextSequence();
   void RebuildIfStale();
+  void ApplyOne(const BoardChange& change);
+  void ApplyOwn(const BoardChange& change);
   std::vector<LeaderboardEntry> AroundUnranked(std::string_view name, const std::string& player_id,
                                                int max_count);
 
   Store& store_;
   Leaderboards boards_;
   std::atomic<bool> stale_{false};
+  std::atomic<std::int64_t> keep_{BoardChanges::kDefaultKeep};
+  // Serialises the position in the log with the rebuilds that move it.
+  mutable std::mutex follow_mutex_;
+  std::int64_t applied_through_ = 0;
 };
 
 }  // namespace dustup::services::backend
