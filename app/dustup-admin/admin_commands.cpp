@@ -1,5 +1,6 @@
 #include "app/dustup-admin/admin_commands.h"
 
+#include <chrono>
 #include <ctime>
 #include <ostream>
 
@@ -18,6 +19,8 @@ backend::Result<std::unique_ptr<backend::BackendCore>> OpenStore(const std::stri
   options.log = [&err](const std::string& line) { err << line << '\n'; };
   // An operator's one command has no use for every board ranked in memory first.
   options.rank_boards_at_start = false;
+  // One command follows no other server's board changes; its own reach them through the store.
+  options.board_poll = std::chrono::milliseconds(0);
   return backend::BackendCore::Open(options);
 }
 
