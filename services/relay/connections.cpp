@@ -17,6 +17,11 @@ void Connection::Move(Stage to, std::shared_ptr<Room> into, int as_actor) {
   actor = as_actor;
 }
 
+void Connection::Shut() {
+  std::lock_guard<std::mutex> lock(place);
+  open = false;
+}
+
 ConnectionId Connections::Open(PeerLink link, std::int64_t now_ms,
                                const MessageBudget::Limits& budget) {
   ConnectionId id = next_id_++;

@@ -65,6 +65,8 @@ struct Connection {
   mutable std::mutex place;
 
   Place PlaceNow() const;
+  // The relay is hanging up on it: what it still sends is no longer handled.
+  void Shut();
   void Move(Stage to, std::shared_ptr<Room> into = nullptr, int as_actor = 0);
 };
 

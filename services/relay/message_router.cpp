@@ -20,12 +20,12 @@ Room* MessageRouter::SenderRoom(const Connection& sender, const Place& place, co
   return room;
 }
 
-bool MessageRouter::StillIn(const Connection& sender, const Place& place, const Room& room,
-                            const char* op) const {
+bool MessageRouter::StillIn(const Connection& sender, const Place& place, const Room& room) const {
+  // Only the sender's own requests move it, one at a time, so a sender gone from its room
+  // meanwhile is being hung up on by another thread (a ban, a newer connection): its last
+  // words are dropped, and the reason it was given stays the last thing it hears.
   const Member* member = room.FindConnection(sender.id);
-  if (member != nullptr && member->actor == place.actor) return true;
-  ctx_.Refuse(sender.id, op, ErrorCode::NotInRoom);
-  return false;
+  return member != nullptr && member->actor == place.actor;
 }
 
 std::int64_t MessageRouter::SendTime(MessageReader& reader) const {
@@ -64,7 +64,7 @@ void MessageRouter::RemoteCall(const Connection& sender, const Place& place, con
                                  {"view", view},        {"method", method},
                                  {"args", args != nullptr ? *args : nlohmann::json::array()}});
   std::lock_guard<std::mutex> lock(room->mutex());
-  if (!StillIn(sender, place, *room, wire::kRpc)) return;
+  if (!StillIn(sender, place, *room)) return;
   if (Deliver(sender, *room, wire::kRpc, text, place.actor, buffered)) {
     MatchReporter(ctx_).RemoteCall(*room, place.actor, method, args);
   }
@@ -85,7 +85,7 @@ void MessageRouter::RaiseEvent(const Connection& sender, const Place& place, con
                                  {"code", code},
                                  {"content", content != message.end() ? *content : nlohmann::json()}});
   std::lock_guard<std::mutex> lock(room->mutex());
-  if (!StillIn(sender, place, *room, wire::kEvent)) return;
+  if (!StillIn(sender, place, *room)) return;
   Deliver(sender, *room, wire::kEvent, text, place.actor, false);
 }
 
@@ -112,7 +112,7 @@ void MessageRouter::Instantiate(const Connection& sender, const Place& place, co
                                  {"data", data != nullptr ? *data : nlohmann::json::array()}});
   bool owned = id / wire::kObjectIdsPerActor == place.actor && id % wire::kObjectIdsPerActor != 0;
   std::lock_guard<std::mutex> lock(room->mutex());
-  if (!StillIn(sender, place, *room, wire::kInstantiate)) return;
+  if (!StillIn(sender, place, *room)) return;
   if (!owned || room->ObjectCount(place.actor) >= ctx_.limits().max_objects_per_player) {
     ctx_.Refuse(sender.id, wire::kInstantiate, ErrorCode::InvalidObjectId,
                 owned ? "too many objects" : "the id is not the sender's");
@@ -137,7 +137,7 @@ void MessageRouter::LoadScene(const Connection& sender, const Place& place, cons
     return;
   }
   std::lock_guard<std::mutex> lock(room->mutex());
-  if (!StillIn(sender, place, *room, wire::kLoadScene)) return;
+  if (!StillIn(sender, place, *room)) return;
   if (room->MasterActor() != place.actor) {
     ctx_.Refuse(sender.id, wire::kLoadScene, ErrorCode::NotMasterClient);
     return;

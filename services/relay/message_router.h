@@ -29,9 +29,9 @@ class MessageRouter {
 
  private:
   Room* SenderRoom(const Connection& sender, const Place& place, const char* op) const;
-  // With the room's lock held: false, with the refusal sent, when the sender has left the
-  // room since its message came in (another thread hung up on it).
-  bool StillIn(const Connection& sender, const Place& place, const Room& room, const char* op) const;
+  // With the room's lock held: false when the sender has left the room since its message
+  // came in (another thread hung up on it).
+  bool StillIn(const Connection& sender, const Place& place, const Room& room) const;
   // The send time: the client's own stamp on the shared clock when it is believable
   // (not ahead of the relay, not too old), otherwise the time the relay got it.
   std::int64_t SendTime(MessageReader& reader) const;

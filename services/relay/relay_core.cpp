@@ -90,8 +90,11 @@ void RelayCore::Emit(ConnectionId to, const std::string& text,
 void RelayCore::HangUp(ConnectionId id, const std::string& op, ErrorCode code) {
   Connection* connection = connections_.Find(id);
   if (connection == nullptr) return;
-  context_.Refuse(id, op, code);
+  // Its messages still being handled on other threads stop here, and it is out of its
+  // room first: the reason is the last thing it hears, whatever its room says meanwhile.
+  connection->Shut();
   room_operations_.Drop(*connection);
+  context_.Refuse(id, op, code);
   PeerLink link = connection->link;
   connections_.Remove(id);
   if (link.close) link.close();

@@ -309,3 +309,72 @@ TEST_F(ConcurrentRoomsTest, EveryMessageArrivesOnceInItsSendersOrderAndTheRelayA
 
 }  // namespace
 }  // namespace dustup::services::relay
+
+namespace dustup::services::relay {
+namespace {
+
+// Players banned while their rooms talk, from a thread of their own: each goes at once,
+// its opponent hears an unbroken prefix of what it said and then that it left, and no
+// other room notices.
+TEST_F(ConcurrentRoomsTest, PlayersBannedWhileTheirRoomsTalkLeaveCleanly) {
+  std::barrier sync(kThreads + 1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      OnThread(t, [&](Player& p) { Connect(p); });
+      OnThread(t, [&](Player& p) {
+        if (p.seat == 0) Sit(p);
+      });
+      sync.arrive_and_wait();
+      OnThread(t, [&](Player& p) {
+        if (p.seat != 0) Sit(p);
+      });
+      sync.arrive_and_wait();
+      for (int n = 0; n < kMessages; ++n) {
+        OnThread(t, [&](Player& p) { Send(p, Talk(p, n)); });
+      }
+    });
+  }
+  auto banned = [](const Player& p) { return p.room < kDuels && p.room % 3 == 0 && p.seat == 1; };
+  std::thread bans([&] {
+    sync.arrive_and_wait();
+    sync.arrive_and_wait();
+    for (const Player& p : players_) {
+      if (banned(p)) core_.SetBanned(p.user, true);
+    }
+  });
+  bans.join();
+  for (std::thread& thread : threads) thread.join();
+
+  std::size_t gone = 0;
+  for (const Player& p : players_) {
+    EXPECT_EQ(p.inbox->closed, banned(p)) << p.user;
+    std::vector<json> messages = p.inbox->Parsed();
+    std::map<std::string, int> next;
+    bool left = false;
+    for (const json& m : messages) {
+      const std::string type = m.value("type", "");
+      if (type == "player_left") left = true;
+      if (type != "rpc" && type != "event") continue;
+      EXPECT_FALSE(left) << p.user << " heard a player who had left";
+      const json& content = type == "rpc" ? m["args"] : m["content"];
+      EXPECT_EQ(content[1], next[content[0].get<std::string>()]++) << p.user;
+    }
+    if (banned(p)) {
+      ++gone;
+      EXPECT_EQ(messages.back().value("code", 0), static_cast<int>(ErrorCode::AccountBanned)) << p.user;
+      continue;
+    }
+    const bool lost_opponent = p.room < kDuels && p.room % 3 == 0;
+    EXPECT_EQ(left, lost_opponent) << p.user;
+    if (!lost_opponent) {
+      for (const auto& [from, count] : next) EXPECT_EQ(count, kMessages) << p.user << " from " << from;
+    }
+  }
+  EXPECT_GT(gone, 0u);
+  EXPECT_EQ(core_.RoomCount(), static_cast<std::size_t>(kDuels + kCrowds));
+  EXPECT_EQ(core_.PlayersOnline(), players_.size() - gone);
+}
+
+}  // namespace
+}  // namespace dustup::services::relay
