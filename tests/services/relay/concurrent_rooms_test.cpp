@@ -49,6 +49,13 @@ struct Inbox {
   }
 };
 
+// Built step by step: GCC 12 at -O3 misreads a literal added to a temporary string.
+std::string Named(const char* prefix, int n) {
+  std::string name(prefix);
+  name += std::to_string(n);
+  return name;
+}
+
 struct Player {
   std::string user;
   int room = -1;  // index in the rooms below; -1 for a player of no duel room
@@ -75,7 +82,8 @@ class ConcurrentRoomsTest : public ::testing::Test {
     for (int room = 0; room < kDuels + kCrowds; ++room) {
       for (int seat = 0; seat < Seats(room); ++seat) {
         Player& player = players_.emplace_back();
-        player.user = "p" + std::to_string(room) + "-" + std::to_string(seat);
+        player.user = Named("p", room);
+        player.user += Named("-", seat);
         player.room = room;
         player.seat = seat;
       }
@@ -92,7 +100,7 @@ class ConcurrentRoomsTest : public ::testing::Test {
   }
 
   static int Seats(int room) { return room < kDuels ? 2 : 4; }
-  static std::string RoomName(int room) { return "room-" + std::to_string(room); }
+  static std::string RoomName(int room) { return Named("room-", room); }
   // Each seat of a room on a thread of its own.
   static int ThreadOf(const Player& player) { return (player.room + player.seat) % kThreads; }
 
@@ -146,7 +154,7 @@ class ConcurrentRoomsTest : public ::testing::Test {
   // A thread of its own that keeps the structure busy while the rooms talk.
   void Churn(Player& churner) {
     for (int round = 0; round < kChurnRounds; ++round) {
-      const std::string name = "churn-" + std::to_string(round);
+      const std::string name = Named("churn-", round);
       json made = Request(churner, {{"type", "create_room"}, {"name", name}, {"max_players", 2},
                                     {"properties", {{"k", "v"}}}, {"lobby_keys", {"k"}}});
       ASSERT_EQ(made.value("type", ""), "joined_room") << made.dump();
