@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -465,6 +466,110 @@ void BM_RelaySlowReceivers(benchmark::State& state) {
   server.Stop();
 }
 
+// What one network host of the relay is, to the core: a thread that hands in its phones'
+// packets, and a mailbox (its own small lock) that the core's replies to those phones are
+// posted to, from whichever thread causes them. Emptied by its own thread, as a host's
+// turn empties it into ENet.
+struct FakeHost {
+  std::mutex mailbox_mutex;
+  std::vector<std::string> mailbox;
+  std::vector<relay::ConnectionId> phones;
+  std::uint64_t delivered = 0;
+
+  void Post(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mailbox_mutex);
+    mailbox.push_back(text);
+  }
+  void Flush() {
+    std::vector<std::string> batch;
+    {
+      std::lock_guard<std::mutex> lock(mailbox_mutex);
+      batch.swap(mailbox);
+    }
+    delivered += batch.size();
+  }
+};
+
+// The relay's core at saturation, without ENet: K host threads, rooms of two whose players
+// sit on different hosts, every phone calling its opponent as fast as its host can hand
+// the calls in. Arg 0: host threads; arg 1: 1 takes one lock around every call into the
+// core, as the relay did before rooms had locks of their own (the reference), 0 the core
+// as it is. Reports messages forwarded a second.
+void BM_RelayCoreThreads(benchmark::State& state) {
+  constexpr int kRooms = 2000;
+  constexpr auto kRun = std::chrono::seconds(2);
+  const int hosts = static_cast<int>(state.range(0));
+  const bool one_lock = state.range(1) == 1;
+  relay::RelayOptions options;
+  options.log = [](const std::string&) {};
+  options.limits.max_connections = 2 * kRooms + 16;
+  options.limits.max_rooms = kRooms + 16;
+  options.limits.auth_deadline_ms = 600000;
+  options.limits.messages_per_second = 1e9;  // the budget is not what is measured
+  options.limits.message_burst = 1e9;
+  options.limits.bytes_per_second = 1e12;
+  options.limits.byte_burst = 1e12;
+  options.limits.amplified_bytes_per_second = 1e12;
+  options.limits.amplified_byte_burst = 1e12;
+  relay::RelayCore core(options, [](const std::string&, const std::string&) { return true; });
+  std::mutex reference_lock;
+  auto receive = [&](relay::ConnectionId id, const std::string& text) {
+    if (!one_lock) return core.Receive(id, text);
+    std::lock_guard<std::mutex> lock(reference_lock);
+    core.Receive(id, text);
+  };
+  std::vector<std::unique_ptr<FakeHost>> host(static_cast<std::size_t>(hosts));
+  for (auto& h : host) h = std::make_unique<FakeHost>();
+  for (int room = 0; room < kRooms; ++room) {
+    for (int seat = 0; seat < 2; ++seat) {
+      FakeHost& on = *host[static_cast<std::size_t>((room + seat) % hosts)];
+      relay::PeerLink link;
+      link.send = [&on](const std::string& text) { on.Post(text); };
+      const relay::ConnectionId id = core.Open(std::move(link));
+      on.phones.push_back(id);
+      const std::string player = Named("p", static_cast<std::size_t>(2 * room + seat));
+      receive(id, json{{"type", "connect"}, {"game_version", "1.0"},
+                       {"auth", {{"type", 0}, {"username", player}, {"token", "t"}}}}.dump());
+      const std::string name = Named("r", static_cast<std::size_t>(room));
+      receive(id, seat == 0 ? json{{"type", "create_room"}, {"name", name}, {"max_players", 2}}.dump()
+                            : json{{"type", "join_room"}, {"name", name}}.dump());
+    }
+  }
+  if (core.RoomCount() != static_cast<std::size_t>(kRooms)) return state.SkipWithError("the rooms did not come together");
+  for (auto& h : host) h->Flush();
+  for (auto& h : host) h->delivered = 0;
+  const std::string call = R"({"type":"rpc","method":"T","buffered":false,"args":[12345678]})";
+  std::atomic<bool> stop{false};
+  std::vector<std::uint64_t> sent(static_cast<std::size_t>(hosts), 0);
+  double seconds = 0;
+  for (auto _ : state) {
+    std::vector<std::thread> threads;
+    const auto start = Clock::now();
+    for (int t = 0; t < hosts; ++t) {
+      threads.emplace_back([&, t] {
+        FakeHost& mine = *host[static_cast<std::size_t>(t)];
+        while (!stop.load(std::memory_order_relaxed)) {
+          for (relay::ConnectionId id : mine.phones) receive(id, call);
+          sent[static_cast<std::size_t>(t)] += mine.phones.size();
+          mine.Flush();
+        }
+        mine.Flush();
+      });
+    }
+    std::this_thread::sleep_for(kRun);
+    stop = true;
+    for (std::thread& thread : threads) thread.join();
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  std::uint64_t in = 0, out = 0;
+  for (std::size_t t = 0; t < host.size(); ++t) {
+    in += sent[t];
+    out += host[t]->delivered;
+  }
+  state.counters["messages_per_s"] = static_cast<double>(in) / seconds;
+  state.counters["delivered_per_s"] = static_cast<double>(out) / seconds;
+}
+
 BENCHMARK(BM_BareUdpRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareEnetPingPong)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RelayRoomsOneWay)
@@ -476,6 +581,19 @@ BENCHMARK(BM_RelayRoomsOneWay)
     ->Args({10000, 250})
     ->Args({5000, 100})
     ->Args({10000, 100})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_RelayCoreThreads)
+    ->ArgNames({"hosts", "one_lock"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Args({4, 1})
+    ->Args({4, 0})
+    ->Args({8, 1})
+    ->Args({8, 0})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

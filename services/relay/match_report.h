@@ -34,8 +34,10 @@ struct MatchReport {
   int other_rounds = 0;     // Rounds: "P2"
 };
 
-// Called with the relay's lock held: it must return at once and must not call back into
-// the relay.
+// Called with the lock of the match's room held, from whichever of the relay's threads
+// handles the message, so for different rooms from several threads at once: it must be
+// safe to call from any thread, return at once and not call back into the relay. One
+// room's reports come one at a time, in the room's order.
 using MatchReportSink = std::function<void(const MatchReport&)>;
 
 // Turns what the relay's handlers see into reports; every call is a no-op without a sink

@@ -1,6 +1,7 @@
 #include "services/relay/message_router.h"
 
 #include <limits>
+#include <mutex>
 
 #include "services/relay/match_report.h"
 #include "services/relay/relay_protocol.h"
@@ -13,10 +14,18 @@ constexpr std::int64_t kMaxInt32 = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
 
-Room* MessageRouter::SenderRoom(const Connection& sender, const char* op) const {
-  Room* room = ctx_.RoomOf(sender);
+Room* MessageRouter::SenderRoom(const Connection& sender, const Place& place, const char* op) const {
+  Room* room = place.stage == Stage::Room ? place.room.get() : nullptr;
   if (room == nullptr) ctx_.Refuse(sender.id, op, ErrorCode::NotInRoom);
   return room;
+}
+
+bool MessageRouter::StillIn(const Connection& sender, const Place& place, const Room& room) const {
+  // Only the sender's own requests move it, one at a time, so a sender gone from its room
+  // meanwhile is being hung up on by another thread (a ban, a newer connection): its last
+  // words are dropped, and the reason it was given stays the last thing it hears.
+  const Member* member = room.FindConnection(sender.id);
+  return member != nullptr && member->actor == place.actor;
 }
 
 std::int64_t MessageRouter::SendTime(MessageReader& reader) const {
@@ -27,10 +36,9 @@ std::int64_t MessageRouter::SendTime(MessageReader& reader) const {
   return believable ? claimed : now;
 }
 
-bool MessageRouter::Deliver(Connection& sender, Room& room, const char* op,
-                            const nlohmann::json& out, bool cached) {
-  std::string text = Dump(out);
-  if (cached && !room.cache().Add(sender.actor, text)) {
+bool MessageRouter::Deliver(const Connection& sender, Room& room, const char* op,
+                            const std::string& text, int actor, bool cached) {
+  if (cached && !room.cache().Add(actor, text)) {
     ctx_.Refuse(sender.id, op, ErrorCode::CacheFull);
     return false;
   }
@@ -38,8 +46,8 @@ bool MessageRouter::Deliver(Connection& sender, Room& room, const char* op,
   return true;
 }
 
-void MessageRouter::RemoteCall(Connection& sender, const nlohmann::json& message) {
-  Room* room = SenderRoom(sender, wire::kRpc);
+void MessageRouter::RemoteCall(const Connection& sender, const Place& place, const nlohmann::json& message) {
+  Room* room = SenderRoom(sender, place, wire::kRpc);
   if (room == nullptr) return;
   MessageReader reader(message);
   std::int64_t view = reader.Int("view", 0, kMaxInt32, 0);
@@ -52,16 +60,18 @@ void MessageRouter::RemoteCall(Connection& sender, const nlohmann::json& message
                 reader.ok() ? "empty method name" : reader.problem());
     return;
   }
-  nlohmann::json out = {{"type", wire::kRpc},  {"sender", sender.actor}, {"sent", sent},
-                        {"view", view},        {"method", method},
-                        {"args", args != nullptr ? *args : nlohmann::json::array()}};
-  if (Deliver(sender, *room, wire::kRpc, out, buffered)) {
-    MatchReporter(ctx_).RemoteCall(*room, sender.actor, method, args);
+  const std::string text = Dump({{"type", wire::kRpc},  {"sender", place.actor}, {"sent", sent},
+                                 {"view", view},        {"method", method},
+                                 {"args", args != nullptr ? *args : nlohmann::json::array()}});
+  std::lock_guard<std::mutex> lock(room->mutex());
+  if (!StillIn(sender, place, *room)) return;
+  if (Deliver(sender, *room, wire::kRpc, text, place.actor, buffered)) {
+    MatchReporter(ctx_).RemoteCall(*room, place.actor, method, args);
   }
 }
 
-void MessageRouter::RaiseEvent(Connection& sender, const nlohmann::json& message) {
-  Room* room = SenderRoom(sender, wire::kEvent);
+void MessageRouter::RaiseEvent(const Connection& sender, const Place& place, const nlohmann::json& message) {
+  Room* room = SenderRoom(sender, place, wire::kEvent);
   if (room == nullptr) return;
   MessageReader reader(message);
   std::int64_t code = reader.Int("code", 0, 255);
@@ -71,14 +81,16 @@ void MessageRouter::RaiseEvent(Connection& sender, const nlohmann::json& message
     return;
   }
   auto content = message.find("content");
-  nlohmann::json out = {{"type", wire::kEvent}, {"sender", sender.actor}, {"sent", sent},
-                        {"code", code},
-                        {"content", content != message.end() ? *content : nlohmann::json()}};
-  Deliver(sender, *room, wire::kEvent, out, false);
+  const std::string text = Dump({{"type", wire::kEvent}, {"sender", place.actor}, {"sent", sent},
+                                 {"code", code},
+                                 {"content", content != message.end() ? *content : nlohmann::json()}});
+  std::lock_guard<std::mutex> lock(room->mutex());
+  if (!StillIn(sender, place, *room)) return;
+  Deliver(sender, *room, wire::kEvent, text, place.actor, false);
 }
 
-void MessageRouter::Instantiate(Connection& sender, const nlohmann::json& message) {
-  Room* room = SenderRoom(sender, wire::kInstantiate);
+void MessageRouter::Instantiate(const Connection& sender, const Place& place, const nlohmann::json& message) {
+  Room* room = SenderRoom(sender, place, wire::kInstantiate);
   if (room == nullptr) return;
   MessageReader reader(message);
   std::int64_t id = reader.Int("id", 1, kMaxInt32);
@@ -93,26 +105,30 @@ void MessageRouter::Instantiate(Connection& sender, const nlohmann::json& messag
                 reader.ok() ? "empty resource name" : reader.problem());
     return;
   }
-  bool owned = id / wire::kObjectIdsPerActor == sender.actor && id % wire::kObjectIdsPerActor != 0;
-  if (!owned || room->ObjectCount(sender.actor) >= ctx_.limits().max_objects_per_player) {
+  const std::string text = Dump({{"type", wire::kInstantiated}, {"owner", place.actor}, {"sent", sent},
+                                 {"id", id},                    {"resource", resource},
+                                 {"position", *position},       {"rotation", *rotation},
+                                 {"group", group},
+                                 {"data", data != nullptr ? *data : nlohmann::json::array()}});
+  bool owned = id / wire::kObjectIdsPerActor == place.actor && id % wire::kObjectIdsPerActor != 0;
+  std::lock_guard<std::mutex> lock(room->mutex());
+  if (!StillIn(sender, place, *room)) return;
+  if (!owned || room->ObjectCount(place.actor) >= ctx_.limits().max_objects_per_player) {
     ctx_.Refuse(sender.id, wire::kInstantiate, ErrorCode::InvalidObjectId,
                 owned ? "too many objects" : "the id is not the sender's");
     return;
   }
-  nlohmann::json out = {{"type", wire::kInstantiated}, {"owner", sender.actor}, {"sent", sent},
-                        {"id", id},                    {"resource", resource},
-                        {"position", *position},       {"rotation", *rotation},
-                        {"group", group},
-                        {"data", data != nullptr ? *data : nlohmann::json::array()}};
-  if (!room->AddObject(static_cast<int>(id), sender.actor)) {
+  if (!room->AddObject(static_cast<int>(id), place.actor)) {
     ctx_.Refuse(sender.id, wire::kInstantiate, ErrorCode::InvalidObjectId, "the id is in use");
     return;
   }
-  if (!Deliver(sender, *room, wire::kInstantiate, out, true)) room->RemoveObject(static_cast<int>(id));
+  if (!Deliver(sender, *room, wire::kInstantiate, text, place.actor, true)) {
+    room->RemoveObject(static_cast<int>(id));
+  }
 }
 
-void MessageRouter::LoadScene(Connection& sender, const nlohmann::json& message) {
-  Room* room = SenderRoom(sender, wire::kLoadScene);
+void MessageRouter::LoadScene(const Connection& sender, const Place& place, const nlohmann::json& message) {
+  Room* room = SenderRoom(sender, place, wire::kLoadScene);
   if (room == nullptr) return;
   MessageReader reader(message);
   std::int64_t scene = reader.Int("scene", 0, ctx_.limits().max_scene_index);
@@ -120,7 +136,9 @@ void MessageRouter::LoadScene(Connection& sender, const nlohmann::json& message)
     ctx_.Refuse(sender.id, wire::kLoadScene, ErrorCode::InvalidMessage, reader.problem());
     return;
   }
-  if (room->MasterActor() != sender.actor) {
+  std::lock_guard<std::mutex> lock(room->mutex());
+  if (!StillIn(sender, place, *room)) return;
+  if (room->MasterActor() != place.actor) {
     ctx_.Refuse(sender.id, wire::kLoadScene, ErrorCode::NotMasterClient);
     return;
   }

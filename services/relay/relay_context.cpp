@@ -22,7 +22,7 @@ void RelayContext::Broadcast(const Room& room, const std::string& text, Connecti
 
 Room* RelayContext::RoomOf(const Connection& connection) const {
   if (connection.stage != Stage::Room) return nullptr;
-  return rooms.Find(connection.room);
+  return connection.room.get();
 }
 
 }  // namespace dustup::services::relay

@@ -13,8 +13,10 @@
 
 namespace dustup::services::relay {
 
-// What the request handlers of the relay share. Owned by RelayCore; the handlers run with
-// its lock held, one request at a time.
+// What the request handlers of the relay share. Owned by RelayCore. The handlers of the
+// lobby and of rooms coming and going run with the relay's structure lock held, one at a
+// time; the forwarding of in-room traffic runs on many threads at once, each holding the
+// lock of its room only (see Room).
 struct RelayContext {
   const RelayOptions& options;
   Connections& connections;
@@ -30,8 +32,10 @@ struct RelayContext {
   // carry on as before.
   void Refuse(ConnectionId id, const std::string& op, ErrorCode code,
               const std::string& detail = {}) const;
-  // Sends to every member of the room except `except` (0: everybody).
+  // Sends to every member of the room except `except` (0: everybody). With the room's
+  // lock held, so every member hears the room in one order.
   void Broadcast(const Room& room, const std::string& text, ConnectionId except = 0) const;
+  // For holders of the structure lock.
   Room* RoomOf(const Connection& connection) const;
 };
 

@@ -20,14 +20,30 @@ std::string Refusal(ConnectionId id, ErrorCode code, const std::string& player =
 
 // "event=refused service=relay connection=7 player=... reason=..." for a client whose
 // messages made the relay send more than its budget allows.
-std::string Amplified(ConnectionId id, const std::string& player, std::size_t bytes) {
+std::string Amplified(ConnectionId id, const std::string& player, const std::string& bytes) {
   return StructuredLine("refused", {{"service", "relay"},
                                     {"connection", std::to_string(id)},
                                     {"player", player.empty() ? "-" : player},
                                     {"code", std::to_string(static_cast<int>(ErrorCode::TooManyMessages))},
                                     {"reason", "made the relay send too much"},
-                                    {"bytes", std::to_string(bytes)}});
+                                    {"bytes", bytes}});
 }
+
+// Bytes sent since the message being handled on this thread came in. Everything a message
+// causes is sent on the thread that handles it, before its call returns; the count lives
+// on that call's stack and only for its length.
+thread_local std::size_t* metered = nullptr;
+
+class MeterScope {
+ public:
+  explicit MeterScope(std::size_t& into) : previous_(metered) { metered = &into; }
+  ~MeterScope() { metered = previous_; }
+  MeterScope(const MeterScope&) = delete;
+  MeterScope& operator=(const MeterScope&) = delete;
+
+ private:
+  std::size_t* previous_;
+};
 
 }  // namespace
 
@@ -43,7 +59,7 @@ RelayCore::RelayCore(RelayOptions options, TokenVerifier verifier,
       router_(context_) {}
 
 ConnectionId RelayCore::Open(PeerLink link) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(structure_);
   const RelayLimits& limits = options_.limits;
   // Every send to this client passes here, whichever part of the relay makes it: the
   // one place that keeps packets under the transport's cap and meters who caused them.
@@ -67,22 +83,25 @@ void RelayCore::Emit(ConnectionId to, const std::string& text,
                  "-byte packet cap; not sent");
     return;
   }
-  emitted_ += text.size();
+  if (metered != nullptr) *metered += text.size();
   send(text);
 }
 
 void RelayCore::HangUp(ConnectionId id, const std::string& op, ErrorCode code) {
   Connection* connection = connections_.Find(id);
   if (connection == nullptr) return;
-  context_.Refuse(id, op, code);
+  // Its messages still being handled on other threads stop here, and it is out of its
+  // room first: the reason is the last thing it hears, whatever its room says meanwhile.
+  connection->Shut();
   room_operations_.Drop(*connection);
+  context_.Refuse(id, op, code);
   PeerLink link = connection->link;
   connections_.Remove(id);
   if (link.close) link.close();
 }
 
 void RelayCore::Sweep() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(structure_);
   const std::int64_t cutoff = clock_.NowMillis() - options_.limits.auth_deadline_ms;
   for (ConnectionId id : connections_.GreetingSince(cutoff)) {
     context_.Log(Refusal(id, ErrorCode::AuthenticationTimeout));
@@ -91,7 +110,7 @@ void RelayCore::Sweep() {
 }
 
 void RelayCore::SetBanned(const std::string& user_id, bool banned) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(structure_);
   if (!banned) {
     banned_.erase(user_id);
     return;
@@ -106,7 +125,7 @@ void RelayCore::SetBanned(const std::string& user_id, bool banned) {
 void RelayCore::ReplaceBans(std::set<std::string> banned) {
   std::vector<std::string> added;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(structure_);
     for (const auto& user : banned) {
       if (banned_.count(user) == 0) added.push_back(user);
     }
@@ -116,7 +135,11 @@ void RelayCore::ReplaceBans(std::set<std::string> banned) {
 }
 
 void RelayCore::Close(ConnectionId id) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::shared_ptr<Connection> shared = connections_.Acquire(id);
+  if (shared == nullptr) return;
+  // A message of this client still being handled on another thread is finished first.
+  std::lock_guard<std::mutex> turn(shared->turn);
+  std::lock_guard<std::mutex> lock(structure_);
   Connection* connection = connections_.Find(id);
   if (connection == nullptr) return;
   room_operations_.Drop(*connection);
@@ -124,23 +147,20 @@ void RelayCore::Close(ConnectionId id) {
 }
 
 std::size_t RelayCore::RoomCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(structure_);
   return rooms_.size();
 }
 
-std::size_t RelayCore::PlayersOnline() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return connections_.AdmittedCount();
-}
+std::size_t RelayCore::PlayersOnline() const { return connections_.AdmittedCount(); }
 
 void RelayCore::Receive(ConnectionId id, std::string_view text) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Connection* connection = connections_.Find(id);
+  std::shared_ptr<Connection> connection = connections_.Acquire(id);
   if (connection == nullptr) return;
+  std::lock_guard<std::mutex> turn(connection->turn);
+  if (!connection->PlaceNow().open) return;
   if (!connection->budget.Spend(text.size(), clock_.NowMillis())) {
     // One flooding peer must not slow the rooms of everybody else: it goes.
-    context_.Log(Refusal(id, ErrorCode::TooManyMessages, connection->user_id));
-    HangUp(id, "", ErrorCode::TooManyMessages);
+    Overspent(id, "");
     return;
   }
   if (text.size() > options_.limits.max_message_bytes) {
@@ -164,31 +184,61 @@ void RelayCore::Receive(ConnectionId id, std::string_view text) {
     return;
   }
   std::string op = type->get<std::string>();
-  emitted_ = 0;
+  std::size_t emitted = 0;
   try {
-    Dispatch(*connection, op, *message);
+    MeterScope meter(emitted);
+    if (Forwarded(op)) {
+      Forward(*connection, op, *message);
+    } else {
+      std::lock_guard<std::mutex> lock(structure_);
+      if (connections_.Find(id) != nullptr) Dispatch(*connection, op, *message);
+    }
   } catch (const std::exception& e) {
     // A handler that trips over a case nobody foresaw must not take the relay down.
     context_.Log("relay: \"" + op + "\" from connection " + std::to_string(id) + " failed: " +
                  e.what());
     context_.Refuse(id, op, ErrorCode::InternalError);
   }
-  ChargeSender(id);
+  ChargeSender(*connection, emitted);
 }
 
-void RelayCore::ChargeSender(ConnectionId id) {
-  const std::size_t emitted = emitted_;
-  emitted_ = 0;
-  Connection* connection = connections_.Find(id);
-  if (connection == nullptr || connection->budget.Charge(emitted, clock_.NowMillis())) return;
+void RelayCore::ChargeSender(Connection& connection, std::size_t emitted) {
+  if (connection.budget.Charge(emitted, clock_.NowMillis())) return;
   // What one client says must not turn into a flood to everybody else: it goes.
-  context_.Log(Amplified(id, connection->user_id, emitted));
+  Overspent(connection.id, std::to_string(emitted));
+}
+
+void RelayCore::Overspent(ConnectionId id, const std::string& amplified_bytes) {
+  std::lock_guard<std::mutex> lock(structure_);
+  Connection* connection = connections_.Find(id);
+  if (connection == nullptr) return;
+  context_.Log(amplified_bytes.empty()
+                   ? Refusal(id, ErrorCode::TooManyMessages, connection->user_id)
+                   : Amplified(id, connection->user_id, amplified_bytes));
   HangUp(id, "", ErrorCode::TooManyMessages);
+}
+
+bool RelayCore::Forwarded(const std::string& type) {
+  return type == wire::kPing || type == wire::kRpc || type == wire::kEvent ||
+         type == wire::kInstantiate || type == wire::kLoadScene;
+}
+
+void RelayCore::Forward(Connection& connection, const std::string& type,
+                        const nlohmann::json& message) {
+  if (type == wire::kPing) return Pong(connection, message);
+  const Place place = connection.PlaceNow();
+  if (!place.open) return;
+  if (place.stage == Stage::Greeting) {
+    return context_.Refuse(connection.id, type, ErrorCode::NotConnected);
+  }
+  if (type == wire::kRpc) return router_.RemoteCall(connection, place, message);
+  if (type == wire::kEvent) return router_.RaiseEvent(connection, place, message);
+  if (type == wire::kInstantiate) return router_.Instantiate(connection, place, message);
+  router_.LoadScene(connection, place, message);
 }
 
 void RelayCore::Dispatch(Connection& connection, const std::string& type,
                          const nlohmann::json& message) {
-  if (type == wire::kPing) return Pong(connection, message);
   if (connection.stage == Stage::Greeting) {
     if (type == wire::kConnect) return Admit(connection, message);
     return context_.Refuse(connection.id, type, ErrorCode::NotConnected);
@@ -200,10 +250,6 @@ void RelayCore::Dispatch(Connection& connection, const std::string& type,
   if (type == wire::kJoinRandom) return room_operations_.JoinRandom(connection, message);
   if (type == wire::kLeaveRoom) return room_operations_.Leave(connection);
   if (type == wire::kSetRoom) return room_operations_.Set(connection, message);
-  if (type == wire::kRpc) return router_.RemoteCall(connection, message);
-  if (type == wire::kEvent) return router_.RaiseEvent(connection, message);
-  if (type == wire::kInstantiate) return router_.Instantiate(connection, message);
-  if (type == wire::kLoadScene) return router_.LoadScene(connection, message);
   context_.Refuse(connection.id, type, ErrorCode::InvalidMessage, "unknown message type");
 }
 
@@ -234,7 +280,10 @@ void RelayCore::Admit(Connection& connection, const nlohmann::json& message) {
     if (link.close) link.close();
     return;
   }
-  connection.user_id = outcome.user_id;
+  {
+    std::lock_guard<std::mutex> place(connection.place);
+    connection.user_id = outcome.user_id;
+  }
   connections_.MarkAdmitted(connection);
   connections_.Send(connection.id, {{"type", wire::kConnected},
                                     {"user_id", connection.user_id},

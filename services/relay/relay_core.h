@@ -22,8 +22,15 @@ namespace dustup::services::relay {
 
 // The realtime relay, knowing nothing of transports: a transport opens a connection with
 // a link to its client, hands in every packet as text, and closes it when the client is
-// gone. Requests are handled one at a time under one lock, so one sender's messages go
-// out in the order they came in. Nothing here throws at a caller.
+// gone. Any thread may call in, for any connection.
+//
+// One connection's messages are handled one at a time, under its own lock, so what they
+// cause goes out in the order they came in. The traffic of a room's players (calls,
+// events, creations, the scene) is forwarded under the room's own lock alone, so rooms
+// never wait for each other and every player of a room hears it in one order. What
+// changes the relay's structure (admission, the lobby, rooms coming and going, players
+// entering and leaving, bans, the sweep) takes one structure lock besides; it waits for
+// a room's forwarding only for the room it changes. Nothing here throws at a caller.
 class RelayCore {
  public:
   RelayCore(RelayOptions options, TokenVerifier verifier,
@@ -44,7 +51,7 @@ class RelayCore {
   void SetBanned(const std::string& user_id, bool banned);
   void ReplaceBans(std::set<std::string> banned);
 
-  // The shared clock, in whole milliseconds. Safe to read without the lock.
+  // The shared clock, in whole milliseconds. Safe to read from any thread.
   std::int64_t NowMillis() const { return clock_.NowMillis(); }
   const RelayOptions& options() const { return options_; }
 
@@ -52,7 +59,11 @@ class RelayCore {
   std::size_t PlayersOnline() const;
 
  private:
+  // The structure's requests, with the structure lock held.
   void Dispatch(Connection& connection, const std::string& type, const nlohmann::json& message);
+  // What a room's players send each other, and pings: no lock shared by all rooms.
+  void Forward(Connection& connection, const std::string& type, const nlohmann::json& message);
+  static bool Forwarded(const std::string& type);
   void Admit(Connection& connection, const nlohmann::json& message);
   void Pong(Connection& connection, const nlohmann::json& message);
   // Tells the client why, takes it out of its room and the lobby, and hangs up.
@@ -60,14 +71,17 @@ class RelayCore {
   // Sends to one client through its transport, unless the text passes the packet cap.
   void Emit(ConnectionId to, const std::string& text,
             const std::function<void(const std::string&)>& send);
-  // Charges what the last message made the relay send to its sender; drops the sender
-  // once it is over its budget.
-  void ChargeSender(ConnectionId id);
+  // Charges `emitted`, what the last message made the relay send, to its sender; drops
+  // the sender once it is over its budget. With the sender's turn held.
+  void ChargeSender(Connection& connection, std::size_t emitted);
+  // Drops a client that has spent its budget.
+  void Overspent(ConnectionId id, const std::string& line);
 
   RelayOptions options_;
   Authenticator authenticator_;
   RelayClock clock_;
-  mutable std::mutex mutex_;
+  // Admission, the lobby, the room directory, bans: the relay's structure.
+  mutable std::mutex structure_;
   Connections connections_;
   RoomDirectory rooms_;
   Lobby lobby_;
@@ -75,7 +89,6 @@ class RelayCore {
   RoomOperations room_operations_;
   MessageRouter router_;
   std::set<std::string> banned_;
-  std::size_t emitted_ = 0;  // bytes sent since the message being handled came in
 };
 
 }  // namespace dustup::services::relay

@@ -91,13 +91,15 @@ struct RelayNetworkOptions {
 };
 
 using LogSink = std::function<void(const std::string& line)>;
-// Checks the custom authentication: was this token issued to this player?
+// Checks the custom authentication: was this token issued to this player? Called with the
+// relay's structure lock held: it must not wait for anything slow.
 using TokenVerifier = std::function<bool(const std::string& user_id, const std::string& token)>;
 
 struct RelayOptions {
   // Only clients of this game version are admitted.
   std::string game_version = "1.0";
   RelayLimits limits;
+  // Written to from whichever thread handles a message, several at once on a busy relay.
   LogSink log;
   // Told how each two-player match the relay carries goes; none: nobody is told.
   MatchReportSink match_report;

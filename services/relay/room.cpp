@@ -32,6 +32,13 @@ const Member* Room::FindActor(int actor) const {
   return nullptr;
 }
 
+const Member* Room::FindConnection(ConnectionId connection) const {
+  for (const Member& m : members_) {
+    if (m.connection == connection) return &m;
+  }
+  return nullptr;
+}
+
 Properties LobbyPropertiesOf(const RoomSettings& settings) {
   Properties shown;
   for (const std::string& key : settings.lobby_keys) {

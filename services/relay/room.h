@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,10 +36,21 @@ struct Member {
 
 // One room: its players in the order they entered, its properties and flags, the scene
 // it plays, its networked objects and its message cache.
+//
+// The room's own lock is what the forwarding of its players' traffic takes, and the only
+// lock it takes that is not one connection's: rooms never wait for each other. Everything
+// sent to the room's players is sent with it held, so they all hear the room's events in
+// one order. The players and the settings change only with both the relay's structure
+// lock and this one held (read with either); the scene, the objects and the cache only
+// with this one held.
 class Room {
  public:
   Room(std::string name, RoomSettings settings, std::uint64_t order, RoomCache cache);
 
+  Room(const Room&) = delete;
+  Room& operator=(const Room&) = delete;
+
+  std::mutex& mutex() const { return mutex_; }
   const std::string& name() const { return name_; }
   std::uint64_t order() const { return order_; }
   RoomSettings& settings() { return settings_; }
@@ -48,6 +60,7 @@ class Room {
   std::optional<Member> Remove(ConnectionId connection);
   const std::vector<Member>& members() const { return members_; }
   const Member* FindActor(int actor) const;
+  const Member* FindConnection(ConnectionId connection) const;
   bool Empty() const { return members_.empty(); }
   bool Full() const { return static_cast<int>(members_.size()) >= settings_.max_players; }
   // The earliest player still in the room.
@@ -73,6 +86,7 @@ class Room {
   std::optional<nlohmann::json> LobbyEntry() const;
 
  private:
+  mutable std::mutex mutex_;
   std::string name_;
   RoomSettings settings_;
   std::uint64_t order_;

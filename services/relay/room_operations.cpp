@@ -11,7 +11,7 @@ void RoomOperations::JoinLobby(Connection& connection) {
     ctx_.Refuse(connection.id, wire::kJoinLobby, ErrorCode::AlreadyInRoom);
     return;
   }
-  connection.stage = Stage::Lobby;
+  connection.Move(Stage::Lobby);
   ctx_.lobby.Join(connection.id);
 }
 
@@ -99,7 +99,7 @@ void RoomOperations::Create(Connection& connection, const nlohmann::json& messag
   }
   ctx_.Log(StructuredLine("room_opened", {{"room", created.room->name()},
                                           {"player", connection.user_id}}));
-  Enter(connection, *created.room, true);
+  Enter(connection, created.room, true);
 }
 
 void RoomOperations::Join(Connection& connection, const nlohmann::json& message) {
@@ -110,7 +110,7 @@ void RoomOperations::Join(Connection& connection, const nlohmann::json& message)
     ctx_.Refuse(connection.id, wire::kJoinRoom, ErrorCode::InvalidMessage, reader.problem());
     return;
   }
-  Room* room = ctx_.rooms.Find(name);
+  std::shared_ptr<Room> room = ctx_.rooms.Find(name);
   ErrorCode code = room == nullptr              ? ErrorCode::GameDoesNotExist
                    : !room->settings().open     ? ErrorCode::GameClosed
                    : room->Full()               ? ErrorCode::GameFull
@@ -119,7 +119,7 @@ void RoomOperations::Join(Connection& connection, const nlohmann::json& message)
     ctx_.Refuse(connection.id, wire::kJoinRoom, code);
     return;
   }
-  Enter(connection, *room, false);
+  Enter(connection, room, false);
 }
 
 void RoomOperations::JoinRandom(Connection& connection, const nlohmann::json& message) {
@@ -134,36 +134,39 @@ void RoomOperations::JoinRandom(Connection& connection, const nlohmann::json& me
     ctx_.Refuse(connection.id, wire::kJoinRandom, code, problem);
     return;
   }
-  Room* room = ctx_.rooms.FindRandom(filter, max_players);
+  std::shared_ptr<Room> room = ctx_.rooms.FindRandom(filter, max_players);
   if (room == nullptr) {
     ctx_.Refuse(connection.id, wire::kJoinRandom, ErrorCode::NoRandomMatchFound);
     return;
   }
-  Enter(connection, *room, false);
+  Enter(connection, room, false);
 }
 
-void RoomOperations::Enter(Connection& connection, Room& room, bool created) {
+void RoomOperations::Enter(Connection& connection, const std::shared_ptr<Room>& shared, bool created) {
   ctx_.lobby.Leave(connection.id);
-  connection.stage = Stage::Room;
-  connection.room = room.name();
-  connection.actor = room.Add(connection.id, connection.user_id);
-  ctx_.connections.Send(connection.id, {{"type", wire::kJoinedRoom},
-                                        {"created", created},
-                                        {"actor", connection.actor},
-                                        {"master", room.MasterActor()},
-                                        {"room", room.Describe()},
-                                        {"players", room.DescribePlayers()}});
-  // A late player loads what the room plays before it hears what happened there.
-  if (room.scene() >= 0) {
-    ctx_.connections.Send(connection.id, {{"type", wire::kLoadScene}, {"scene", room.scene()}});
+  Room& room = *shared;
+  {
+    // The newcomer's snapshot and what the room says next reach everybody in one order.
+    std::lock_guard<std::mutex> lock(room.mutex());
+    connection.Move(Stage::Room, shared, room.Add(connection.id, connection.user_id));
+    ctx_.connections.Send(connection.id, {{"type", wire::kJoinedRoom},
+                                          {"created", created},
+                                          {"actor", connection.actor},
+                                          {"master", room.MasterActor()},
+                                          {"room", room.Describe()},
+                                          {"players", room.DescribePlayers()}});
+    // A late player loads what the room plays before it hears what happened there.
+    if (room.scene() >= 0) {
+      ctx_.connections.Send(connection.id, {{"type", wire::kLoadScene}, {"scene", room.scene()}});
+    }
+    for (const RoomCache::Entry& entry : room.cache().entries()) {
+      ctx_.connections.SendText(connection.id, entry.text);
+    }
+    const Member* member = room.FindActor(connection.actor);
+    ctx_.Broadcast(room, Dump({{"type", wire::kPlayerEntered}, {"player", DescribeMember(*member)}}),
+                   connection.id);
+    MatchReporter(ctx_).Entered(room);
   }
-  for (const RoomCache::Entry& entry : room.cache().entries()) {
-    ctx_.connections.SendText(connection.id, entry.text);
-  }
-  const Member* member = room.FindActor(connection.actor);
-  ctx_.Broadcast(room, Dump({{"type", wire::kPlayerEntered}, {"player", DescribeMember(*member)}}),
-                 connection.id);
-  MatchReporter(ctx_).Entered(room);
   ctx_.lobby.Publish(room);
 }
 
@@ -181,35 +184,37 @@ void RoomOperations::Drop(Connection& connection) {
 }
 
 void RoomOperations::Depart(Connection& connection, bool tell_leaver) {
-  Room* room = ctx_.RoomOf(connection);
+  std::shared_ptr<Room> room = connection.room;
   const std::string user_id = connection.user_id;
-  connection.stage = Stage::Master;
-  connection.room.clear();
-  connection.actor = 0;
+  connection.Move(Stage::Master);
   if (tell_leaver) ctx_.connections.Send(connection.id, {{"type", wire::kLeftRoom}});
   if (room == nullptr) return;
-  int master_before = room->MasterActor();
-  // Told before the player is gone, so the report still names both players.
-  MatchReporter(ctx_).Leaving(*room, user_id);
-  std::optional<Member> gone = room->Remove(connection.id);
-  if (room->Empty()) {
-    std::string name = room->name();
-    // A room that went on to a scene of its own held a match, now over.
-    if (room->scene() > 0) {
-      ctx_.Log(StructuredLine("match_finished", {{"room", name}, {"scene", std::to_string(room->scene())}}));
+  {
+    std::lock_guard<std::mutex> lock(room->mutex());
+    int master_before = room->MasterActor();
+    // Told before the player is gone, so the report still names both players.
+    MatchReporter(ctx_).Leaving(*room, user_id);
+    std::optional<Member> gone = room->Remove(connection.id);
+    if (!room->Empty()) {
+      if (gone) {
+        ctx_.Broadcast(*room, Dump({{"type", wire::kPlayerLeft},
+                                    {"player", DescribeMember(*gone)},
+                                    {"master", room->MasterActor()}}));
+      }
+      if (room->MasterActor() != master_before) {
+        ctx_.Broadcast(*room, Dump({{"type", wire::kMasterChanged}, {"master", room->MasterActor()}}));
+      }
+    } else if (room->scene() > 0) {
+      // A room that went on to a scene of its own held a match, now over.
+      ctx_.Log(StructuredLine("match_finished", {{"room", room->name()}, {"scene", std::to_string(room->scene())}}));
     }
+  }
+  if (room->Empty()) {
+    const std::string name = room->name();
     ctx_.Log(StructuredLine("room_closed", {{"room", name}}));
     ctx_.rooms.Remove(name);
     ctx_.lobby.Withdraw(name);
     return;
-  }
-  if (gone) {
-    ctx_.Broadcast(*room, Dump({{"type", wire::kPlayerLeft},
-                                {"player", DescribeMember(*gone)},
-                                {"master", room->MasterActor()}}));
-  }
-  if (room->MasterActor() != master_before) {
-    ctx_.Broadcast(*room, Dump({{"type", wire::kMasterChanged}, {"master", room->MasterActor()}}));
   }
   ctx_.lobby.Publish(*room);
 }
@@ -241,15 +246,18 @@ void RoomOperations::Set(Connection& connection, const nlohmann::json& message) 
   RoomSettings proposed = room->settings();
   proposed.properties = std::move(merged);
   if (!CheckLobbyShare(connection, wire::kSetRoom, proposed)) return;
-  room->settings().properties = std::move(proposed.properties);
-  room->settings().open = open;
-  room->settings().visible = visible;
   nlohmann::json changed = {{"type", wire::kRoomChanged}, {"properties", changes}};
   if (has_open) changed["open"] = open;
   if (has_visible) changed["visible"] = visible;
-  ctx_.Broadcast(*room, Dump(changed));
+  {
+    std::lock_guard<std::mutex> lock(room->mutex());
+    room->settings().properties = std::move(proposed.properties);
+    room->settings().open = open;
+    room->settings().visible = visible;
+    ctx_.Broadcast(*room, Dump(changed));
+    MatchReporter(ctx_).PropertiesSet(*room, connection.actor, changes);
+  }
   ctx_.lobby.Publish(*room);
-  MatchReporter(ctx_).PropertiesSet(*room, connection.actor, changes);
 }
 
 }  // namespace dustup::services::relay

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
 #include "services/relay/relay_context.h"
@@ -7,7 +9,9 @@
 namespace dustup::services::relay {
 
 // The lobby and the rooms as a client drives them: join the lobby, create, join by name,
-// join at random, leave, and change a room's properties and flags.
+// join at random, leave, and change a room's properties and flags. Every one runs with the
+// relay's structure lock held, and takes a room's own lock too while it changes the room
+// or speaks to its players.
 class RoomOperations {
  public:
   explicit RoomOperations(const RelayContext& context) : ctx_(context) {}
@@ -24,7 +28,7 @@ class RoomOperations {
  private:
   bool ReadProperties(const nlohmann::json* object, Properties& out, ErrorCode& code,
                       std::string& problem) const;
-  void Enter(Connection& connection, Room& room, bool created);
+  void Enter(Connection& connection, const std::shared_ptr<Room>& room, bool created);
   void Depart(Connection& connection, bool tell_leaver);
   bool CheckCanJoin(const Connection& connection, const char* op);
   // False, with the refusal sent, when the room would show the lobby too much.
