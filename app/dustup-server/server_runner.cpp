@@ -56,7 +56,7 @@ std::unique_ptr<backend::BackendCore> OpenBackend(const ServerSettings& settings
 }
 
 // Keeps the relay's list of banned players in step with the store: once now, then every
-// period, on a thread of its own, so the relay never reads the store under its lock.
+// period, on a thread of its own, so the relay never reads the store under any of its locks.
 class BanRefresher {
  public:
   BanRefresher(backend::BackendCore& core, relay::RelayCore& relay, std::chrono::seconds period)
