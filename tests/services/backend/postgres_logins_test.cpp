@@ -12,42 +12,13 @@
 #include "services/backend/schema.h"
 #include "services/backend/store.h"
 #include "tests/services/backend/backend_fixture.h"
-#include "tests/services/backend/postgres_schema.h"
+#include "tests/services/backend/postgres_servers.h"
 
 namespace dustup::services::backend::testing {
 namespace {
 
-// Logins and the writes that race across several servers on one PostgreSQL database,
-// each server with connections of its own, as several dustup-server processes have.
-class PostgresLoginTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (PostgresServer().empty()) {
-      GTEST_SKIP() << "a PostgreSQL case: set DUSTUP_TEST_POSTGRES to a connection string "
-                      "(scripts/postgres_cluster.sh start prints one) to run it";
-    }
-    schema_ = std::make_unique<PostgresSchema>(PostgresServer());
-    ASSERT_TRUE(schema_->error().empty()) << schema_->error();
-  }
-
-  std::unique_ptr<BackendCore> Open() {
-    BackendOptions options;
-    options.database_path = schema_->url();
-    options.clock = clock_;
-    options.session_secret = std::string(40, 's');
-    options.log = [](const std::string&) {};
-    auto core = BackendCore::Open(options);
-    EXPECT_TRUE(core.ok());
-    if (!core.ok()) return nullptr;
-    auto content = TitleContentReader::Parse(SmallTitle());
-    EXPECT_TRUE(content.ok() && core.value()->ApplyContent(content.value()).ok());
-    core.value()->SetEconomy({false, {}});
-    return std::move(core).value();
-  }
-
-  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
-  std::unique_ptr<PostgresSchema> schema_;
-};
+// Logins, and the writes that race between servers on one database.
+class PostgresLoginTest : public PostgresServersTest {};
 
 TEST_F(PostgresLoginTest, ADeviceThisServerHasSeenLogsInWithoutAskingTheStore) {
   Store store(schema_->url());

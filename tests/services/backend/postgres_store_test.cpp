@@ -8,48 +8,19 @@
 #include "services/backend/schema.h"
 #include "services/backend/store.h"
 #include "tests/services/backend/backend_fixture.h"
-#include "tests/services/backend/postgres_schema.h"
+#include "tests/services/backend/postgres_servers.h"
 
 namespace dustup::services::backend::testing {
 namespace {
 
-// Several servers on one PostgreSQL database, each with its own connections, as several
-// dustup-server processes are.
-class PostgresStoreTest : public ::testing::Test {
+// Players served by several servers at once.
+class PostgresStoreTest : public PostgresServersTest {
  protected:
-  void SetUp() override {
-    const std::string server = PostgresServer();
-    if (server.empty()) {
-      GTEST_SKIP() << "a PostgreSQL case: set DUSTUP_TEST_POSTGRES to a connection string "
-                      "(scripts/postgres_cluster.sh start prints one) to run it";
-    }
-    schema_ = std::make_unique<PostgresSchema>(server);
-    ASSERT_TRUE(schema_->error().empty()) << schema_->error();
-  }
-
-  std::unique_ptr<BackendCore> Open() {
-    BackendOptions options;
-    options.database_path = schema_->url();
-    options.clock = clock_;
-    options.session_secret = std::string(40, 's');
-    options.log = [](const std::string&) {};
-    auto core = BackendCore::Open(options);
-    EXPECT_TRUE(core.ok());
-    if (!core.ok()) return nullptr;
-    auto content = TitleContentReader::Parse(SmallTitle());
-    EXPECT_TRUE(content.ok() && core.value()->ApplyContent(content.value()).ok());
-    core.value()->SetEconomy({false, {}});
-    return std::move(core).value();
-  }
-
   std::int32_t Balance(BackendCore& core, const std::string& ticket) {
     auto inventory = core.GetInventory(ticket);
     EXPECT_TRUE(inventory.ok());
     return inventory.ok() ? inventory->balances.at("CH") : -1;
   }
-
-  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
-  std::unique_ptr<PostgresSchema> schema_;
 };
 
 TEST_F(PostgresStoreTest, TwoServersServeOnePlayer) {
