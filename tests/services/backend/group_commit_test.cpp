@@ -1,19 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "services/backend/group_commit.h"
 #include "services/backend/store.h"
 #include "tests/services/backend/backend_fixture.h"
+#include "tests/services/backend/postgres_schema.h"
 
 namespace dustup::services::backend::testing {
 namespace {
 
-class GroupCommitTest : public ::testing::Test {
+// The batching of writes, on a file and on PostgreSQL alike.
+class GroupCommitTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    store_ = std::make_unique<Store>((dir_.path() / "store.sqlite3").string());
+    if (GetParam() == "postgres") {
+      if (PostgresServer().empty()) {
+        GTEST_SKIP() << "a PostgreSQL case: set DUSTUP_TEST_POSTGRES to a connection string "
+                        "(scripts/postgres_cluster.sh start prints one) to run it";
+      }
+      schema_ = std::make_unique<PostgresSchema>(PostgresServer());
+      ASSERT_TRUE(schema_->error().empty()) << schema_->error();
+      url_ = schema_->url();
+    } else {
+      url_ = (dir_.path() / "store.sqlite3").string();
+    }
+    store_ = std::make_unique<Store>(url_);
     Store::Transaction transaction(*store_, Store::Mode::Write);
     store_->Execute("CREATE TABLE rows (k TEXT PRIMARY KEY)");
     transaction.Commit();
@@ -44,11 +58,13 @@ class GroupCommitTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  std::unique_ptr<PostgresSchema> schema_;
+  std::string url_;
   std::unique_ptr<Store> store_;
   std::vector<std::thread> others_started_;
 };
 
-TEST_F(GroupCommitTest, WritersThatArriveMeanwhileShareOneCommitAndOneFlush) {
+TEST_P(GroupCommitTest, WritersThatArriveMeanwhileShareOneCommitAndOneFlush) {
   const Store::Counters before = store_->Count();
   std::vector<std::thread> others;
   std::vector<char> kept(3, 0);
@@ -77,7 +93,7 @@ TEST_F(GroupCommitTest, WritersThatArriveMeanwhileShareOneCommitAndOneFlush) {
 
 // Each writer below commits only once the next is waiting, so the batch is a, c, then
 // the clash, which is last and so the one that closes the batch without waiting itself.
-TEST_F(GroupCommitTest, AFailingMemberIsUndoneAloneAndTheOthersAreKept) {
+TEST_P(GroupCommitTest, AFailingMemberIsUndoneAloneAndTheOthersAreKept) {
   std::vector<std::thread> others;
   char kept_c = 0;
   char kept_clash = 1;
@@ -102,7 +118,7 @@ TEST_F(GroupCommitTest, AFailingMemberIsUndoneAloneAndTheOthersAreKept) {
   EXPECT_EQ(Keys(), (std::vector<std::string>{"a", "c"}));
 }
 
-TEST_F(GroupCommitTest, ARolledBackTransactionLeavesNothingAndOnCommitNeverRuns) {
+TEST_P(GroupCommitTest, ARolledBackTransactionLeavesNothingAndOnCommitNeverRuns) {
   int applied = 0;
   {
     Store::Transaction transaction(*store_, Store::Mode::Write);
@@ -119,12 +135,17 @@ TEST_F(GroupCommitTest, ARolledBackTransactionLeavesNothingAndOnCommitNeverRuns)
   EXPECT_EQ(Keys(), std::vector<std::string>{"kept"});
 }
 
-TEST_F(GroupCommitTest, CommittedRowsSurviveReopening) {
+TEST_P(GroupCommitTest, CommittedRowsSurviveReopening) {
   ASSERT_TRUE(Insert("x"));
   store_.reset();
-  store_ = std::make_unique<Store>((dir_.path() / "store.sqlite3").string());
+  store_ = std::make_unique<Store>(url_);
   EXPECT_EQ(Keys(), std::vector<std::string>{"x"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, GroupCommitTest, ::testing::Values("file", "postgres"),
+                         [](const ::testing::TestParamInfo<std::string>& store) {
+                           return store.param;
+                         });
 
 }  // namespace
 }  // namespace dustup::services::backend::testing

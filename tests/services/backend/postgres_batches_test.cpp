@@ -95,19 +95,6 @@ class PostgresBatchTest : public ::testing::Test {
   std::atomic<int> announced_{0};
 };
 
-TEST_F(PostgresBatchTest, WritersThatArriveMeanwhileShareOneCommit) {
-  const Store::Counters before = store_->Count();
-  bool first_kept = false;
-  const std::vector<char> kept = BatchBehindFirst({nullptr, nullptr, nullptr}, &first_kept);
-  EXPECT_TRUE(first_kept);
-  EXPECT_EQ(kept, std::vector<char>(3, 1));
-  EXPECT_EQ(Keys(), (std::vector<std::string>{"a", "b0", "b1", "b2"}));
-  const Store::Counters after = store_->Count();
-  EXPECT_EQ(after.transactions - before.transactions, 4u);
-  EXPECT_EQ(after.batches - before.batches, 1u);
-  EXPECT_EQ(announced_.load(), 4);
-}
-
 TEST_F(PostgresBatchTest, ManyWritersAtOnceNeedFewerCommitsThanTransactions) {
   const Store::Counters before = store_->Count();
   constexpr int kThreads = 8;
@@ -129,34 +116,6 @@ TEST_F(PostgresBatchTest, ManyWritersAtOnceNeedFewerCommitsThanTransactions) {
   const Store::Counters after = store_->Count();
   EXPECT_EQ(after.transactions - before.transactions, static_cast<std::uint64_t>(kThreads * kEach));
   EXPECT_LT(after.batches - before.batches, after.transactions - before.transactions);
-}
-
-// Each writer commits only once the next is waiting, so the batch is a, c, then the
-// clash, which is last and so the one that closes the batch.
-TEST_F(PostgresBatchTest, AFailingMemberIsUndoneAloneAndTheOthersAreKept) {
-  std::vector<std::thread> others;
-  std::vector<std::thread> started;
-  char kept_c = 0;
-  char kept_clash = 1;
-  {
-    Store::Transaction first(*store_, Store::Mode::Write);
-    store_->Run("INSERT INTO rows(k) VALUES ('a')");
-    others.emplace_back([&] {
-      Store::Transaction second(*store_, Store::Mode::Write);
-      store_->Run("INSERT INTO rows(k) VALUES ('c')");
-      started.emplace_back([&] { kept_clash = Insert("a"); });
-      WaitForWriters(1);
-      second.Commit();
-      kept_c = 1;
-    });
-    WaitForWriters(1);
-    first.Commit();
-  }
-  others.front().join();
-  for (auto& thread : started) thread.join();
-  EXPECT_EQ(kept_c, 1);
-  EXPECT_EQ(kept_clash, 0);
-  EXPECT_EQ(Keys(), (std::vector<std::string>{"a", "c"}));
 }
 
 // PostgreSQL refuses a transaction that carried on past a failed statement; on SQLite
