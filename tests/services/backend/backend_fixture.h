@@ -97,8 +97,7 @@ class BackendFixture : public ::testing::Test {
     if (PostgresRun()) {
       const std::string server = PostgresServer();
       if (server.empty()) {
-        GTEST_SKIP() << "a PostgreSQL case: set DUSTUP_TEST_POSTGRES to a connection string "
-                        "(scripts/postgres_cluster.sh start prints one) to run it";
+        GTEST_SKIP() << kWithoutPostgres;
       }
       postgres_ = std::make_unique<PostgresSchema>(server);
       ASSERT_TRUE(postgres_->error().empty()) << postgres_->error();

@@ -59,8 +59,7 @@ class BoardFeedTest : public ::testing::Test {
     if (PostgresRun()) {
       const std::string server = PostgresServer();
       if (server.empty()) {
-        GTEST_SKIP() << "a PostgreSQL case: set DUSTUP_TEST_POSTGRES to a connection string "
-                        "(scripts/postgres_cluster.sh start prints one) to run it";
+        GTEST_SKIP() << kWithoutPostgres;
       }
       schema_ = std::make_unique<PostgresSchema>(server);
       ASSERT_TRUE(schema_->error().empty()) << schema_->error();

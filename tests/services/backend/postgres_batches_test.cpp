@@ -19,8 +19,7 @@ class PostgresBatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (PostgresServer().empty()) {
-      GTEST_SKIP() << "a PostgreSQL case: set DUSTUP_TEST_POSTGRES to a connection string "
-                      "(scripts/postgres_cluster.sh start prints one) to run it";
+      GTEST_SKIP() << kWithoutPostgres;
     }
     schema_ = std::make_unique<PostgresSchema>(PostgresServer());
     ASSERT_TRUE(schema_->error().empty()) << schema_->error();

@@ -14,6 +14,11 @@ inline bool PostgresRun() {
   return store != nullptr && std::string(store) == "postgres";
 }
 
+// What a PostgreSQL case says when it skips; ctest's PostgreSQL runs look for it.
+inline constexpr const char* kWithoutPostgres =
+    "a PostgreSQL case: set DUSTUP_TEST_POSTGRES to a connection string "
+    "(scripts/postgres_cluster.sh start prints one) to run it";
+
 // The database those cases use; empty when none was given.
 inline std::string PostgresServer() {
   const char* server = std::getenv("DUSTUP_TEST_POSTGRES");

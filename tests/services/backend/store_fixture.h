@@ -20,8 +20,7 @@ class StoreFixture : public ::testing::Test {
 
   void SetUp() override {
     if (PostgresRun() && PostgresServer().empty()) {
-      GTEST_SKIP() << "a PostgreSQL case: set DUSTUP_TEST_POSTGRES to a connection string "
-                      "(scripts/postgres_cluster.sh start prints one) to run it";
+      GTEST_SKIP() << kWithoutPostgres;
     }
     if (postgres_) {
       ASSERT_TRUE(postgres_->error().empty()) << postgres_->error();
