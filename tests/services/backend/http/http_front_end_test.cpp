@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,9 +54,12 @@ class RawClient {
     }
   };
 
-  explicit RawClient(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  // `receive_buffer`: a small one makes a client that reads slowly.
+  explicit RawClient(std::uint16_t port, int receive_buffer = 0)
+      : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     timeval wait{3, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -73,6 +77,35 @@ class RawClient {
       if (n <= 0) return;
       sent += static_cast<std::size_t>(n);
     }
+  }
+
+  // Sends copies of `bytes` without ever blocking until the server stops taking them (or
+  // `most` copies went); how many went whole.
+  int Flood(const std::string& bytes, int most) {
+    int sent = 0;
+    std::size_t partial = 0;
+    auto quiet_since = std::chrono::steady_clock::now();
+    while (sent < most && std::chrono::steady_clock::now() - quiet_since < std::chrono::milliseconds(300)) {
+      const ssize_t n = ::send(fd_, bytes.data() + partial, bytes.size() - partial, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n <= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      quiet_since = std::chrono::steady_clock::now();
+      partial += static_cast<std::size_t>(n);
+      if (partial == bytes.size()) {
+        partial = 0;
+        ++sent;
+      }
+    }
+    return sent;
+  }
+
+  // Reads answers until the connection ends; how many came whole.
+  int DrainAnswers() {
+    int answers = 0;
+    while (Read().has_value()) ++answers;
+    return answers;
   }
 
   // The next answer; none when the connection closed or nothing whole came in 3 s.
@@ -345,6 +378,36 @@ TEST_F(FrontEndTest, PastTheConnectionBoundAPhoneIsToldTheServerIsFull) {
   }
   ASSERT_TRUE(admitted.has_value());
   EXPECT_EQ(admitted->status, 200);
+}
+
+TEST_F(FrontEndTest, AClientThatDoesNotReadItsAnswersHoldsUpNobodyAndIsLetGo) {
+  auto options = Options();
+  options.read_timeout = std::chrono::milliseconds(300);
+  constexpr long kAnswerBytes = 60000;
+  options.health = [] { return nlohmann::json{{"padding", std::string(kAnswerBytes, 'x')}}; };
+  Serve(options);
+  // Enough answers to overflow what the kernel buffers for a socket, which the server
+  // cannot see past.
+  std::ifstream buffers("/proc/sys/net/ipv4/tcp_wmem");
+  long least = 0, usual = 0, most = 4 << 20;
+  buffers >> least >> usual >> most;
+  RawClient slow(Port(), 4096);
+  const int asked = slow.Flood(kHealth, static_cast<int>(2 * most / kAnswerBytes + 200));
+  ASSERT_GT(asked, 0);
+
+  // Its answers wait in its own buffer, bounded, and its requests in the kernel; the loop
+  // goes on serving everyone else.
+  RawClient other(Port());
+  for (int i = 0; i < 20; ++i) {
+    other.Send(kTime);
+    auto answer = other.Read();
+    ASSERT_TRUE(answer.has_value()) << "a slow reader held up another client";
+    EXPECT_EQ(answer->status, 200);
+  }
+  // Once nothing it was sent is read for the read timeout, the server hangs up on it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const int answered = slow.DrainAnswers();
+  EXPECT_LT(answered, asked);
 }
 
 // A gate the health handler waits at, so a request stays in flight as long as a test needs.
