@@ -22,13 +22,16 @@ int main(int argc, char** argv) {
   app.add_option("--db", settings.database, "the backend store (default: DUSTUP_BACKEND_DB or the data folder)");
   app.add_option("--tls-cert", settings.tls_certificate, "a PEM certificate chain: serve the API over HTTPS");
   app.add_option("--tls-key", settings.tls_key, "the PEM private key of --tls-cert");
-  app.add_option("--http-threads", settings.http_threads, "threads answering HTTP requests")
+  app.add_option("--http-threads", settings.http_threads, "threads running HTTP requests (connections are held apart from them)")
       ->check(CLI::Range(1, 256))->capture_default_str();
   app.add_option("--http-keep-alive-seconds", settings.http_keep_alive_seconds,
-                 "an idle kept-alive HTTP connection is closed after this, giving its thread back")
-      ->check(CLI::Range(1, 60))->capture_default_str();
+                 "an idle kept-alive HTTP connection is closed after this")
+      ->check(CLI::Range(1, 3600))->capture_default_str();
   app.add_option("--http-requests-per-connection", settings.http_requests_per_connection,
                  "requests answered on one HTTP connection before it is closed")
+      ->check(CLI::Range(1, 1000000))->capture_default_str();
+  app.add_option("--http-max-connections", settings.http_max_connections,
+                 "HTTP connections open at once; past it a phone is told the server is full")
       ->check(CLI::Range(1, 1000000))->capture_default_str();
   app.add_option("--ban-refresh-seconds", settings.ban_refresh_seconds,
                  "how often the relay reloads the banned players")

@@ -18,12 +18,15 @@ struct ServerSettings {
   std::string database;  // the backend store; empty: the backend's default
   std::string tls_certificate;  // both set: the backend's API over HTTPS
   std::string tls_key;
-  // Each open connection holds one while it is kept alive, so an idle phone gives its
-  // thread back after a second and a busy one keeps its connection.
+  // Threads that run the HTTP handlers; the connections themselves, idle or busy, are held
+  // by one event-loop thread beside them.
   int http_threads = 64;
-  // A kept-alive HTTP connection idle this long is closed, giving its thread back.
-  int http_keep_alive_seconds = 1;
+  // A kept-alive HTTP connection idle this long is closed. An idle one costs a file
+  // descriptor and a small buffer, not a thread, so a phone keeps it between requests.
+  int http_keep_alive_seconds = 30;
   int http_requests_per_connection = 10000;
+  // HTTP connections open at once; past it a phone is answered 503 and closed.
+  std::size_t http_max_connections = 10000;
   // How often the relay reloads the list of banned players from the store, besides being
   // told of each ban made through this server.
   int ban_refresh_seconds = 5;

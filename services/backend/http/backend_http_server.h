@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,10 +13,9 @@
 
 #include "services/backend/backend_core.h"
 #include "services/backend/http/api_router.h"
+#include "services/backend/http/http_event_loop.h"
 
-namespace httplib {
-class Server;
-}
+struct ssl_ctx_st;
 
 namespace dustup::services::backend::http {
 
@@ -24,16 +25,22 @@ struct BackendHttpOptions {
   // Both set: HTTPS with this certificate chain and private key (PEM files).
   std::string certificate_file;
   std::string private_key_file;
-  // Each open connection is served by one of these threads from its first request until
-  // it closes, idle time between its requests included; connections beyond them wait for
-  // a thread to come free.
+  // Threads that run the handlers. Connections, idle or busy, are held apart from them by
+  // one event-loop thread, so this bounds the requests answered at once, not the phones.
   int threads = 8;
-  // A client that sends nothing for this long is hung up on.
-  int read_timeout_seconds = 5;
-  // A kept-alive connection idle this long is closed and gives its thread back.
-  int keep_alive_seconds = 2;
+  // A request begun and not received whole in this long (a client that stalls half-way,
+  // or a TLS handshake that never ends), or an answer not read for this long, closes its
+  // connection.
+  std::chrono::milliseconds read_timeout{std::chrono::seconds(5)};
+  // A kept-alive connection idle this long is closed. An idle connection costs a file
+  // descriptor and a few hundred bytes, so a phone between requests keeps its connection.
+  int keep_alive_seconds = 30;
   // Requests answered on one connection before it is closed (the client reconnects).
   int requests_per_connection = 10000;
+  // Connections open at once; one more is answered 503 and closed (a TLS one is closed).
+  std::size_t max_connections = 10000;
+  // The request line and headers of one request; past it the answer is 431.
+  std::size_t max_header_bytes = 16 * 1024;
   LogSink log;
   // Extra fields for /health (players online, rooms open, ...).
   std::function<nlohmann::json()> health;
@@ -61,10 +68,19 @@ class BackendHttpServer {
   bool Secure() const;
 
  private:
+  struct TlsContextFree {
+    void operator()(ssl_ctx_st* context) const;
+  };
+  HttpAnswer Serve(HttpRequest& request);
+  bool MakeTlsContext(std::string* problem);
+  bool Listen(std::string* problem);
+
   BackendHttpOptions options_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<ssl_ctx_st, TlsContextFree> tls_;
   std::unique_ptr<ApiRouter> router_;
+  std::unique_ptr<HttpEventLoop> loop_;
   std::thread thread_;
+  int listener_ = -1;  // bound, until the loop takes it
   std::uint16_t port_ = 0;
   std::atomic<bool> draining_{false};
 };
