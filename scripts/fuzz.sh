@@ -17,7 +17,7 @@ jobs="${DUSTUP_FUZZ_JOBS:-6}"
 target="${1:-all}"
 seconds="${2:-30}"
 
-targets=(relay_messages relay_core chat_core http_api title_content title_data catalog_custom_data health_record
+targets=(relay_messages relay_core chat_core http_api http_request title_content title_data catalog_custom_data health_record
          missions_record settings_file arabic_shaper)
 
 if [ "$target" != "all" ]; then
