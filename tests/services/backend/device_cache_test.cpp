@@ -7,11 +7,14 @@
 namespace dustup::services::backend::testing {
 namespace {
 
-std::string Device(int n) {
-  std::string id = "device-";
+// Appended rather than added: GCC 12 at -O3 warns falsely about a short literal plus a string.
+std::string Numbered(const char* prefix, int n) {
+  std::string id = prefix;
   id += std::to_string(n);
   return id;
 }
+
+std::string Device(int n) { return Numbered("device-", n); }
 
 TEST(DeviceCacheTest, StaysWithinItsBoundAndKeepsTheDevicesThatCameBack) {
   DeviceCache cache(4);
@@ -20,7 +23,7 @@ TEST(DeviceCacheTest, StaysWithinItsBoundAndKeepsTheDevicesThatCameBack) {
   // Device 0 comes back while the others are added: it is kept, device 1 is not.
   for (int i = 2; i < 10; ++i) {
     EXPECT_EQ(cache.Find(Device(0)), std::optional<std::string>("P0")) << i;
-    cache.Remember(Device(i), "P" + std::to_string(i));
+    cache.Remember(Device(i), Numbered("P", i));
     EXPECT_LE(cache.Size(), 4u);
   }
   EXPECT_EQ(cache.Find(Device(0)), std::optional<std::string>("P0"));
