@@ -4,6 +4,7 @@
 #include "common/scene_objects.h"
 #include "menu/ui_manager.h"
 #include "progression/spinner_manager.h"
+#include "social/push_notification_manager.h"
 
 namespace dustup {
 
@@ -13,6 +14,8 @@ namespace {
 
 const std::string kSideItems = "SideItems";
 const std::string kSpinnerItem = "spin_availability";
+const std::string kSpinsAvailable = "Spins are available!!";
+const std::string kSpinsAvailableArabic = "لفات مجانية اسبحت متوفرة";
 
 std::int64_t SecondsBetween(platform::BackendTime later, platform::BackendTime earlier) {
   return std::chrono::duration_cast<std::chrono::seconds>(later - earlier).count();
@@ -43,6 +46,10 @@ void PlayFabManager::PurchaseSideItemSuccess(const platform::PurchaseItemResult&
     const platform::BackendTime expiration = *item.Expiration;
     WithServerTime([this, expiration](platform::BackendTime now) {
       const double t = static_cast<double>(std::llabs(SecondsBetween(expiration, now)));
+      if (PushNotificationManager* push = PushNotificationManager::Instance()) {
+        push->ScheduleNotification(static_cast<float>(t),
+                                   world().IsArabic() ? world().Shape(kSpinsAvailableArabic) : kSpinsAvailable);
+      }
       SetSpinnerRemainingTime(t);
     });
   }

@@ -33,11 +33,4 @@ class PushClient {
   virtual void Unsubscribe() = 0;
 };
 
-// Local notifications are accepted and have no effect on this platform.
-class LocalNotifications {
- public:
-  void Schedule(float /*seconds*/, const std::string& /*body*/) {}
-  void Clear() {}
-};
-
 }  // namespace dustup::platform

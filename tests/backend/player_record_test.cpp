@@ -5,6 +5,7 @@
 #include "backend/catalog_item_reader.h"
 #include "duel/training_manager.h"
 #include "progression/missions_progress.h"
+#include "social/push_notification_manager.h"
 #include "tests/support/profile_world.h"
 
 namespace dustup::testing {
@@ -366,6 +367,32 @@ TEST_F(PlayerRecord, BuyingTheSpinnerItemLocksTheSpinnerForItsLifetime) {
   EXPECT_EQ(later.client->Count("GetTime"), 0u);  // no spinner item: nothing to measure
   EXPECT_DOUBLE_EQ(later.backend().Spinner.RemainingTime, 0.0);
 }
+
+// The lock asks the phone for a reminder when it ends, in the phone's language; the
+// reminder shows once, when the day is over.
+class SpinnerReminder : public PlayerRecord, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SpinnerReminder, ShowsOnceWhenTheLockEnds) {
+  const bool arabic = std::string(GetParam()) == "Arabic";
+  phone_.world().SetSystemLanguage(GetParam());
+  PushNotificationManager& push = *PushNotificationManager::Instance();
+  phone_.backend().PurchaseSideItem("anything");
+  phone_.Run(0.1f);
+  ASSERT_EQ(push.Waiting(), 1u);
+  const std::string expected =
+      arabic ? phone_.world().Shape("لفات مجانية اسبحت متوفرة") : std::string("Spins are available!!");
+  phone_.world().Advance(86400.0f - 60.0f, 30.0f);
+  EXPECT_TRUE(push.Shown().empty());  // not before the lock ends
+  phone_.world().Advance(120.0f, 1.0f);
+  EXPECT_EQ(push.Shown(), std::vector<std::string>{expected});
+  EXPECT_EQ(push.Waiting(), 0u);
+  EXPECT_EQ(phone_.LogCount("Local notification: " + expected), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SpinnerReminder, ::testing::Values("English", "Arabic"),
+                         [](const ::testing::TestParamInfo<const char*>& language) {
+                           return std::string(language.param);
+                         });
 
 TEST_F(PlayerRecord, APlayerWithoutMissionsGetsTheInitialListWritten) {
   EXPECT_TRUE(phone_.Logged("Missions Key Not Found"));
