@@ -3,7 +3,7 @@
 namespace dustup {
 
 void PushNotificationManager::ScheduleNotification(float _time, const std::string& _pushBody) {
-  notifications_.Schedule(world().Time(), _time, _pushBody);
+  notifications_.Schedule(world().Time(), static_cast<double>(_time), _pushBody);
 }
 
 void PushNotificationManager::ClearLocalNotifications() { notifications_.Clear(); }
