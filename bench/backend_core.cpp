@@ -11,8 +11,11 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "bench/temp_dir.h"
 
 namespace {
+
+using dustup::bench::MakeTempDir;
 
 namespace backend = dustup::services::backend;
 
@@ -31,12 +34,6 @@ std::unique_ptr<backend::BackendCore> OpenCore(const std::string& path) {
   auto content = backend::TitleContentReader::Parse(MinimalTitle());
   if (!content.ok() || !core.value()->ApplyContent(content.value()).ok()) return nullptr;
   return std::move(core).value();
-}
-
-std::filesystem::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dustup-bench-XXXXXX").string();
-  return ::mkdtemp(pattern.data()) != nullptr ? std::filesystem::path(pattern)
-                                              : std::filesystem::path();
 }
 
 // A board of `players` accounts, each with a "Kills" value drawn from [0, spread). A

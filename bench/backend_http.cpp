@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/temp_dir.h"
 #include "platform/backend_client/http_backend_client.h"
 #include "services/backend/backend_core.h"
 #include "services/backend/http/backend_http_server.h"
@@ -18,15 +19,12 @@
 
 namespace {
 
+using dustup::bench::MakeTempDir;
+
 namespace backend = dustup::services::backend;
 namespace platform = dustup::platform;
 
 constexpr int kExistingAccounts = 1000;
-
-std::filesystem::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dustup-bench-XXXXXX").string();
-  return ::mkdtemp(pattern.data()) != nullptr ? std::filesystem::path(pattern) : std::filesystem::path();
-}
 
 // A store file as the server keeps it, with the title's currencies and some accounts.
 struct Store {

@@ -29,29 +29,20 @@
 #include <thread>
 #include <vector>
 
+#include "bench/server_core.h"
+#include "bench/temp_dir.h"
 #include "services/backend/backend_core.h"
 #include "services/backend/http/backend_http_server.h"
 #include "services/backend/store.h"
 
 namespace {
 
+using dustup::bench::PinnedToServerCore;
+using dustup::bench::TempDir;
+
 namespace backend = dustup::services::backend;
 
 constexpr int kExistingAccounts = 10000;
-
-std::filesystem::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dustup-bench-XXXXXX").string();
-  return ::mkdtemp(pattern.data()) != nullptr ? std::filesystem::path(pattern)
-                                              : std::filesystem::path();
-}
-
-struct TempDir {
-  std::filesystem::path path = MakeTempDir();
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
 
 // Appended: GCC 12 at -O3 warns falsely about a one-letter literal plus a string.
 std::string Numbered(const char* prefix, std::int64_t n) {
@@ -117,23 +108,6 @@ const char* SkipReason(bool postgres) {
   return postgres ? "set DUSTUP_BENCH_POSTGRES to a PostgreSQL URL (or it could not be reached)"
                   : "store not opened";
 }
-
-// Threads made while this is in force inherit its one core.
-class PinnedToServerCore {
- public:
-  PinnedToServerCore() {
-    pthread_getaffinity_np(pthread_self(), sizeof before_, &before_);
-    const char* chosen = std::getenv("DUSTUP_BENCH_SERVER_CPU");
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(chosen != nullptr ? std::atoi(chosen) : 0, &one);
-    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-  }
-  ~PinnedToServerCore() { pthread_setaffinity_np(pthread_self(), sizeof before_, &before_); }
-
- private:
-  cpu_set_t before_{};
-};
 
 void BM_BareFlush(benchmark::State& state) {
   TempDir dir;

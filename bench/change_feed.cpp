@@ -14,9 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "bench/temp_dir.h"
 #include "services/backend/backend_core.h"
 
 namespace {
+
+using dustup::bench::MakeTempDir;
 
 using dustup::services::backend::BackendCore;
 using dustup::services::backend::BackendOptions;
@@ -30,12 +33,6 @@ std::unique_ptr<BackendCore> OpenCore(const std::string& path, std::chrono::mill
   options.log = [](const std::string&) {};
   auto core = BackendCore::Open(options);
   return core.ok() ? std::move(core).value() : nullptr;
-}
-
-std::filesystem::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dustup-feed-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
 }
 
 // Writes on a, reads on b until b ranks the value; the lags in milliseconds. Writes are

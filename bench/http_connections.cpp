@@ -31,47 +31,22 @@
 #include <string>
 #include <thread>
 
+#include "bench/server_core.h"
+#include "bench/temp_dir.h"
 #include "services/backend/backend_core.h"
 #include "services/backend/http/backend_http_server.h"
 
 namespace {
 
+using dustup::bench::AvoidServerCore;
+using dustup::bench::PinnedToServerCore;
+using dustup::bench::ServerCpu;
+using dustup::bench::TempDir;
+
 namespace backend = dustup::services::backend;
 
 constexpr int kExistingAccounts = 10000;
 constexpr int kServerThreads = 64;
-
-int ServerCpu() {
-  const char* chosen = std::getenv("DUSTUP_BENCH_SERVER_CPU");
-  return chosen != nullptr ? std::atoi(chosen) : 0;
-}
-
-// Threads made while this is in force inherit its one core.
-class PinnedToServerCore {
- public:
-  PinnedToServerCore() {
-    pthread_getaffinity_np(pthread_self(), sizeof before_, &before_);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(ServerCpu(), &one);
-    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-  }
-  ~PinnedToServerCore() { pthread_setaffinity_np(pthread_self(), sizeof before_, &before_); }
-
- private:
-  cpu_set_t before_{};
-};
-
-// Keeps a client thread off the server's core, so the figures are the server core's.
-void AvoidServerCore() {
-  cpu_set_t others;
-  CPU_ZERO(&others);
-  const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
-  for (int cpu = 0; cpu < cpus; ++cpu) {
-    if (cpu != ServerCpu()) CPU_SET(cpu, &others);
-  }
-  if (CPU_COUNT(&others) > 0) pthread_setaffinity_np(pthread_self(), sizeof others, &others);
-}
 
 int ThreadCount() {
   DIR* tasks = ::opendir("/proc/self/task");
@@ -92,19 +67,6 @@ double ResidentMib() {
   }
   return 0;
 }
-
-std::filesystem::path MakeTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dustup-bench-XXXXXX").string();
-  return ::mkdtemp(pattern.data()) != nullptr ? std::filesystem::path(pattern) : std::filesystem::path();
-}
-
-struct TempDir {
-  std::filesystem::path path = MakeTempDir();
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
 
 // The store and the server, made once on the server's core.
 struct Served {

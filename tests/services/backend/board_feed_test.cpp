@@ -392,18 +392,8 @@ TEST_F(BoardFeedTest, TheListeningConnectionIsOpenedAgainWhenDropped) {
   ASSERT_TRUE(a->UpdateStatistics(ticket, {{"Kills", 1}}).ok());
   ASSERT_TRUE(Eventually([&] { return ValueOn(*b, ticket, "Kills", id) == 1; }));
 
-  {
-    Store store(PostgresServer());
-    Store::Transaction transaction(store, Store::Mode::Write);
-    Statement dropped = store.Query(
-        "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
-        "WHERE application_name = ?",
-        schema_->name() + " board feed");
-    ASSERT_TRUE(dropped.Step());
-    // Both servers listen.
-    EXPECT_EQ(dropped.Int(0), 2);
-    transaction.Commit();
-  }
+  // Both servers listen.
+  EXPECT_EQ(schema_->HangUp(schema_->name() + " board feed"), 2);
   ASSERT_TRUE(Eventually([&] { return LogOf(1).Has("board feed listens to the store again"); }));
   EXPECT_TRUE(LogOf(1).Has("lost its connection"));
   ASSERT_TRUE(a->UpdateStatistics(ticket, {{"Kills", 2}}).ok());

@@ -8,12 +8,13 @@
 #include "services/backend/store.h"
 #include "tests/services/backend/backend_fixture.h"
 #include "tests/services/backend/postgres_schema.h"
+#include "tests/services/backend/rows_store_test.h"
 
 namespace dustup::services::backend::testing {
 namespace {
 
 // The batching of writes, on a file and on PostgreSQL alike.
-class GroupCommitTest : public ::testing::TestWithParam<std::string> {
+class GroupCommitTest : public RowsStoreTest, public ::testing::WithParamInterface<std::string> {
  protected:
   void SetUp() override {
     if (GetParam() == "postgres") {
@@ -32,34 +33,9 @@ class GroupCommitTest : public ::testing::TestWithParam<std::string> {
     transaction.Commit();
   }
 
-  // Commits one row from this thread; false when the store refused it.
-  bool Insert(const std::string& key) {
-    try {
-      Store::Transaction transaction(*store_, Store::Mode::Write);
-      store_->Run("INSERT INTO rows(k) VALUES (?)", key);
-      transaction.Commit();
-      return true;
-    } catch (const StoreError&) {
-      return false;
-    }
-  }
-
-  std::vector<std::string> Keys() {
-    Store::Transaction transaction(*store_, Store::Mode::Read);
-    std::vector<std::string> keys;
-    Statement rows = store_->Query("SELECT k FROM rows ORDER BY k");
-    while (rows.Step()) keys.push_back(rows.Text(0));
-    return keys;
-  }
-
-  void WaitForWriters(int count) {
-    while (store_->WaitingWriters() < count) std::this_thread::yield();
-  }
-
   TempDir dir_;
   std::unique_ptr<PostgresSchema> schema_;
   std::string url_;
-  std::unique_ptr<Store> store_;
   std::vector<std::thread> others_started_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "services/backend/store.h"
 #include "tests/services/backend/postgres_schema.h"
+#include "tests/services/backend/rows_store_test.h"
 
 namespace dustup::services::backend::testing {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // Write transactions on PostgreSQL are batched as on a file: one COMMIT for the writers
 // that arrived while another ran, each undone alone when it fails, none acknowledged when
 // the COMMIT is refused.
-class PostgresBatchTest : public ::testing::Test {
+class PostgresBatchTest : public RowsStoreTest {
  protected:
   void SetUp() override {
     if (PostgresServer().empty()) {
@@ -31,35 +32,6 @@ class PostgresBatchTest : public ::testing::Test {
         "CREATE TABLE rows (k TEXT PRIMARY KEY, parent TEXT REFERENCES parents(k) "
         "DEFERRABLE INITIALLY DEFERRED)");
     transaction.Commit();
-  }
-
-  // Commits one row from this thread; false when the store refused it.
-  bool Insert(const std::string& key, const char* parent = nullptr) {
-    try {
-      Store::Transaction transaction(*store_, Store::Mode::Write);
-      if (parent == nullptr) {
-        store_->Run("INSERT INTO rows(k) VALUES (?)", key);
-      } else {
-        store_->Run("INSERT INTO rows(k, parent) VALUES (?, ?)", key, parent);
-      }
-      store_->OnCommit([this] { ++announced_; });
-      transaction.Commit();
-      return true;
-    } catch (const StoreError&) {
-      return false;
-    }
-  }
-
-  std::vector<std::string> Keys() {
-    Store::Transaction transaction(*store_, Store::Mode::Read);
-    std::vector<std::string> keys;
-    Statement rows = store_->Query("SELECT k FROM rows ORDER BY k");
-    while (rows.Step()) keys.push_back(rows.Text(0));
-    return keys;
-  }
-
-  void WaitForWriters(int count) {
-    while (store_->WaitingWriters() < count) std::this_thread::yield();
   }
 
   // The first transaction holds the writer while `others` writers queue behind it, so
@@ -90,8 +62,6 @@ class PostgresBatchTest : public ::testing::Test {
   }
 
   std::unique_ptr<PostgresSchema> schema_;
-  std::unique_ptr<Store> store_;
-  std::atomic<int> announced_{0};
 };
 
 TEST_F(PostgresBatchTest, ManyWritersAtOnceNeedFewerCommitsThanTransactions) {
@@ -168,17 +138,7 @@ TEST_F(PostgresBatchTest, AConnectionLostMidBatchAnswersItsMembersAnErrorAndTheN
     store_->Run("INSERT INTO rows(k) VALUES ('a')");
     second = std::thread([&] { second_kept = Insert("b"); });
     WaitForWriters(1);
-    {
-      Store admin(PostgresServer());
-      Store::Transaction kill(admin, Store::Mode::Write);
-      Statement dropped = admin.Query(
-          "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
-          "WHERE application_name = ?",
-          schema_->name());
-      ASSERT_TRUE(dropped.Step());
-      EXPECT_GT(dropped.Int(0), 0);
-      kill.Commit();
-    }
+    EXPECT_GT(schema_->HangUp(schema_->name()), 0);
     first.Commit();
     first_kept = true;
   } catch (const StoreError&) {

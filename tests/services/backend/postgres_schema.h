@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -48,6 +49,24 @@ class PostgresSchema {
   const std::string& name() const { return name_; }
   // Why the schema could not be made; empty when it was.
   const std::string& error() const { return error_; }
+
+  // Ends every connection of that application name, as a restarted database or a dropped
+  // network would; how many were ended, or -1 when the database could not be asked.
+  std::int64_t HangUp(const std::string& application_name) const {
+    try {
+      Store admin(server_);
+      Store::Transaction transaction(admin, Store::Mode::Write);
+      Statement ended = admin.Query(
+          "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+          "WHERE application_name = ?",
+          application_name);
+      const std::int64_t count = ended.Step() ? ended.Int(0) : -1;
+      transaction.Commit();
+      return count;
+    } catch (const std::exception&) {
+      return -1;
+    }
+  }
 
  private:
   void Run(const std::string& sql) {

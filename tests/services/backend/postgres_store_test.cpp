@@ -105,17 +105,7 @@ TEST_F(PostgresStoreTest, DroppedConnectionsAreOpenedAnew) {
   ASSERT_TRUE(core);
   auto created = core->LoginWithDevice({"device-a", true});
   ASSERT_TRUE(created.ok());
-  {
-    Store admin(PostgresServer());
-    Store::Transaction transaction(admin, Store::Mode::Write);
-    Statement dropped = admin.Query(
-        "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
-        "WHERE application_name = ?",
-        schema_->name());
-    ASSERT_TRUE(dropped.Step());
-    EXPECT_GT(dropped.Int(0), 0);
-    transaction.Commit();
-  }
+  EXPECT_GT(schema_->HangUp(schema_->name()), 0);
   auto again = core->LoginWithDevice({"device-a", false});
   ASSERT_TRUE(again.ok()) << DescribeError(again.error());
   EXPECT_EQ(again->player_id, created->player_id);
