@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/fault_process.h"
+#include "tests/support/free_port.h"
 
 // A real dustup-server process for the hostile-client figures: its own store in a fresh
 // folder, its output in a file (the log lines are counted), and its memory read from the
@@ -32,33 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 inline double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// A loopback port free for both UDP and TCP (the server uses the number for both), with
-// the next number free on UDP as well (the chat's port).
-inline int FreeLoopbackPort() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int port = 0;
-    if (bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-      socklen_t length = sizeof(address);
-      if (getsockname(udp, reinterpret_cast<sockaddr*>(&address), &length) == 0) port = ntohs(address.sin_port);
-    }
-    bool free = port > 0 && port < 65535;
-    const int tcp = socket(AF_INET, SOCK_STREAM, 0);
-    free = free && bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    const int chat = socket(AF_INET, SOCK_DGRAM, 0);
-    address.sin_port = htons(static_cast<std::uint16_t>(port + 1));
-    free = free && bind(chat, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    close(chat);
-    close(tcp);
-    close(udp);
-    if (free) return port;
-  }
-  return 0;
 }
 
 // A field of /proc/PID/status in MiB (VmRSS, VmHWM); 0 when the process is gone.
@@ -84,7 +58,7 @@ class ServerProcess {
     output_ = dir_ / "server.txt";
     // A port found free can be taken before the server binds it: try a few.
     for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
-      port_ = FreeLoopbackPort();
+      port_ = testing::FreeLoopbackPort();
       if (port_ > 0) Spawn();
     }
   }

@@ -20,6 +20,7 @@
 #include "platform/backend_client/http_backend_client.h"
 #include "platform/engine/inbox.h"
 #include "tests/support/fault_process.h"
+#include "tests/support/free_port.h"
 
 // Running the built executables from a test: a child process with its output in a file,
 // a port nothing holds, and a player's record read back through the server's HTTP API
@@ -28,28 +29,6 @@ namespace dustup::testing {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// A port on loopback free for both TCP and UDP right now (the server uses the number for
-// both).
-inline int FreeLoopbackPort() {
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int port = 0;
-    if (bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-      socklen_t length = sizeof(address);
-      if (getsockname(udp, reinterpret_cast<sockaddr*>(&address), &length) == 0) port = ntohs(address.sin_port);
-    }
-    const int tcp = socket(AF_INET, SOCK_STREAM, 0);
-    const bool tcp_free = port > 0 && bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    close(tcp);
-    close(udp);
-    if (tcp_free) return port;
-  }
-  return 0;
-}
 
 using Child = FaultProcess;
 
