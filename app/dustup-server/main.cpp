@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
   app.add_option("--http-max-connections", settings.http_max_connections,
                  "HTTP connections open at once; past it a phone is told the server is full")
       ->check(CLI::Range(1, 1000000))->capture_default_str();
+  app.add_option("--http-request-memory-seconds", settings.http_request_memory_seconds,
+                 "how long a session's answer is kept under its Request-Id, so a retry is not carried out twice")
+      ->check(CLI::Range(1, 86400))->capture_default_str();
   app.add_option("--ban-refresh-seconds", settings.ban_refresh_seconds,
                  "how often the relay reloads the banned players")
       ->check(CLI::Range(1, 3600))->capture_default_str();

@@ -130,6 +130,7 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   http_options.keep_alive_seconds = settings.http_keep_alive_seconds;
   http_options.requests_per_connection = settings.http_requests_per_connection;
   http_options.max_connections = settings.http_max_connections;
+  http_options.remember_for = std::chrono::seconds(settings.http_request_memory_seconds);
   http_options.log = request_log;
   backend::http::BackendHttpServer http(http_options);
   std::string problem;

@@ -27,6 +27,9 @@ struct ServerSettings {
   int http_requests_per_connection = 10000;
   // HTTP connections open at once; past it a phone is answered 503 and closed.
   std::size_t http_max_connections = 10000;
+  // How long a session's answer is kept under its Request-Id, so a retried purchase or fee
+  // is answered again and not carried out twice.
+  int http_request_memory_seconds = 600;
   // How often the relay reloads the list of banned players from the store, besides being
   // told of each ban made through this server.
   int ban_refresh_seconds = 5;

@@ -129,7 +129,11 @@ bool BackendHttpServer::Bind(std::string* problem) {
 
 void BackendHttpServer::Start(BackendCore& core) {
   if (listener_ < 0 || loop_) return;
-  router_ = std::make_unique<ApiRouter>(ApiRouter::Options{{}, 100000, options_.log});
+  ApiRouter::Options api;
+  api.remember_for = std::max(options_.remember_for, std::chrono::seconds(1));
+  api.remember_at_most = std::max<std::size_t>(1, options_.remember_at_most);
+  api.log = options_.log;
+  router_ = std::make_unique<ApiRouter>(std::move(api));
   AddBackendRoutes(*router_, core);
   HttpLoopOptions loop;
   loop.limits = {options_.max_header_bytes, wire::kMaxBodyBytes};

@@ -41,6 +41,11 @@ struct BackendHttpOptions {
   std::size_t max_connections = 10000;
   // The request line and headers of one request; past it the answer is 431.
   std::size_t max_header_bytes = 16 * 1024;
+  // How long the answer to a session's request id is kept, so that a phone retrying a
+  // purchase or a fee after a lost answer is answered again instead of charged again; and
+  // how many such answers at most.
+  std::chrono::seconds remember_for{std::chrono::minutes(10)};
+  std::size_t remember_at_most = 100000;
   LogSink log;
   // Extra fields for /health (players online, rooms open, ...).
   std::function<nlohmann::json()> health;

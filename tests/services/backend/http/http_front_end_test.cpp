@@ -256,6 +256,54 @@ TEST_F(FrontEndTest, AnswersEachWayOfAskingInOrderAndClosesWhenItShould) {
   }
 }
 
+// What a phone sends when it retries: the same request, the same session, the same id.
+std::string Post(const protocol::backend::http::Route& route, const std::string& ticket,
+                 const std::string& request_id, const std::string& body) {
+  namespace wire = protocol::backend::http;
+  return "POST " + std::string(route.path) + " HTTP/1.1\r\nHost: x\r\n" + std::string(wire::kAuthorizationHeader) +
+         ": " + std::string(wire::kBearerPrefix) + ticket + "\r\n" + std::string(wire::kRequestIdHeader) + ": " +
+         request_id + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The server's own options, as dustup-server builds them: a lost answer retried is
+// answered again from memory, never carried out twice.
+TEST_F(FrontEndTest, APurchaseAndAFeeRetriedWithOneRequestIdAreCarriedOutOnce) {
+  namespace wire = protocol::backend::http;
+  Serve(Options());
+  const std::string ticket = NewPlayer("device-retry");
+  struct Case {
+    const char* what;
+    wire::Route route;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"a purchase", wire::kPurchaseItem,
+       R"({"CatalogVersion":"guns","ItemId":"gun_silver","Price":600,"VirtualCurrency":"CH"})"},
+      {"an entry fee", wire::kSubtractUserVirtualCurrency, R"({"VirtualCurrency":"CH","Amount":50})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RawClient::Answer> answers;
+    // The retry comes on a new connection, as after a connection lost with its answer.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      RawClient client(Port());
+      client.Send(Post(c.route, ticket, std::string("retry-") + c.what, c.body));
+      auto answer = client.Read();
+      ASSERT_TRUE(answer.has_value());
+      answers.push_back(*answer);
+    }
+    EXPECT_EQ(answers[0].status, 200) << answers[0].body;
+    EXPECT_EQ(answers[1].status, answers[0].status);
+    EXPECT_EQ(answers[1].body, answers[0].body);
+  }
+  EXPECT_EQ(Balance(ticket, "CH"), 1000 - 600 - 50);
+  auto inventory = core_->GetInventory(ticket);
+  ASSERT_TRUE(inventory.ok());
+  EXPECT_EQ(std::count_if(inventory->items.begin(), inventory->items.end(),
+                          [](const auto& item) { return item.item_id == "gun_silver"; }),
+            1);
+}
+
 TEST_F(FrontEndTest, ABodyOverTheBoundIsRefusedInTheGamesTerms) {
   Serve(Options());
   httplib::Client client("127.0.0.1", Port());
