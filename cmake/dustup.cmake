@@ -49,9 +49,10 @@ endfunction()
 
 # One test executable per folder of tests/, every .cpp directly in it, registered with
 # CTest. The target is named after the folder: tests/platform/engine is
-# platform_engine_tests.
+# platform_engine_tests. SLOW names regular expressions of tests that get the ctest label
+# "slow": the sanitizer run leaves them out (ctest -LE slow), the optimised run takes them.
 function(dustup_folder_tests)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SLOW" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -68,5 +69,18 @@ function(dustup_folder_tests)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
                        PROPERTIES ENVIRONMENT "DUSTUP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(ARG_SLOW)
+    # The tests are known only once discovered, so the label is set by a CTest script read
+    # after the discovered list.
+    list(JOIN ARG_SLOW "|" slow)
+    set(labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_slow_labels.cmake)
+    file(WRITE ${labels}
+         "foreach(t IN LISTS ${name}_TESTS)\n"
+         "  if(t MATCHES [=[${slow}]=])\n"
+         "    set_tests_properties(\"\${t}\" PROPERTIES LABELS slow)\n"
+         "  endif()\n"
+         "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
+  endif()
   set(DUSTUP_TEST_TARGET ${name} PARENT_SCOPE)
 endfunction()

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   nlohmann-json3-dev libsqlite3-dev libfribidi-dev libenet-dev libcpp-httplib-dev
   libssl-dev openssl zlib1g-dev libbrotli-dev libutf8proc-dev
   libpqxx-dev postgresql

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <ostream>
 
 #include "services/backend/backend_core.h"
@@ -11,17 +12,28 @@ namespace {
 
 namespace backend = services::backend;
 
-backend::Result<std::unique_ptr<backend::BackendCore>> OpenStore(const std::string& path,
-                                                                 std::ostream& err) {
+std::unique_ptr<backend::BackendCore> OpenStore(const std::string& path, bool create, std::ostream& err) {
+  std::error_code ec;
+  const bool file = path.rfind("postgres", 0) != 0 && path != ":memory:";
+  if (file && !create && !std::filesystem::exists(path, ec)) {
+    err << "dustup-admin: there is no backend store at " << path << " (--create makes a new, empty one)\n";
+    return nullptr;
+  }
   backend::BackendOptions options = backend::BackendOptions::FromEnvironment();
   options.database_path = path;
   options.content_dir.reset();  // content goes in only when asked for
-  options.log = [&err](const std::string& line) { err << line << '\n'; };
   // An operator's one command has no use for every board ranked in memory first.
   options.rank_boards_at_start = false;
   // One command follows no other server's board changes; its own reach them through the store.
   options.board_poll = std::chrono::milliseconds(0);
-  return backend::BackendCore::Open(options);
+  // The store's own log lines are for --verbose servers; an operator gets one line.
+  options.log = [](const std::string&) {};
+  auto opened = backend::BackendCore::Open(options);
+  if (!opened.ok()) {
+    err << "dustup-admin: " << opened.error().message << '\n';
+    return nullptr;
+  }
+  return std::move(opened).value();
 }
 
 std::string Utc(backend::TimePoint time) {
@@ -59,13 +71,13 @@ void PrintSummary(const backend::PlayerSummary& summary, std::ostream& out) {
 
 }  // namespace
 
-AdminCommands::AdminCommands(std::string database_path, std::ostream& out, std::ostream& err)
-    : database_path_(std::move(database_path)), out_(out), err_(err) {}
+AdminCommands::AdminCommands(std::string database_path, std::ostream& out, std::ostream& err, bool create)
+    : database_path_(std::move(database_path)), create_(create), out_(out), err_(err) {}
 
 int AdminCommands::ReloadContent(const std::filesystem::path& content_dir) {
-  auto core = OpenStore(database_path_, err_);
-  if (!core.ok()) return 1;
-  auto reloaded = core.value()->ReloadContent(content_dir);
+  auto core = OpenStore(database_path_, create_, err_);
+  if (!core) return 1;
+  auto reloaded = core->ReloadContent(content_dir);
   if (!reloaded.ok()) {
     err_ << "dustup-admin: content not reloaded: " << backend::DescribeError(reloaded.error())
          << '\n';
@@ -76,9 +88,9 @@ int AdminCommands::ReloadContent(const std::filesystem::path& content_dir) {
 }
 
 int AdminCommands::SetBanned(const std::string& player_id, bool banned) {
-  auto core = OpenStore(database_path_, err_);
-  if (!core.ok()) return 1;
-  auto changed = core.value()->SetBanned(player_id, banned);
+  auto core = OpenStore(database_path_, create_, err_);
+  if (!core) return 1;
+  auto changed = core->SetBanned(player_id, banned);
   if (!changed.ok()) {
     err_ << "dustup-admin: " << backend::DescribeError(changed.error()) << '\n';
     return 1;
@@ -94,16 +106,16 @@ constexpr int kLedgerLines = 20;
 }  // namespace
 
 int AdminCommands::Show(const std::string& player_id) {
-  auto core = OpenStore(database_path_, err_);
-  if (!core.ok()) return 1;
-  auto summary = core.value()->SummaryOf(player_id);
+  auto core = OpenStore(database_path_, create_, err_);
+  if (!core) return 1;
+  auto summary = core->SummaryOf(player_id);
   if (!summary.ok()) {
     err_ << "dustup-admin: " << player_id << ": " << backend::DescribeError(summary.error()) << '\n';
     return 1;
   }
   PrintSummary(summary.value(), out_);
   // The wallet's last changes, so a balance can be explained.
-  auto ledger = core.value()->RecentLedger(player_id, kLedgerLines);
+  auto ledger = core->RecentLedger(player_id, kLedgerLines);
   if (ledger.ok()) {
     out_ << "last wallet changes (newest first):\n";
     if (ledger->empty()) out_ << "  none\n";
@@ -118,9 +130,9 @@ int AdminCommands::Show(const std::string& player_id) {
 }
 
 int AdminCommands::List(int page, int per_page) {
-  auto core = OpenStore(database_path_, err_);
-  if (!core.ok()) return 1;
-  auto players = core.value()->ListPlayers((page - 1) * per_page, per_page);
+  auto core = OpenStore(database_path_, create_, err_);
+  if (!core) return 1;
+  auto players = core->ListPlayers((page - 1) * per_page, per_page);
   if (!players.ok()) {
     err_ << "dustup-admin: " << backend::DescribeError(players.error()) << '\n';
     return 1;

@@ -7,10 +7,12 @@
 namespace dustup::admin {
 
 // What an operator does to a backend store by hand. Each command opens the store, does
-// one thing, reports on the given stream and returns the process exit code.
+// one thing, reports on the given stream and returns the process exit code. A SQLite store
+// that is not there is refused unless `create` says to make it: a mistyped path must not
+// answer with a new, empty store.
 class AdminCommands {
  public:
-  AdminCommands(std::string database_path, std::ostream& out, std::ostream& err);
+  AdminCommands(std::string database_path, std::ostream& out, std::ostream& err, bool create = false);
 
   int ReloadContent(const std::filesystem::path& content_dir);
   int SetBanned(const std::string& player_id, bool banned);
@@ -21,6 +23,7 @@ class AdminCommands {
 
  private:
   std::string database_path_;
+  bool create_;
   std::ostream& out_;
   std::ostream& err_;
 };

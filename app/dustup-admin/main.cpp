@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/dustup-admin/admin_commands.h"
+#include "app/exit_codes.h"
 #include "services/backend/backend_options.h"
 
 // dustup-admin [--db FILE] reload-content [--content DIR]
@@ -12,15 +13,20 @@ int main(int argc, char** argv) {
   namespace backend = dustup::services::backend;
   CLI::App app{"Looks after a Dustup backend store: title content, bans and players."};
   app.require_subcommand(1);
+  app.footer(dustup::app::ExitCodeRule());
   // Options a subcommand does not know go to the program, so --db works after it too.
   app.fallthrough();
   std::string database = backend::BackendOptions::FromEnvironment().database_path;
   app.add_option("--db", database,
-                 "the backend store (default: DUSTUP_BACKEND_DB or the data folder)");
+                 "the backend store (default: DUSTUP_BACKEND_DB or the data folder)")
+      ->default_str(database);
+  bool create = false;
+  app.add_flag("--create", create, "make a new, empty store when --db names none (otherwise refused)");
 
   std::string content = backend::BackendOptions::DefaultContentDirectory().string();
   CLI::App* reload = app.add_subcommand("reload-content", "put the title content into the store");
-  reload->add_option("--content", content, "the content folder (default: DUSTUP_CONTENT_DIR)");
+  reload->add_option("--content", content, "the content folder (default: DUSTUP_CONTENT_DIR or the built-in one)")
+      ->capture_default_str();
 
   std::string player_id;
   CLI::App* ban = app.add_subcommand("ban", "refuse an account's logins and sessions");
@@ -33,11 +39,11 @@ int main(int argc, char** argv) {
   int page = 1;
   int per_page = 20;
   CLI::App* list = app.add_subcommand("list", "the accounts, oldest first, a page at a time");
-  list->add_option("--page", page, "which page (from 1)")->check(CLI::Range(1, 1000000));
-  list->add_option("--per-page", per_page, "accounts per page")->check(CLI::Range(1, 1000));
+  list->add_option("--page", page, "which page (from 1)")->check(CLI::Range(1, 1000000))->capture_default_str();
+  list->add_option("--per-page", per_page, "accounts per page")->check(CLI::Range(1, 1000))->capture_default_str();
 
-  CLI11_PARSE(app, argc, argv);
-  dustup::admin::AdminCommands commands(database, std::cout, std::cerr);
+  if (auto code = dustup::app::ParseOrExit(app, argc, argv, std::cout, std::cerr)) return *code;
+  dustup::admin::AdminCommands commands(database, std::cout, std::cerr, create);
   if (reload->parsed()) return commands.ReloadContent(content);
   if (show->parsed()) return commands.Show(player_id);
   if (list->parsed()) return commands.List(page, per_page);

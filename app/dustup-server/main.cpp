@@ -1,15 +1,20 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <set>
+#include <string>
 
+#include "app/dustup-server/config_check.h"
 #include "app/dustup-server/server_runner.h"
+#include "app/exit_codes.h"
 
 // dustup-server [--config FILE] [--bind ADDRESS] [--port PORT] [--http-port PORT] ...
 int main(int argc, char** argv) {
   CLI::App app{"Dustup's services on the network: the backend over HTTP and the realtime "
                "relay over UDP, in one process."};
+  app.footer(dustup::app::ExitCodeRule());
   dustup::server::ServerSettings settings;
-  app.set_config("--config", "", "a file of settings, one \"name = value\" a line, named as the flags");
+  CLI::Option* config = app.set_config("--config", "", "a file of settings, one \"name = value\" a line, named as the flags (default: none)");
   app.add_option("--bind", settings.bind, "the address to listen on (default: loopback)")->capture_default_str();
   app.add_option("--port", settings.port, "the port of both services: the relay on UDP, the backend on TCP")->check(CLI::Range(1, 65535))->capture_default_str();
   app.add_option("--http-port", settings.http_port,
@@ -20,7 +25,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 65535));
   app.add_option("--game-version", settings.game_version, "the only game version admitted")->capture_default_str();
   app.add_option("--db", settings.database, "the backend store (default: DUSTUP_BACKEND_DB or the data folder)");
-  app.add_option("--tls-cert", settings.tls_certificate, "a PEM certificate chain: serve the API over HTTPS");
+  app.add_option("--tls-cert", settings.tls_certificate, "a PEM certificate chain: serve the API over HTTPS (default: none, plain HTTP)");
   app.add_option("--tls-key", settings.tls_key, "the PEM private key of --tls-cert");
   app.add_option("--http-threads", settings.http_threads, "threads running HTTP requests (connections are held apart from them)")
       ->check(CLI::Range(1, 256))->capture_default_str();
@@ -51,7 +56,7 @@ int main(int argc, char** argv) {
                  "phones the relay holds in all; past it a phone is told the relay is full")
       ->check(CLI::Range(1, 1000000))->capture_default_str();
   app.add_option("--relay-peers-per-host", settings.relay_peers_per_host,
-                 "phones one relay host holds (ENet allows at most 4095 a host)")
+                 "phones one relay host holds (at most 3839, safely under ENet's ceiling of 4095 a host)")
       ->check(CLI::Range(1, 3839))->capture_default_str();
   app.add_option("--relay-pending-per-address", settings.relay_pending_per_address,
                  "connections from one address that may wait for admission at once")
@@ -65,7 +70,24 @@ int main(int argc, char** argv) {
   app.add_option("--relay-queue-kib", settings.relay_queue_kib,
                  "what may wait unacknowledged for one phone; past it the phone is dropped")
       ->check(CLI::Range(16, 65536))->capture_default_str();
-  app.add_flag("--quiet", settings.quiet, "log start, stop, logins, rooms and refusals, not every request");
-  CLI11_PARSE(app, argc, argv);
+  app.add_option("--log-level", settings.log_level,
+                 "what the log says: debug (every request too), info (logins, rooms, matches, bans, refusals) or "
+                 "warning (refusals and failures); start and stop always")
+      ->check(CLI::IsMember({"debug", "info", "warning"}))
+      ->capture_default_str();
+  app.add_flag("--quiet", settings.quiet, "the same as --log-level warning");
+  if (auto code = dustup::app::ParseOrExit(app, argc, argv, std::cout, std::cerr)) return *code;
+  if (config->count() > 0) {
+    // CLI11 would take a stray line or an unknown name without a word: the file is checked
+    // as a whole, every fault named with its line, before anything starts.
+    std::set<std::string> names;
+    for (const CLI::Option* option : app.get_options()) {
+      if (option == config || option == app.get_help_ptr()) continue;
+      for (const std::string& name : option->get_lnames()) names.insert(name);
+    }
+    const auto problems = dustup::server::ConfigFileProblems(config->as<std::string>(), names);
+    for (const std::string& problem : problems) std::cerr << "dustup-server: " << problem << '\n';
+    if (!problems.empty()) return dustup::app::kExitUsageError;
+  }
   return dustup::server::RunServer(settings, std::cout, std::cerr);
 }

@@ -17,6 +17,7 @@
 #include "services/backend/http/backend_http_server.h"
 #include "services/chat/backend_chat_directory.h"
 #include "services/chat/chat_server.h"
+#include "services/log/log_level.h"
 #include "services/log/structured_log.h"
 #include "services/relay/quiet_log.h"
 #include "services/relay/relay_core.h"
@@ -47,9 +48,7 @@ std::unique_ptr<backend::BackendCore> OpenBackend(const ServerSettings& settings
   options.log = log;
   auto opened = backend::BackendCore::Open(options);
   if (!opened.ok()) {
-    err << "dustup-server: cannot open the backend store "
-        << backend::BackendOptions::DescribeStore(options.database_path) << ": "
-        << backend::DescribeError(opened.error()) << '\n';
+    err << "dustup-server: " << opened.error().message << '\n';
     return nullptr;
   }
   return std::move(opened).value();
@@ -112,14 +111,15 @@ relay::RelayNetworkOptions RelayNetwork(const ServerSettings& settings) {
 int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& err) {
   sigset_t stop_signals = BlockStopSignals();
   auto log_mutex = std::make_shared<std::mutex>();
-  relay::LogSink log = [&err, log_mutex](const std::string& line) {
+  const services::LogLevel level =
+      settings.quiet ? services::LogLevel::Warning
+                     : services::ParseLogLevel(settings.log_level).value_or(services::LogLevel::Info);
+  relay::LogSink log = [&err, log_mutex, level](const std::string& line) {
+    if (!services::Written(line, level)) return;
     std::lock_guard<std::mutex> lock(*log_mutex);
     err << line << '\n';
   };
-  relay::LogSink request_log = settings.quiet ? relay::LogSink([log](const std::string& line) {
-    if (line.rfind("event=request ", 0) != 0) log(line);
-  })
-                                              : log;
+  const relay::LogSink& request_log = log;
 
   backend::http::BackendHttpOptions http_options;
   http_options.bind = settings.bind;

@@ -33,7 +33,10 @@ struct ServerSettings {
   // How often the relay reloads the list of banned players from the store, besides being
   // told of each ban made through this server.
   int ban_refresh_seconds = 5;
-  bool quiet = false;  // no per-request log lines, only start, stop and refusals
+  // What the log says: "debug" every request too, "info" logins, rooms, matches, bans and
+  // refusals, "warning" only refusals and failures; start and stop always.
+  std::string log_level = "info";
+  bool quiet = false;  // the same as log_level "warning"
   // Off only for a development server: phones may then change their wallets as they ask.
   // DUSTUP_ECONOMY_CHECKS=off turns them off as well.
   bool economy_checks = true;

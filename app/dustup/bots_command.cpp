@@ -32,7 +32,9 @@ void AddFleetOptions(CLI::App& bots, BotsChoices& c) {
                   "Seconds the matches still on at the bound have to finish; what is left is cut short")
       ->check(CLI::Range(0.0, 3600.0))
       ->capture_default_str();
-  AddModeOption(bots, "--mode", c.fleet.mode, "The random match mode the phones search: newbie, rockey or pro");
+  AddModeOption(bots, "--mode", c.fleet.mode, "The random match mode the phones search",
+                {MatchMakingManager::MatchMode::Newbie, MatchMakingManager::MatchMode::Rockey,
+                 MatchMakingManager::MatchMode::Pro});
   CheckSeed(*bots.add_option("--seed", c.fleet.seed,
                              "Seed of the run: the phones' device ids (bot-SEED-N) and their play; the same seed "
                              "logs the same players in again"));

@@ -45,12 +45,6 @@ std::string UnknownSubcommand(const CLI::App& app, const std::vector<std::string
 
 }  // namespace
 
-std::string ExitCodeRule() {
-  return "Exit codes: 0 success; 1 the run failed (no result, a store or content that cannot be read); 2 a usage "
-         "error (an unknown subcommand or option, a value out of range, options that do not go together); 3 (play "
-         "only) no window could open.";
-}
-
 void AddDustupCommands(CLI::App& app, std::ostream& out) {
   app.require_subcommand(1);
   app.footer(ExitCodeRule());
@@ -70,31 +64,19 @@ int RunDustup(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e, out, err);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e, out, err);
-  } catch (const CLI::RuntimeError& e) {
-    // A command says 2 itself for a usage error it can only see when it runs.
-    const int code = e.get_exit_code();
-    return code == kExitSuccess || code == kExitUsageError ? code : kExitRuntimeFailure;
-  } catch (const CLI::ParseError& e) {
-    app.exit(e, out, err);
-    return kExitUsageError;
-  }
-  return kExitSuccess;
+  return ParseOrExit(app, static_cast<int>(argv.size()), argv.data(), out, err).value_or(kExitSuccess);
 }
 
-void AddModeOption(CLI::App& command, const std::string& name, Mode& mode, const std::string& description) {
+void AddModeOption(CLI::App& command, const std::string& name, Mode& mode, const std::string& description,
+                   const std::vector<Mode>& allowed) {
+  const std::vector<Mode> modes = allowed.empty() ? kModes : allowed;
   std::vector<std::string> words;
-  for (Mode m : kModes) words.push_back(bot::ModeName(m));
+  for (Mode m : modes) words.push_back(bot::ModeName(m));
   command
       .add_option_function<std::string>(
           name,
-          [&mode](const std::string& word) {
-            for (Mode m : kModes) {
+          [&mode, modes](const std::string& word) {
+            for (Mode m : modes) {
               if (bot::ModeName(m) == word) mode = m;
             }
           },

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_codes.h"
 #include "matchmaking/match_making_manager.h"
 
 namespace CLI {
@@ -13,12 +14,6 @@ class Option;
 
 namespace dustup::app {
 
-// One rule for every exit of dustup, in its help's footer.
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitRuntimeFailure = 1;
-inline constexpr int kExitUsageError = 2;
-std::string ExitCodeRule();
-
 // The whole command line of dustup: its subcommands registered on `app`, their accounts
 // written to `out`.
 void AddDustupCommands(CLI::App& app, std::ostream& out);
@@ -27,9 +22,10 @@ void AddDustupCommands(CLI::App& app, std::ostream& out);
 // accounts go to `out`, usage errors to `err`; returns the exit code of the rule above.
 int RunDustup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// `--mode` as words, any case ("newbie", "PRO"), the default shown in the help.
+// `--mode` as words, any case ("newbie", "PRO"), the default shown in the help; only the
+// modes in `allowed` (every mode when empty).
 void AddModeOption(CLI::App& command, const std::string& name, MatchMakingManager::MatchMode& mode,
-                   const std::string& description);
+                   const std::string& description, const std::vector<MatchMakingManager::MatchMode>& allowed = {});
 
 // A seed is a whole number from 0 to 2^64 - 1: "-1" is refused rather than wrapped.
 void CheckSeed(CLI::Option& option);

@@ -53,6 +53,7 @@ int PlayOnline(const DuelChoices& choices, const OnlineDuelCommand& online, std:
   OnlineDuelOptions options = online.options;
   options.seed = choices.vsAi.seed;
   options.printLog = choices.verbose;
+  options.quiet = choices.quiet;
   options.skill = choices.vsAi.skill;
   return RunOnlineDuel(options, out);
 }

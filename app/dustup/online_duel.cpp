@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/dustup/data_folder.h"
 #include "app/dustup/remote_services.h"
 #include "platform/engine/frame_clock.h"
 #include "services/backend/backend_core.h"
@@ -30,7 +31,7 @@ std::unique_ptr<services::backend::BackendCore> OpenBackend(const std::string& d
   options.log = [](const std::string&) {};
   auto opened = services::backend::BackendCore::Open(std::move(options));
   if (!opened.ok()) {
-    out << "The backend store cannot be opened: " << opened.error().message << "\n";
+    out << opened.error().message << "\n";
     return nullptr;
   }
   return std::move(opened).value();
@@ -136,7 +137,7 @@ std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& option
   wiring::StopForwardingBans(*backend);
   std::vector<bot::OnlinePhoneResult> results;
   for (std::size_t i = 0; i < phones.size(); ++i) {
-    out << tellings[i]->str();
+    if (!options.quiet) out << tellings[i]->str();
     results.push_back(phones[i]->result());
     Report(phones[i]->result(), phones[i]->name(), out);
   }
@@ -172,7 +173,8 @@ std::vector<bot::OnlinePhoneResult> PlayOnServer(const OnlineDuelOptions& option
                          options.printLog ? &out : nullptr, options.searchAfter);
   // The phone's log lines also tell of a game too old for the server; the duel's
   // transcript hears them first and hands them on.
-  phone.TellDuel(out, [&out, &phone, problems, print = options.printLog](const std::string& line) {
+  std::ostringstream unheard;
+  phone.TellDuel(options.quiet ? unheard : out, [&out, &phone, problems, print = options.printLog](const std::string& line) {
     problems->OnLogLine(line);
     // Line by line, so whoever watches the output sees the phone as it plays.
     if (print) out << "[" << phone.name() << "] " << line << std::endl;
@@ -184,6 +186,7 @@ std::vector<bot::OnlinePhoneResult> PlayOnServer(const OnlineDuelOptions& option
       return {phone.result()};
     }
     for (const std::string& notice : problems->TakeNotices()) {
+      if (options.quiet) continue;
       out << phone.name() << " (" << device << "): " << notice << std::endl;
     }
     phone.BeforeFrame();
@@ -230,7 +233,7 @@ std::shared_ptr<OnlineDuelCommand> AddOnlineDuelOptions(CLI::App& duel_command) 
       ->needs(server);
   duel->add_option("--db", command->options.database,
                    "With --online and no --server: the embedded backend's store file");
-  duel->add_option("--device", command->options.device, "With --online --server: this phone's device id");
+  CheckDeviceName(*duel->add_option("--device", command->options.device, "With --online --server: this phone's device name"));
   duel->add_option("--server-ca", command->options.serverCa,
                    "With --online --server: reach the backend over HTTPS, trusting this CA file");
   duel->add_option("--search-after", command->options.searchAfter,

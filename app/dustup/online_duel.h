@@ -26,6 +26,7 @@ struct OnlineDuelOptions {
   std::uint16_t chatPort = 0;  // the server's public chat (UDP); 0: the port after the server's
   double searchAfter = 0.0;  // seconds in the lobby before the search (server mode)
   bool printLog = true;
+  bool quiet = false;  // only each phone's result and what ended it, not the duel's telling
   bot::BotSkill skill;
   float maxSeconds = 180.0f;  // World seconds after which a phone that is not done gives up
   // A custom room or a friend challenge between the two phones instead of a random match.

@@ -1,5 +1,8 @@
 #include "services/backend/backend_core.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <iostream>
 
 #include "services/backend/crypto.h"
@@ -14,6 +17,35 @@ BackendOptions WithDefaults(BackendOptions options) {
   }
   if (!options.clock) options.clock = std::make_shared<SystemClock>();
   return options;
+}
+
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Why a store could not be opened, in the words of what an operator can change: the
+// folder, the file's permissions, another process, the file's content. SQLite's own words
+// say little ("unable to open database file"), so the file system is asked first.
+std::string StoreOpenCause(const std::string& path, const std::string& what) {
+  namespace fs = std::filesystem;
+  if (path.rfind("postgres", 0) == 0 || path == ":memory:") return what;
+  std::error_code ec;
+  const fs::path file(path);
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, ec)) {
+    return fs::exists(folder, ec) ? folder.string() + " is a file, not a folder"
+                                  : "the folder " + folder.string() + " cannot be made";
+  }
+  const bool exists = fs::exists(file, ec);
+  if (exists && fs::is_directory(file, ec)) return "it is a folder, not a file";
+  if (exists && ::access(path.c_str(), R_OK | W_OK) != 0) return "the file is read-only to this user";
+  if (!exists && ::access(folder.c_str(), W_OK) != 0) {
+    return "the folder " + folder.string() + " is read-only to this user, so no store can be made there";
+  }
+  if (Has(what, "locked") || Has(what, "busy")) return "another process holds the store locked";
+  if (Has(what, "not a database") || Has(what, "malformed") || Has(what, "corrupt")) {
+    return "the file is not a Dustup store, or it is corrupt";
+  }
+  if (Has(what, "readonly")) return "the file or its folder is read-only to this user";
+  return what;
 }
 
 Error Internal() {
@@ -32,7 +64,9 @@ Result<std::unique_ptr<BackendCore>> BackendCore::Open(BackendOptions options) {
     return core;
   } catch (const std::exception& error) {
     options.log(std::string("backend: the store cannot be opened: ") + error.what());
-    return MakeError(ErrorCode::InternalError, "the backend store cannot be opened");
+    return MakeError(ErrorCode::InternalError, "the backend store " + BackendOptions::DescribeStore(options.database_path) +
+                                                   " cannot be opened: " +
+                                                   StoreOpenCause(options.database_path, error.what()));
   }
 }
 

@@ -1,8 +1,13 @@
 #include "app/dustup/window/play_runner.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -38,16 +43,44 @@ void WriteLabels(const std::vector<DrawnLabel>& labels, const std::filesystem::p
   }
 }
 
+// alsa-lib writes its complaints about a missing sound card straight to the process's
+// stderr. While the sound device is looked for they go nowhere; the device's absence is
+// then one line behind --verbose.
+class SilencedStderr {
+ public:
+  SilencedStderr() : saved_(dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~SilencedStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  SilencedStderr(const SilencedStderr&) = delete;
+  SilencedStderr& operator=(const SilencedStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
 class ScriptRunner {
  public:
-  ScriptRunner(PlaySession& session, GameWindow& window, std::ostream& out)
-      : session_(session), window_(window), out_(out) {}
+  ScriptRunner(PlaySession& session, GameWindow& window, std::ostream& out, bool realtime = false)
+      : session_(session), window_(window), out_(out), realtime_(realtime) {}
 
   // False, with the reason on `err`, at the first step that cannot be done.
   bool Run(const std::vector<ScriptStep>& steps, std::ostream& err) {
     for (const ScriptStep& step : steps) {
       std::string problem;
       if (!Do(step, problem)) {
+        if (!cause_.empty()) problem = cause_;
         err << "dustup play: script line " << step.line << ": " << problem << '\n';
         // What the screen showed when the script gave up tells why.
         std::string ignored;
@@ -60,10 +93,20 @@ class ScriptRunner {
   }
 
  private:
+  // On the wall clock (--realtime) each frame also waits for its sixtieth of a second, so
+  // two scripted windows on one server meet as two players would.
   bool Frames(int count) {
     for (int i = 0; i < count; ++i) {
       if (!window_.PumpEvents(session_)) return false;
+      if (const std::optional<std::string> cause = session_.ServiceProblem()) {
+        cause_ = *cause;
+        return false;
+      }
       session_.Frame(kScriptFrame);
+      if (realtime_) {
+        next_frame_ += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(next_frame_);
+      }
     }
     return true;
   }
@@ -142,6 +185,9 @@ class ScriptRunner {
   PlaySession& session_;
   GameWindow& window_;
   std::ostream& out_;
+  bool realtime_;
+  std::chrono::steady_clock::time_point next_frame_ = std::chrono::steady_clock::now();
+  std::string cause_;  // why the services ended the run (no server, a ban), once known
 };
 
 int RunScript(const PlayOptions& options, PlaySession& session, GameWindow& window, std::ostream& out,
@@ -157,16 +203,26 @@ int RunScript(const PlayOptions& options, PlaySession& session, GameWindow& wind
   for (const std::string& e : script.errors) err << "dustup play: " << options.script->string() << ": " << e << '\n';
   if (!script.errors.empty()) return 2;
   out << "Playing the script " << options.script->string() << " (" << window.Renderer() << ")\n";
-  return RunScriptSteps(session, window, script.steps, out, err) ? 0 : 1;
+  if (!ScriptRunner(session, window, out, options.realtime).Run(script.steps, err)) return 1;
+  // A script that ends before the services' trouble stops it still fails with the cause.
+  if (const std::optional<std::string> cause = session.ServiceProblem()) {
+    err << "dustup play: " << *cause << '\n';
+    return 1;
+  }
+  return 0;
 }
 
-int RunInteractive(PlaySession& session, GameWindow& window, std::ostream& out) {
+int RunInteractive(PlaySession& session, GameWindow& window, std::ostream& out, bool verbose) {
   out << "Dustup is open in a window. Mouse: point down to draw, up to aim, click to shoot or press.\n"
          "Play opens the lobby, whose mode buttons start a duel; nobody else searching, the computer\n"
          "comes after 10 seconds. Keys: D draws, F finishes a session, Escape is the phone's back,\n"
          "Return presses the quick challenge.\n";
-  SoundPlayer sound;
-  if (!sound.open()) out << "No sound device: playing silently.\n";
+  std::optional<SoundPlayer> sound;
+  {
+    SilencedStderr alsa;
+    sound.emplace();
+  }
+  if (!sound->open() && verbose) out << "No sound device: playing silently.\n";
   engine::RealTimeClock clock(60.0f);
   while (window.PumpEvents(session)) {
     if (const std::optional<std::string> cause = session.ServiceProblem()) {
@@ -176,7 +232,7 @@ int RunInteractive(PlaySession& session, GameWindow& window, std::ostream& out) 
     for (const std::string& notice : session.ServiceNotices()) out << notice << '\n';
     // A frame that took long (the window was dragged) must not throw the duel forward.
     session.Frame(std::min(clock.NextDelta(), 0.1f));
-    sound.Listen(session.world());
+    sound->Listen(session.world());
     window.Render(session);
   }
   out << "Window closed after " << static_cast<int>(session.world().Time()) << " s of play.\n";
@@ -204,7 +260,7 @@ int RunPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     err << "dustup play: " << error << '\n';
     return 1;
   }
-  return options.script ? RunScript(options, *session, *window, out, err) : RunInteractive(*session, *window, out);
+  return options.script ? RunScript(options, *session, *window, out, err) : RunInteractive(*session, *window, out, options.verbose);
 }
 
 }  // namespace dustup::app::window

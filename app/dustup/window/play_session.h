@@ -33,6 +33,9 @@ struct PlayOptions {
   // Scripted input and pictures instead of a player; the script's frames are a fixed
   // 1/60 s of game time each, so a script plays the same every time.
   std::optional<std::filesystem::path> script;
+  // The script on the wall clock: each frame also waits its 1/60 s, so two scripted
+  // windows can meet on one server.
+  bool realtime = false;
   std::optional<std::filesystem::path> font;
   // Where the phone and the embedded backend keep their data; none: $XDG_DATA_HOME/dustup.
   std::optional<std::filesystem::path> dataFolder;

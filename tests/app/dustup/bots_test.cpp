@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"PortOutOfRange", {"--server", "127.0.0.1:70000"}, "--server wants HOST:PORT"},
                       UsageCase{"NoTimeBound", {"--server", "127.0.0.1:7780", "--seconds", "0"}, "--seconds"},
                       UsageCase{"NotARandomMode", {"--server", "127.0.0.1:7780", "--mode", "customroom"},
-                                "newbie, rockey or pro"}),
+                                "customroom not in {Newbie,Rockey,Pro}"}),
     [](const ::testing::TestParamInfo<UsageCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

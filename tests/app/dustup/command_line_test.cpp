@@ -77,7 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"DemoDeviceEmpty", {"demo", "--device", ""}, 2, "a device name cannot be empty"},
         ExitCase{"DemoDataEmpty", {"demo", "--data", ""}, 2, "the data folder cannot be empty"},
         ExitCase{"DemoContentMissing", {"demo", "--content", "no-such-folder-here"}, 2, "--content"},
-        ExitCase{"ProfileDeviceParent", {"profile", "--device", ".."}, 2, "a device name cannot start with '.'"}),
+        ExitCase{"ProfileDeviceParent", {"profile", "--device", ".."}, 2, "a device name cannot start with '.'"},
+        ExitCase{"PlayDeviceAPath", {"play", "--device", "../x"}, 2, "a device name cannot start with '.'"},
+        ExitCase{"PlayDeviceEmpty", {"play", "--device", ""}, 2, "a device name cannot be empty"},
+        ExitCase{"OnlineDeviceEmpty", {"duel", "--online", "--server", "127.0.0.1:1", "--device", ""}, 2,
+                 "a device name cannot be empty"},
+        ExitCase{"OnlineDeviceASeparator", {"duel", "--online", "--server", "127.0.0.1:1", "--device", "a/b"}, 2,
+                 "a device name holds only"},
+        ExitCase{"BotsModeNotSearched", {"bots", "--server", "127.0.0.1:1", "--mode", "customroom"}, 2,
+                 "not in {Newbie,Rockey,Pro}"},
+        ExitCase{"PlayNegativeSeed", {"play", "--seed", "-1"}, 2, "a seed is a whole number"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Every option's default is in the help, so nobody has to read the code to learn it.
@@ -88,6 +97,13 @@ TEST(Help, ShowsEveryDefault) {
                             "taps per second at most; the gun fires twice a second at most"}) {
     EXPECT_NE(duel.find(shown), std::string::npos) << shown << " in\n" << duel;
   }
+  const std::string play = Dustup({"play", "--help"}).out;
+  for (const char* shown : {"=540", "=960", "=player", "--seed UINT:0..2^64-1=1", "none: a person plays",
+                            "$XDG_DATA_HOME/dustup or ~/.local/share/dustup", "DejaVu Sans", "Exit codes:"}) {
+    EXPECT_NE(play.find(shown), std::string::npos) << shown << " in\n" << play;
+  }
+  const std::string bots = Dustup({"bots", "--help"}).out;
+  EXPECT_NE(bots.find("{Newbie,Rockey,Pro}"), std::string::npos) << bots;
   for (const char* command : {"demo", "profile"}) {
     const std::string help = Dustup({command, "--help"}).out;
     EXPECT_NE(help.find("=player"), std::string::npos) << help;
