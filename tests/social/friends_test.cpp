@@ -30,6 +30,29 @@ class Friends : public ::testing::Test {
   SocialPhone barnaby_{services_, "barnaby-phone"};
 };
 
+// What the player sees: the object and every parent above it shown.
+bool Visible(const engine::Ref<engine::GameObject>& object) { return object && object->activeInHierarchy(); }
+
+TEST_F(Friends, TheSocialButtonShowsTheTabsAndTheWayBackHidesThem) {
+  FriendsManager& friends = annabel_.friends();
+  EXPECT_FALSE(Visible(friends.MyFriendsMenu));
+  ASSERT_TRUE(annabel_.Press("SocialButton"));
+  annabel_.Run(0.5f);
+  EXPECT_TRUE(Visible(friends.MyFriendsMenu));
+  EXPECT_TRUE(Visible(friends.FriendsSelectionBox));
+  EXPECT_TRUE(annabel_.Press("SearchTabButton"));
+  EXPECT_TRUE(Visible(friends.SearchMenu));
+  EXPECT_FALSE(Visible(friends.MyFriendsMenu));
+  ASSERT_TRUE(annabel_.Press("BackFromSocialButton"));
+  annabel_.Run(0.5f);
+  EXPECT_FALSE(Visible(friends.SearchMenu));
+  EXPECT_FALSE(Visible(friends.MyFriendsMenu));
+  // Open again, the screen is on its friends tab.
+  ASSERT_TRUE(annabel_.Press("SocialButton"));
+  EXPECT_TRUE(Visible(friends.MyFriendsMenu));
+  EXPECT_FALSE(annabel_.Press("SearchFriendButton"));
+}
+
 TEST_F(Friends, ASearchFindsAStrangerAndOffersToAddHim) {
   annabel_.SearchFor("Barnaby");
   EXPECT_TRUE(ProfilePhone::Shown(annabel_.friends().StrangerElementTemplate));
