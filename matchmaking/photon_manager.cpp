@@ -332,7 +332,7 @@ void PhotonManager::OnCreateRoomFailed(platform::RealtimeErrorCode code, const s
 
 void PhotonManager::OnJoinRoomFailed(platform::RealtimeErrorCode, const std::string&) {
   world().log().Log("OnPhotonJoinRoomFailed");
-  if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->CancelMatchMaking();
+  if (UIManager* ui = UIManager::instance()) ui->CancelMatchMaking();
   const UIManager* ui = UIManager::instance();
   if (ui && ui->RoomIsFullPopup) ui->RoomIsFullPopup->SetActive(true);
   RefreshCustomRoomsList();
@@ -501,7 +501,7 @@ bool PhotonManager::SettleOpponentGone() {
   opponentAttsArrived_ = false;
   // Paid while still in the room: the prize names the room the match was made in.
   PayWalkOverPrize();
-  if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->CancelMatchMaking();
+  if (UIManager* ui = UIManager::instance()) ui->CancelMatchMaking();
   ShowCancelButton(false);
   return true;
 }

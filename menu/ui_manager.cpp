@@ -124,7 +124,13 @@ void UIManager::ShowDefaultGunWhenNone() {
 }
 
 void UIManager::Update() {
-  if (isTranslateToInitialPos && journeyLength >= kShortestMoveHome) StepMoveHome();
+  if (!isTranslateToInitialPos) return;
+  // A move too short to make is over at once; a flag left set would block the next one.
+  if (journeyLength < kShortestMoveHome) {
+    isTranslateToInitialPos = false;
+    return;
+  }
+  StepMoveHome();
 }
 
 void UIManager::StartMoveHome() {
@@ -369,6 +375,8 @@ void UIManager::ReturnToDefaultCharacterPos() {
   if (!isTranslateToInitialPos) {
     isVSTransition = false;
     StartMoveHome();
+    // The move home takes the camera over from the search's move towards the versus view.
+    if (mm) mm->isTranslateToMatchMaking = false;
     ShowStandGun(true);
     if (mm) Trigger(mm->VSScreen, "RollOut");
   }
