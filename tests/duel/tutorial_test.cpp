@@ -96,8 +96,9 @@ class TutorialDuel : public OnlinePhones {
       w.aimHintAfterDraw = true;
     }
     if (world.Find("AimAndShootCheckMark")) w.aimCheckMark = true;
-    if (r->YouWonTextObject->activeSelf() && !r->GameIsFinished) {
-      w.praise.insert(r->YouWonEnglishTextObject->GetComponent<engine::Text>()->text);
+    // What the round's caption says while the player sees it.
+    if (r->YouWonTextObject->activeInHierarchy() && !r->GameIsFinished) {
+      w.praise.insert(r->YouWonTextObject->GetComponent<engine::Text>()->text);
     }
     w.coachName = r->P2NameText->text;
     if (r->GameIsFinished && !resultSeen_) {
