@@ -120,6 +120,8 @@ class DuelBot {
 
   void Draw() {
     if (MatchDecided()) return Enter(Phase::Finished);
+    // The round went to the other player before this one drew: the next asks for ready.
+    if (Visible("ReadyButton")) return Enter(Phase::WaitingForReady);
     if (Visible("Crosshair")) {
       DrawAimError();
       return Enter(Phase::Aiming);
