@@ -182,6 +182,32 @@ void UIManager::DisplayNotEnoughGoldPopup() {
   Show(NotEnoughSilverPopup, false);
 }
 
+// ----- The balance animations -----
+
+namespace {
+
+void PlayBalanceAnimation(const Object& object, const std::string& text) {
+  if (!object) return;
+  if (auto* label = object->GetComponent<engine::Text>()) label->text = text;
+  object->SetActive(true);
+}
+
+}  // namespace
+
+void UIManager::CurrencyDropAnimation(int _amount, item_records::CurrencyType _type) {
+  if (_type != item_records::CurrencyType::Gold && _type != item_records::CurrencyType::Cash) return;
+  PlayBalanceAnimation(_type == item_records::CurrencyType::Gold ? GoldCashDrop : SilverCashDrop,
+                       std::to_string(_amount));
+}
+
+void UIManager::CurrencyAdditionAnimation(int _amount, item_records::CurrencyType _type) {
+  if (_type != item_records::CurrencyType::Gold && _type != item_records::CurrencyType::Cash) return;
+  // The sign as a char: GCC 12 at -O3 reports a false -Wrestrict for a one-letter string
+  // literal put in front of a temporary string.
+  PlayBalanceAnimation(_type == item_records::CurrencyType::Gold ? GoldCashAddition : SilverCashAddition,
+                       '+' + std::to_string(_amount));
+}
+
 // ----- The menu's screens -----
 
 // The lower menu slides away; its animation's end raises the frame over it.
