@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "bot/menu_bot.h"
 #include "tests/social/social_phone.h"
 
 namespace dustup::testing {
@@ -51,6 +54,19 @@ TEST_F(Friends, TheSocialButtonShowsTheTabsAndTheWayBackHidesThem) {
   ASSERT_TRUE(annabel_.Press("SocialButton"));
   EXPECT_TRUE(Visible(friends.MyFriendsMenu));
   EXPECT_FALSE(annabel_.Press("SearchFriendButton"));
+}
+
+// The demo's bot counts the friends the screen lists, the first of them in the template.
+TEST_F(Friends, TheMenuBotCountsEveryListedFriend) {
+  const auto told = [](SocialPhone& phone) {
+    std::ostringstream out;
+    engine::World::Scope scope(phone.world());
+    bot::MenuBot(phone.world(), [&phone](float seconds) { phone.Run(seconds); }, out).VisitFriends();
+    return out.str();
+  };
+  EXPECT_EQ(told(annabel_), "Friends: none yet\n");
+  AnnabelAddsBarnaby();
+  EXPECT_EQ(told(annabel_), "Friends: 1 friend\n");
 }
 
 TEST_F(Friends, ASearchFindsAStrangerAndOffersToAddHim) {
