@@ -12,7 +12,6 @@
 #include "platform/engine/world.h"
 #include "platform/realtime/realtime_client.h"
 #include "progression/missions_manager.h"
-#include "shop/currency_animations.h"
 #include "shop/customization_item.h"
 #include "shop/local_player_inventory.h"
 #include "shop/shop_manager.h"
@@ -141,7 +140,7 @@ void PlayFabManager::SubtractCurrencySuccess(const platform::ModifyUserVirtualCu
   world().log().Log("SubtractCurrencySuccess");
   HideSemiFullLoading();
   if (auto type = currency_codes::FromBackendCode(_result.VirtualCurrency)) {
-    currency_animations::CurrencyDropAnimation(UIManager::instance(), -_result.BalanceChange, *type);
+    if (UIManager* shell = UIManager::instance()) shell->CurrencyDropAnimation(-_result.BalanceChange, *type);
   }
   TakeNewBalance(_result, true);
   if (IsFees) {
@@ -191,10 +190,10 @@ void PlayFabManager::PurchaseItemSuccess(const platform::PurchaseItemResult& _re
       const auto price = static_cast<std::int64_t>(item.UnitPrice);
       if (item.UnitCurrency == currency_codes::kSilver) {
         inventory->ModifyCurrencies(static_cast<int>(silver - price), gold, true);
-        currency_animations::CurrencyDropAnimation(UIManager::instance(), static_cast<int>(item.UnitPrice), Currency::Cash);
+        if (UIManager* shell = UIManager::instance()) shell->CurrencyDropAnimation(static_cast<int>(item.UnitPrice), Currency::Cash);
       } else if (item.UnitCurrency == currency_codes::kGold) {
         inventory->ModifyCurrencies(silver, static_cast<int>(gold - price), true);
-        currency_animations::CurrencyDropAnimation(UIManager::instance(), static_cast<int>(item.UnitPrice), Currency::Gold);
+        if (UIManager* shell = UIManager::instance()) shell->CurrencyDropAnimation(static_cast<int>(item.UnitPrice), Currency::Gold);
       }
     }
     if (!shop || !inventory) continue;
@@ -238,7 +237,7 @@ void PlayFabManager::ConvertGoldToSilver(int _gold, int _silver) {
 void PlayFabManager::DeductGoldSuccess(const platform::ModifyUserVirtualCurrencyResult& _result) {
   world().log().Log("DeductGoldSuccess");
   TakeNewBalance(_result, true);
-  currency_animations::CurrencyDropAnimation(UIManager::instance(), -_result.BalanceChange, Currency::Gold);
+  if (UIManager* shell = UIManager::instance()) shell->CurrencyDropAnimation(-_result.BalanceChange, Currency::Gold);
   Send(&platform::BackendClient::AddUserVirtualCurrency,
        Change<platform::AddUserVirtualCurrencyRequest>(Currency::Cash, c_silver, "Conversion"),
        &PlayFabManager::AddSilverSuccess, &PlayFabManager::AddSilverFailed);
@@ -253,7 +252,7 @@ void PlayFabManager::DeductGoldFailed(const platform::BackendError& _error) {
 void PlayFabManager::AddSilverSuccess(const platform::ModifyUserVirtualCurrencyResult& _result) {
   HideSemiFullLoading();
   TakeNewBalance(_result, false);
-  currency_animations::CurrencyAdditionAnimation(UIManager::instance(), _result.BalanceChange, Currency::Cash);
+  if (UIManager* shell = UIManager::instance()) shell->CurrencyAdditionAnimation(_result.BalanceChange, Currency::Cash);
   world().log().Log("AddSilverSuccess");
 }
 
@@ -282,7 +281,7 @@ void PlayFabManager::GrantGoldPackSuccess(const platform::ModifyUserVirtualCurre
   world().log().Log("AddCurrencySuccess");
   HideSemiFullLoading();
   TakeNewBalance(_result, true);
-  currency_animations::CurrencyAdditionAnimation(UIManager::instance(), _result.BalanceChange, Currency::Gold);
+  if (UIManager* shell = UIManager::instance()) shell->CurrencyAdditionAnimation(_result.BalanceChange, Currency::Gold);
 }
 
 void PlayFabManager::GrantGoldPackFailed(const platform::BackendError& _error) {

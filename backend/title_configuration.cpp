@@ -165,13 +165,14 @@ std::optional<std::vector<int>> ReadSpinnerRewards(const TitleData& data, std::v
   return r.Integers("spinnerrewards", "Rewards", kAmount);
 }
 
-std::string ApplySpinnerPrizes(std::vector<int>& slicePrizes, const std::vector<int>& prizes) {
-  const std::size_t fitting = std::min(prizes.size(), slicePrizes.size());
+std::string ApplySpinnerPrizes(std::vector<int>& slicePrizes, const std::vector<int>& prizes, std::size_t slices) {
+  const std::size_t fitting = std::min(prizes.size(), slices);
+  // A shorter list than the last one leaves the later slices as that one set them.
+  if (slicePrizes.size() < fitting) slicePrizes.resize(fitting);
   for (std::size_t i = 0; i < fitting; ++i) slicePrizes[i] = prizes[i];
   if (fitting == prizes.size()) return {};
-  return "spinnerrewards: " + std::to_string(prizes.size()) + " prizes for " +
-         std::to_string(slicePrizes.size()) + " slices; the last " + std::to_string(prizes.size() - fitting) +
-         " are not used";
+  return "spinnerrewards: " + std::to_string(prizes.size()) + " prizes for " + std::to_string(slices) +
+         " slices; the last " + std::to_string(prizes.size() - fitting) + " are not used";
 }
 
 const std::vector<std::string>& StartupTitleDataKeys() {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "progression/spinner_values.h"
+
 namespace dustup {
 
 // The title-wide values the start-up read lands in the game, read from the backend's
@@ -54,9 +56,11 @@ RoomPresets ReadRoomPresets(const TitleData& data);
 // "spinnerrewards", when present and valid.
 std::optional<std::vector<int>> ReadSpinnerRewards(const TitleData& data, std::vector<std::string>& problems);
 
-// Gives slice i the i-th prize. A list longer than the wheel fills every slice and the
-// extra prizes are dropped; the returned line says so (empty when all fitted).
-std::string ApplySpinnerPrizes(std::vector<int>& slicePrizes, const std::vector<int>& prizes);
+// Gives slice i the i-th prize; slices past the list keep theirs. A list longer than the
+// wheel fills every slice and the extra prizes are dropped; the returned line says so
+// (empty when all fitted).
+std::string ApplySpinnerPrizes(std::vector<int>& slicePrizes, const std::vector<int>& prizes,
+                               std::size_t slices = kSpinnerSlices);
 
 // The 31 keys of the start-up read, in the order the request lists them.
 const std::vector<std::string>& StartupTitleDataKeys();

@@ -93,16 +93,18 @@ class DuelBot {
   void WaitForReady() {
     if (MatchDecided()) return Enter(Phase::Finished);
     // The ready time-out may have declared the bot ready before it reacted.
-    if (Visible("DrawYourWeaponText") || Visible("CountDownText") || Visible("DrawYourGunNowText")) {
-      return Enter(Phase::WaitingForBell);
-    }
+    if (Visible("DrawYourWeaponText") || Visible("CountDownText") || BellCue()) return Enter(Phase::WaitingForBell);
     PressWhenSeen("ReadyButton", Phase::WaitingForBell);
   }
 
   void WaitForBell() {
     if (MatchDecided()) return Enter(Phase::Finished);
-    if (Reacted(Visible("DrawYourGunNowText"))) Enter(Phase::Drawing);
+    if (Reacted(BellCue())) Enter(Phase::Drawing);
   }
+
+  // What the screen shows at the bell: "draw your gun now", or in the tutorial, which has
+  // its own hints instead, the hint to tilt the phone down.
+  bool BellCue() const { return Visible("DrawYourGunNowText") || Visible("TiltDeviceToDraw"); }
 
   const engine::Camera* View() const { return engine::Camera::Main(world_); }
 
@@ -120,6 +122,8 @@ class DuelBot {
 
   void Draw() {
     if (MatchDecided()) return Enter(Phase::Finished);
+    // The round went to the other player before this one drew: the next asks for ready.
+    if (Visible("ReadyButton")) return Enter(Phase::WaitingForReady);
     if (Visible("Crosshair")) {
       DrawAimError();
       return Enter(Phase::Aiming);

@@ -177,7 +177,12 @@ void MenuBot::VisitFriends() {
   if (!Press("SocialButton")) return;
   run_(kScreenWait);
   const FriendsManager* friends = FriendsManager::instance();
-  const std::size_t count = friends ? friends->FriendsList.size() : 0;
+  // The first friend fills the template entry itself; only later ones are copies.
+  std::size_t count = 0;
+  if (friends) {
+    const bool first = friends->FriendElementTemplate && friends->FriendElementTemplate->activeInHierarchy();
+    count = (first ? 1 : 0) + friends->FriendsList.size();
+  }
   if (count == 0) out_ << "Friends: none yet\n";
   else out_ << "Friends: " << count << (count == 1 ? " friend" : " friends") << '\n';
   Press("BackFromSocialButton");

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "common/scene_objects.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/world.h"
 #include "progression/mission_item.h"
@@ -23,7 +24,9 @@ class ProgressionBot {
 
   ProgressionBot(engine::World& world, Run run, std::ostream& out) : world_(world), run_(std::move(run)), out_(out) {}
 
-  // One line per mission with progress, as the screen shows it.
+  // One line per mission with progress: its count and limit, and whether it is done.
+  // The count is the entry's own: a finished entry hides its bar, whose label is not
+  // written again when the stored missions load.
   void ShowMissions() {
     MissionsManager* missions = MissionsManager::instance();
     if (!missions) return;
@@ -31,7 +34,8 @@ class ProgressionBot {
     for (const auto& ref : missions->missionItems) {
       const MissionItem* item = ref.get();
       if (!item || (item->ProgressNumber <= 0.0f && !item->IsCompleted)) continue;
-      out_ << "  " << item->Name << " " << (item->CompletionLimitText ? item->CompletionLimitText->text : "")
+      out_ << "  " << item->Name << " " << scene_objects::Decimal(item->ProgressNumber) << "/"
+           << scene_objects::Decimal(item->Limit)
            << (item->IsCollected ? " (collected)" : item->IsCompleted ? " (completed)" : "") << '\n';
     }
   }

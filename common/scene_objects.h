@@ -1,6 +1,8 @@
 #pragma once
 
-#include <sstream>
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <string>
 
 #include "platform/engine/game_object.h"
@@ -20,11 +22,17 @@ inline void SetLabel(const engine::Ref<engine::Text>& label, const std::string& 
   if (label) label->text = text;
 }
 
-// A number as the log lines and labels write it: the shortest form that reads back.
-inline std::string Decimal(double value) {
-  std::ostringstream out;
-  out << value;
-  return out.str();
+// A number as the log lines and labels write it: the shortest digits that read back as
+// the same value, never an exponent (9999999 is "9999999", 0.45f is "0.45").
+template <class Number>
+std::string ShortestDigits(Number value) {
+  if (!std::isfinite(value)) return value != value ? "nan" : (value < 0 ? "-inf" : "inf");
+  std::array<char, 400> out{};
+  const auto written = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed);
+  return std::string(out.data(), written.ptr);
 }
+
+inline std::string Decimal(float value) { return ShortestDigits(value); }
+inline std::string Decimal(double value) { return ShortestDigits(value); }
 
 }  // namespace dustup::scene_objects

@@ -14,4 +14,9 @@ T* FindOnObjectOrParents(engine::GameObject& object) {
   return nullptr;
 }
 
+// The scene stands the fighter's view (the main camera and the draw spot low in front of
+// it) at `from`. A phone whose fighter stands elsewhere carries the view there with the
+// same offsets, turned as `to` is turned, and the looks start from the new heading.
+void MoveFighterView(engine::World& world, const engine::Transform& from, const engine::Transform& to);
+
 }  // namespace dustup

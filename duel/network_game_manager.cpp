@@ -108,12 +108,9 @@ void NetworkGameManager::SetRoundsLimitByMode() {
       const platform::RealtimeClient* realtime = world().Service<platform::RealtimeClient>();
       if (!realtime || !realtime->InRoom()) break;
       const auto& props = realtime->RoomCustomProperties();
-      // A room made by a broken client must not stop the duel: a bad value keeps the default.
+      // A room made by a broken client must not stop the duel: a bad value counts as none.
       const auto rounds = room_values::ReadNumber(props, "ro", room_values::kRounds, 4);
-      if (rounds.malformed) {
-        world().log().Log(room_values::RefusedLine("ro", props));
-        break;
-      }
+      if (rounds.malformed) world().log().Log(room_values::RefusedLine("ro", props));
       MatchRoundsLimit = rounds.value;
       break;
     }
@@ -208,7 +205,7 @@ void NetworkGameManager::StartComputerOpponentClock() {
   if (!ai) return;
   const auto& tuning = ai->AISupportValuesInstance;
   AIAccuracyTimeout = world().random().Range(tuning.MinKill, tuning.MaxKill);
-  world().log().Log("AIDrawDelay: " + Decimal(static_cast<double>(AIAccuracyTimeout)));
+  world().log().Log("AIDrawDelay: " + Decimal(AIAccuracyTimeout));
   AIDrawDelay = 0.5f * AIAccuracyTimeout;
   Invoke("AIOpponentDraw", AIDrawDelay);
 }

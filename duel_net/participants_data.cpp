@@ -1,6 +1,5 @@
 #include "duel_net/participants_data.h"
 
-#include <sstream>
 
 #include "backend/play_fab_manager.h"
 #include "common/scene_objects.h"
@@ -36,9 +35,7 @@ struct OpponentItems {
 
 std::string ParticipantsData::FastestKillText(float seconds) {
   if (seconds <= 0.0f) return "--";
-  std::ostringstream out;
-  out << seconds;  // the shortest form that reads back: 0.45 stays "0.45"
-  return out.str() + "s";
+  return scene_objects::Decimal(seconds) + "s";
 }
 
 void ParticipantsData::FillOtherPlayerData(

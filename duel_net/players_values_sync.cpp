@@ -4,6 +4,7 @@
 
 #include "backend/play_fab_manager.h"
 #include "duel/ai_manager.h"
+#include "duel/camera_rig.h"
 #include "duel/game_transition_manager.h"
 #include "duel/network_game_manager.h"
 #include "duel_net/disable_rigidbodies.h"
@@ -179,6 +180,10 @@ void PlayersValuesSync::InitTwoPhoneMatch() {
     Show(LocalPlayer, true);
     Show(OpponentPlayer, false);
     if (transition) MoveTo(master ? transition->LocalPlayerPos : transition->OpponentPlayerPos);
+    // The other phone's fighter stands at the far place: its eyes go with it.
+    if (transition && !master && transition->LocalPlayerPos && transition->OpponentPlayerPos) {
+      MoveFighterView(world(), transition->LocalPlayerPos->transform(), transition->OpponentPlayerPos->transform());
+    }
     Show(WorldCanvas, true);
   }
 }

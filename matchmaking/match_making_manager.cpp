@@ -16,6 +16,7 @@
 #include "menu/ui_manager.h"
 #include "platform/engine/animator.h"
 #include "platform/realtime/realtime_client.h"
+#include "shop/shop_manager.h"
 #include "social/friends_manager.h"
 
 namespace dustup {
@@ -67,6 +68,7 @@ void MatchMakingManager::LoadScene() {
 void MatchMakingManager::BeginMatchMaking(MatchMode _matchMode) {
   if (!isTranslateToMatchMaking) {
     StartSearch();
+    if (ShopManager* shop = ShopManager::instance()) Show(shop->activeGunItem, false);
     if (UIManager* ui = UIManager::instance()) Show(ui->CancelMatchButton, false);
     HideLowerMenu();
   }
@@ -116,24 +118,8 @@ void MatchMakingManager::ReturnToMainCharacterPos() {
   BeginFriendlyMatchTimeout = false;
 }
 
-void MatchMakingManager::CancelMatchMaking() {
-  ReturnToMainCharacterPos();
-  if (CustomRoomsManager* rooms = CustomRoomsManager::instance()) {
-    rooms->CurrentPhase = CustomRoomsManager::CustomRoomPhase::None;
-  }
-  BeginFriendlyMatchTimeout = false;
-  platform::RealtimeClient* realtime = world().Service<platform::RealtimeClient>();
-  if (realtime && realtime->InRoom()) {
-    realtime->LeaveRoom();
-    if (PhotonManager* photon = PhotonManager::instance()) {
-      photon->startTimer = false;
-      photon->matchMakingTimer = 0.0f;
-    }
-  }
-}
-
 void MatchMakingManager::FriendlyMatchTimedout() {
-  CancelMatchMaking();
+  if (UIManager* ui = UIManager::instance()) ui->CancelMatchMaking();
   if (const UIManager* ui = UIManager::instance()) Show(ui->FriendlyTimeoutPopup, true);
 }
 
@@ -245,7 +231,7 @@ MatchMakingManager::Prize MatchMakingManager::CurrentMatchPrize() {
   const auto& props = realtime->RoomCustomProperties();
   // A room made by a broken client pays nothing rather than stopping the duel, and in the
   // same currency the joiner's fee was read in.
-  const auto currency = room_values::ReadSilver(props);
+  const auto currency = room_values::ReadSilver(props, room_values::SilverReading::Contains);
   if (currency.malformed) world().log().Log(room_values::RefusedLine("s", props));
   const auto reward = room_values::ReadNumber(props, "r", room_values::kAmount, 0);
   if (reward.malformed) world().log().Log(room_values::RefusedLine("r", props));

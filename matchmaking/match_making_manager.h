@@ -51,7 +51,6 @@ class MatchMakingManager : public SingleInstance<MatchMakingManager> {
   void FriendlyMatchTimedout();
   // The menu's cancel of a search: the camera home, no mode, no custom-room phase, no
   // friendly countdown, and out of the room with the time-out stopped.
-  void CancelMatchMaking();
   // "mm:ss" of the friendly countdown, each part at least two digits.
   static std::string CountdownText(float seconds);
 

@@ -298,16 +298,21 @@ platform::RoomOptions PhotonManager::RandomRoomOptions(int maxPlayers, int mode)
   return options;
 }
 
+// The search and, when nobody of the mode waits, the room the player then waits in are
+// one request: two players searching the same mode at once always meet in one room.
 bool PhotonManager::JoinRandomRoom() {
   platform::RealtimeClient* realtime = Realtime();
   if (!realtime) return false;
-  const std::string key = ModeKey(static_cast<int>(CurrentMode()));
+  const int mode = static_cast<int>(CurrentMode());
+  const std::string key = ModeKey(mode);
   Properties expected;
   if (!key.empty()) expected[key] = key;
-  return realtime->JoinRandomRoom(expected, 2);
+  randomJoinPending_ = realtime->JoinOrCreateRandomRoom(expected, 2, RandomRoomOptions(2, mode));
+  return randomJoinPending_;
 }
 
 void PhotonManager::OnJoinRandomFailed(platform::RealtimeErrorCode, const std::string&) {
+  randomJoinPending_ = false;
   world().log().Log("OnPhotonRandomJoinFailed");
   CreateRoom(2);
 }
@@ -321,6 +326,13 @@ bool PhotonManager::CreateRoom(int _maxPlayers) {
 }
 
 void PhotonManager::OnCreatedRoom() {
+  if (randomJoinPending_) {
+    // The relay found no room of the mode and opened this one in the same step: the
+    // failed join and the creation of the mode's room, as a search tells them.
+    world().log().Log("OnPhotonRandomJoinFailed");
+    world().log().Log(ModeKey(static_cast<int>(CurrentMode())));
+  }
+  randomJoinPending_ = false;
   const platform::RealtimeClient* realtime = Realtime();
   world().log().Log("OnCreatedRoom: " + (realtime ? realtime->RoomName() : std::string()));
 }
@@ -332,7 +344,7 @@ void PhotonManager::OnCreateRoomFailed(platform::RealtimeErrorCode code, const s
 
 void PhotonManager::OnJoinRoomFailed(platform::RealtimeErrorCode, const std::string&) {
   world().log().Log("OnPhotonJoinRoomFailed");
-  if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->CancelMatchMaking();
+  if (UIManager* ui = UIManager::instance()) ui->CancelMatchMaking();
   const UIManager* ui = UIManager::instance();
   if (ui && ui->RoomIsFullPopup) ui->RoomIsFullPopup->SetActive(true);
   RefreshCustomRoomsList();
@@ -346,6 +358,7 @@ void PhotonManager::ShowCancelButton(bool visible) {
 }
 
 void PhotonManager::OnJoinedRoom() {
+  randomJoinPending_ = false;
   opponentAttsArrived_ = false;
   sceneLoadAsked_ = false;
   duelBegun_ = false;
@@ -501,7 +514,7 @@ bool PhotonManager::SettleOpponentGone() {
   opponentAttsArrived_ = false;
   // Paid while still in the room: the prize names the room the match was made in.
   PayWalkOverPrize();
-  if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->CancelMatchMaking();
+  if (UIManager* ui = UIManager::instance()) ui->CancelMatchMaking();
   ShowCancelButton(false);
   return true;
 }

@@ -108,6 +108,8 @@ class PhotonManager : public SingleInstance<PhotonManager>, public platform::Rea
   void OpponentLeftBeforeTheDuel();
   void PayWalkOverPrize();
   bool opponentAttsArrived_ = false;
+  // A random search is out; a room created in answer is the mode's new room.
+  bool randomJoinPending_ = false;
   bool sceneLoadAsked_ = false;
   bool duelBegun_ = false;  // the room's game scene loaded since it was joined
   RealtimeSubscription subscription_;

@@ -29,11 +29,12 @@ Number ReadNumber(const Properties& properties, const std::string& key, Range ra
   return {whenAbsent, true};
 }
 
-Flag ReadSilver(const Properties& properties, bool whenUnknown) {
+Flag ReadSilver(const Properties& properties, SilverReading reading) {
   const auto it = properties.find("s");
-  if (it == properties.end()) return {whenUnknown, false};
-  if (const auto parsed = ParseFlag(it->second)) return {*parsed, false};
-  return {whenUnknown, true};
+  if (it == properties.end()) return {true, false};
+  const std::string& text = it->second;
+  const bool silver = reading == SilverReading::Equals ? text == "true" : text.find("true") != std::string::npos;
+  return {silver, !ParseFlag(text).has_value()};
 }
 
 std::string RefusedLine(const std::string& key, const Properties& properties) {

@@ -41,13 +41,16 @@ struct Number {
 };
 Number ReadNumber(const Properties& properties, const std::string& key, Range range, int whenAbsent);
 
-// Whether the room's amounts are in silver: "s" is "true" or "false"; a room without it,
-// or with anything else, counts as `whenUnknown`.
+// Whether the room's amounts are in silver: a room without "s" is a silver room; one with
+// it is silver only when "s" is "true" (the prize's reading: when it holds "true"), and a
+// gold room otherwise. A value other than "true" or "false" is `malformed`, so that the
+// caller can say so in its log.
+enum class SilverReading { Equals, Contains };
 struct Flag {
   bool value = true;
   bool malformed = false;
 };
-Flag ReadSilver(const Properties& properties, bool whenUnknown = true);
+Flag ReadSilver(const Properties& properties, SilverReading reading = SilverReading::Equals);
 
 // The log line of a value that was refused.
 std::string RefusedLine(const std::string& key, const Properties& properties);

@@ -124,7 +124,13 @@ void UIManager::ShowDefaultGunWhenNone() {
 }
 
 void UIManager::Update() {
-  if (isTranslateToInitialPos && journeyLength >= kShortestMoveHome) StepMoveHome();
+  if (!isTranslateToInitialPos) return;
+  // A move too short to make is over at once; a flag left set would block the next one.
+  if (journeyLength < kShortestMoveHome) {
+    isTranslateToInitialPos = false;
+    return;
+  }
+  StepMoveHome();
 }
 
 void UIManager::StartMoveHome() {
@@ -174,6 +180,32 @@ void UIManager::DisplayNotEnoughSilverPopup() {
 void UIManager::DisplayNotEnoughGoldPopup() {
   Show(NotEnoughGoldPopup, true);
   Show(NotEnoughSilverPopup, false);
+}
+
+// ----- The balance animations -----
+
+namespace {
+
+void PlayBalanceAnimation(const Object& object, const std::string& text) {
+  if (!object) return;
+  if (auto* label = object->GetComponent<engine::Text>()) label->text = text;
+  object->SetActive(true);
+}
+
+}  // namespace
+
+void UIManager::CurrencyDropAnimation(int _amount, item_records::CurrencyType _type) {
+  if (_type != item_records::CurrencyType::Gold && _type != item_records::CurrencyType::Cash) return;
+  PlayBalanceAnimation(_type == item_records::CurrencyType::Gold ? GoldCashDrop : SilverCashDrop,
+                       std::to_string(_amount));
+}
+
+void UIManager::CurrencyAdditionAnimation(int _amount, item_records::CurrencyType _type) {
+  if (_type != item_records::CurrencyType::Gold && _type != item_records::CurrencyType::Cash) return;
+  // The sign as a char: GCC 12 at -O3 reports a false -Wrestrict for a one-letter string
+  // literal put in front of a temporary string.
+  PlayBalanceAnimation(_type == item_records::CurrencyType::Gold ? GoldCashAddition : SilverCashAddition,
+                       '+' + std::to_string(_amount));
 }
 
 // ----- The menu's screens -----
@@ -369,6 +401,8 @@ void UIManager::ReturnToDefaultCharacterPos() {
   if (!isTranslateToInitialPos) {
     isVSTransition = false;
     StartMoveHome();
+    // The move home takes the camera over from the search's move towards the versus view.
+    if (mm) mm->isTranslateToMatchMaking = false;
     ShowStandGun(true);
     if (mm) Trigger(mm->VSScreen, "RollOut");
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/item_records.h"
 #include "common/single_instance.h"
 #include "menu/nickname_validation.h"
 #include "platform/engine/method_table.h"
@@ -78,6 +79,11 @@ class UIManager : public SingleInstance<UIManager> {
   void UpdateShopPurchaseButtons(PurchaseMethod _method, std::uint32_t _cashAmount, std::uint32_t _goldAmount);
   void DisplayNotEnoughSilverPopup();
   void DisplayNotEnoughGoldPopup();
+  // The balance animations: an amount falling from a balance (a price or a fee taken,
+  // shown as a positive number without a sign) or added to it ("+" and the amount).
+  // Showing the object starts its animation; its own end-of-clip component hides it.
+  void CurrencyDropAnimation(int _amount, item_records::CurrencyType _type);
+  void CurrencyAdditionAnimation(int _amount, item_records::CurrencyType _type);
 
   // The menu's four screens and the ways back from them.
   void DisplayInventory();

@@ -46,7 +46,7 @@ std::string MissionItem::ArabicTitle() const {
 
 void MissionItem::ShowProgress() {
   if (engine::Image* bar = ProgressBar.get()) bar->fillAmount = Limit > 0.0f ? ProgressNumber / Limit : 1.0f;
-  SetLabel(CompletionLimitText, Decimal(static_cast<double>(ProgressNumber)) + "/" + Decimal(static_cast<double>(Limit)));
+  SetLabel(CompletionLimitText, Decimal(ProgressNumber) + "/" + Decimal(Limit));
 }
 
 void MissionItem::HideSharingButtons() {

@@ -3,6 +3,8 @@
 #include "backend/play_fab_manager.h"
 #include "common/scene_objects.h"
 #include "duel_net/participants_data.h"
+#include "progression/leaderboard_entry.h"
+#include "progression/leaderboard_manager.h"
 #include "progression/mission_item.h"
 #include "progression/missions_progress.h"
 
@@ -65,10 +67,6 @@ void MissionsManager::TakeSceneObjects(const std::vector<engine::Ref<engine::Gam
   MissionsBadge = badge;
 }
 
-void MissionsManager::LeaderboardRowsShown(bool silver, const std::vector<LeaderboardRow>& rows) {
-  (silver ? silver_rows_ : kills_rows_) = rows;
-}
-
 void MissionsManager::MissionTrigger(MissionCatType _type, int headshots) {
   const Category* category = CategoryOf(_type);
   if (!category) {
@@ -110,24 +108,28 @@ void MissionsManager::UnloadData() {
       if (MissionItem* item = missionItems[i].get()) item->FillData(r.IsCompleted, r.IsCollected, r.IsNotified, r.Progress);
     }
   }
-  TriggerLeaderboardRanks(kills_rows_);
-  TriggerLeaderboardRanks(silver_rows_);
+  if (const LeaderboardManager* board = LeaderboardManager::instance()) {
+    TriggerLeaderboardRanks(board->LeaderboardRecordsKills);
+    TriggerLeaderboardRanks(board->LeaderboardRecordSilver);
+  }
   if (IsReadyToUpdate) ApplyDuelCounters();
   CheckIfAllMissionsFinished();
   CheckIfAnyRemainingUnCollectedMissions();
 }
 
-void MissionsManager::TriggerLeaderboardRanks(const std::vector<LeaderboardRow>& rows) {
+void MissionsManager::TriggerLeaderboardRanks(const std::vector<engine::Ref<engine::GameObject>>& rows) {
   // From the best rank down: a rank counts for every board limit it is within.
   static constexpr std::pair<int, Cat> kLimits[] = {{1, Cat::Leaderboard1},
                                                     {5, Cat::Leaderboard5},
                                                     {10, Cat::Leaderboard10},
                                                     {50, Cat::Leaderboard50},
                                                     {100, Cat::Leaderboard100}};
-  for (const auto& row : rows) {
-    if (!row.IsLocalPlayer || row.RankNumber < 1 || row.RankNumber > 100) continue;
+  for (const auto& object : rows) {
+    // A row the screen has not filled is hidden and counts for nobody.
+    const LeaderboardEntry* row = object && object->activeSelf() ? object->GetComponent<LeaderboardEntry>() : nullptr;
+    if (!row || !row->IsLocalPlayer || row->RankNumber < 1 || row->RankNumber > 100) continue;
     for (const auto& [limit, type] : kLimits) {
-      if (row.RankNumber <= limit) MissionTrigger(type, -1);
+      if (row->RankNumber <= limit) MissionTrigger(type, -1);
     }
     SaveMissions();
   }

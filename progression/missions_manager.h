@@ -42,11 +42,6 @@ class MissionsManager : public SingleInstance<MissionsManager> {
   };
 
   // One row of a leaderboard as the leaderboard screen shows it.
-  struct LeaderboardRow {
-    int RankNumber = 0;  // 1-based
-    bool IsLocalPlayer = false;
-  };
-
   std::vector<engine::Ref<MissionItem>> missionItems;
   bool IsReadyToUpdate = false;
   engine::Ref<engine::GameObject> MissionsBadge;
@@ -67,7 +62,6 @@ class MissionsManager : public SingleInstance<MissionsManager> {
                         const engine::Ref<engine::GameObject>& badge);
   // The leaderboard screen's rows as it last filled them; the ranks count for the
   // leaderboard missions the next time the missions are loaded.
-  void LeaderboardRowsShown(bool silver, const std::vector<LeaderboardRow>& rows);
 
   std::string_view ClassName() const override { return "MissionsManager"; }
 
@@ -75,11 +69,11 @@ class MissionsManager : public SingleInstance<MissionsManager> {
   void AwakeInstance() override;
 
  private:
-  void TriggerLeaderboardRanks(const std::vector<LeaderboardRow>& rows);
+  // The rows the leaderboard screen last filled: a list of row objects with their entries.
+  void TriggerLeaderboardRanks(const std::vector<engine::Ref<engine::GameObject>>& rows);
   void ApplyDuelCounters();
   void SaveMissions();
 
-  std::vector<LeaderboardRow> kills_rows_, silver_rows_;
 };
 
 }  // namespace dustup

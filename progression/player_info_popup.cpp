@@ -20,7 +20,7 @@ void PlayerInfoPopup::FillData(const std::string& _playfabID, const std::string&
   SetLabel(TotalHealthText, std::to_string(_totalHealth));
   SetLabel(TotalDamageText, std::to_string(_totalDamage));
   SetLabel(SilverCountText, std::to_string(_silverCount));
-  SetLabel(FastestKillText, _fastestKil <= 0.0f ? "--" : scene_objects::Decimal(static_cast<double>(_fastestKil)) + "s");
+  SetLabel(FastestKillText, _fastestKil <= 0.0f ? "--" : scene_objects::Decimal(_fastestKil) + "s");
   Show(Loading, false);
   for (const auto& element : PopupElements) Show(element, true);
   const FriendsManager* friends = FriendsManager::instance();

@@ -6,7 +6,6 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/world.h"
 #include "progression/spinner_manager.h"
-#include "shop/currency_animations.h"
 #include "shop/local_player_inventory.h"
 
 namespace dustup {
@@ -26,7 +25,7 @@ void SpinnerElement::GotHit() {
     if (IsGold) inventory->ModifyCurrencies(silver, gold + Prize, false);
     else inventory->ModifyCurrencies(silver + Prize, gold, false);
   }
-  currency_animations::CurrencyAdditionAnimation(UIManager::instance(), Prize, type);
+  if (UIManager* shell = UIManager::instance()) shell->CurrencyAdditionAnimation(Prize, type);
   if (PlayFabManager* backend = PlayFabManager::instance()) backend->AddCurrency(Prize, type, false, false);
   if (SpinnerManager* spinner = SpinnerManager::instance()) spinner->FinishedSpin();
 }

@@ -151,7 +151,8 @@ void BuildMatchResult(SceneBuilder& b, NetworkGameManager& r, engine::GameObject
   r.YouLostMatch = b.Object("YouLostMatch", &hud, false).ref();
   r.DrawMatch = b.Object("DrawMatch", &hud, false).ref();
   r.YouWonEnglish = b.Label("YouWonEnglish", "You Won !!", r.YouWonMatch.get()).gameObject().ref();
-  r.YouWonEnglishTextObject = r.YouWonEnglish;
+  // The tutorial's praise goes on the round's own caption, shown as the round is won.
+  r.YouWonEnglishTextObject = r.YouWonTextObject;
   r.SilverIcon = b.Object("SilverIcon", &result, false).ref();
   r.GoldIcon = b.Object("GoldIcon", &result, false).ref();
   r.prizeText = RefOf(b.Label("PrizeText", "", &result));

@@ -106,7 +106,7 @@ void BuildSearchControls(SceneBuilder& b, UIManager& ui, engine::GameObject& can
   engine::Button& cancel = b.Button("CancelMatchButton", &canvas, false);
   cancel.AddListener([&world = b.world()]() {
     engine::World::Scope scope(world);
-    if (MatchMakingManager* mm = MatchMakingManager::instance()) mm->CancelMatchMaking();
+    if (UIManager* shell = UIManager::instance()) shell->CancelMatchMaking();
   });
   ui.CancelMatchButton = cancel.gameObject().ref();
   ui.MatchSpecsText = RefOf(b.Label("MatchSpecsText", "", &canvas));

@@ -28,17 +28,9 @@ constexpr float kSlideSeconds = 0.25f;
 // The menu start at which a player is asked for a rating.
 constexpr int kRateUsThreshold = 5;
 
-// A slide: the trigger plays a clip whose end calls `method` on the object (none: no call).
+// A slide of the menu's own length.
 void Slide(engine::Animator& animator, const std::string& trigger, const std::string& method = {}) {
-  engine::AnimationClip clip{trigger, kSlideSeconds, false, {}};
-  if (!method.empty()) clip.events.push_back({kSlideSeconds, method});
-  animator.clips[trigger] = clip;
-  animator.triggerClips[trigger] = trigger;
-}
-
-engine::Animator& AnimatorOf(engine::GameObject& object) {
-  auto* animator = object.GetComponent<engine::Animator>();
-  return animator ? *animator : object.AddComponent<engine::Animator>();
+  AddSlide(animator, trigger, kSlideSeconds, method);
 }
 
 // A panel that "RollOut" slides away and hides.

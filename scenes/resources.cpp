@@ -12,6 +12,7 @@
 #include "scenes/scenes.h"
 #include "shop/character_parts_manager.h"
 #include "shop/customization_item.h"
+#include "shop/spin_logic.h"
 
 namespace dustup::scenes {
 
@@ -106,6 +107,8 @@ void AddWardrobe(SceneBuilder& b, engine::GameObject& root, item_records::Cutomi
 // animator with the duel's triggers.
 engine::GameObject& BuildCharacter(SceneBuilder& b, const std::string& name, engine::GameObject* parent) {
   engine::GameObject& root = b.Object(name, parent);
+  // In the showroom a drag orbits the camera round the character.
+  root.AddComponent<SpinLogic>().IsRotateAroundThis = true;
   auto& animator = root.AddComponent<engine::Animator>();
   animator.clips["Idle"] = {"Idle", 1.0f, true, {}};
   animator.clips["MenuIdle"] = {"MenuIdle", 1.0f, true, {}};
@@ -191,6 +194,8 @@ engine::GameObject& BuildGun(engine::World& world, const std::string& id) {
   effects.FiringParticleSystem = world.resources().Load(kMuzzleFlashEffect);
   effects.FiringSound = "GunShot";
   gun.AddComponent<WeaponFiringAttributes>().GunFire = effects.FiringParticleSystem;
+  // On the showroom's stand a drag turns the gun; anywhere else it does nothing.
+  gun.AddComponent<SpinLogic>().IsRotateAroundThis = false;
   return gun;
 }
 

@@ -43,4 +43,16 @@ engine::BoxCollider& SceneBuilder::Box(const std::string& name, const engine::Ve
   return box;
 }
 
+void AddSlide(engine::Animator& animator, const std::string& trigger, float seconds, const std::string& method) {
+  engine::AnimationClip clip{trigger, seconds, false, {}};
+  if (!method.empty()) clip.events.push_back({seconds, method});
+  animator.clips[trigger] = clip;
+  animator.triggerClips[trigger] = trigger;
+}
+
+engine::Animator& AnimatorOf(engine::GameObject& object) {
+  auto* animator = object.GetComponent<engine::Animator>();
+  return animator ? *animator : object.AddComponent<engine::Animator>();
+}
+
 }  // namespace dustup::scenes

@@ -35,6 +35,13 @@ class SceneBuilder {
   engine::World& world_;
 };
 
+// A clip the trigger of the same name starts, whose end calls `method` on the object's
+// components (none: no call). The menu's slides and panels are made of these.
+void AddSlide(engine::Animator& animator, const std::string& trigger, float seconds, const std::string& method = {});
+
+// The object's animator, made when it has none yet.
+engine::Animator& AnimatorOf(engine::GameObject& object);
+
 // The models of the customization lists' entries, one for parts and one for guns.
 inline constexpr const char* kCustomizationPartEntry = "UI/CustomizationPartEntry";
 inline constexpr const char* kCustomizationGunEntry = "UI/CustomizationGunEntry";

@@ -30,8 +30,14 @@ void OnClick(SceneBuilder& b, const std::string& name, engine::GameObject& paren
   });
 }
 
-void BuildFriendsScreen(SceneBuilder& b, FriendsManager& friends, engine::GameObject& canvas) {
-  engine::GameObject& screen = b.Object("SocialScreen", &canvas, false);
+// How long the chat panel and the versus screen take to slide.
+constexpr float kSlideSeconds = 0.25f;
+
+// The tabs live in the social screen's content area, so the menu's social button shows
+// them with the screen.
+void BuildFriendsScreen(SceneBuilder& b, FriendsManager& friends, engine::GameObject& canvas,
+                        engine::GameObject& middle) {
+  engine::GameObject& screen = b.Object("SocialScreen", &middle);
   friends.FriendsSelectionBox = b.Object("FriendsSelectionBox", &screen).ref();
   friends.SearchSelectionBox = b.Object("SearchSelectionBox", &screen, false).ref();
   OnClick(b, "MyFriendsTabButton", screen, &FriendsManager::MyFriendsSelection);
@@ -91,7 +97,10 @@ void BuildLeaderboardScreen(SceneBuilder& b, engine::GameObject& canvas) {
 void BuildChatPanel(SceneBuilder& b, engine::GameObject& canvas) {
   auto& chat = b.Object("PhotonChatManager").AddComponent<PhotonChatManager>();
   engine::GameObject& panel = b.Object("ChatPanel", &canvas, false);
-  panel.AddComponent<engine::Animator>();
+  engine::Animator& slide = panel.AddComponent<engine::Animator>();
+  AddSlide(slide, "Enter", kSlideSeconds);
+  // The dimmer stays behind the panel until the panel has slid away.
+  AddSlide(slide, "Exit", kSlideSeconds, "TurnOff");
   auto& dimmer = panel.AddComponent<ChatDimmerTurnOffAnimationTrigger>();
   dimmer.Dimmer = b.Object("ChatDimmer", &canvas, false).ref();
   chat.ChatObject = panel.ref();
@@ -131,16 +140,20 @@ void BuildSocialContent(engine::World& world) {
     world.log().Log("BuildSocialContent: the menu has no canvas yet; the social screens are not built");
     return;
   }
+  const UIManager* ui = world.FindObjectOfType<UIManager>();
+  engine::GameObject* middle = ui && ui->SocialAndFriendsMiddle ? ui->SocialAndFriendsMiddle.get() : canvas;
   FriendsManager* friends = world.FindObjectOfType<FriendsManager>();
   if (!friends) friends = &b.Object("FriendsManager").AddComponent<FriendsManager>();
-  BuildFriendsScreen(b, *friends, *canvas);
+  BuildFriendsScreen(b, *friends, *canvas, *middle);
   BuildLeaderboardScreen(b, *canvas);
   if (holder->PlayerInfoPopupObject) PlayerInfoPopup::Build(world, *holder->PlayerInfoPopupObject);
   BuildChatPanel(b, *canvas);
   BuildPush(b, *canvas);
   if (holder->VSScreen) {
+    // "RollOut" slides the versus screen away; its end hands the menu back.
+    AddSlide(AnimatorOf(*holder->VSScreen), "RollOut", kSlideSeconds, "TurnOff");
     auto& trigger = holder->VSScreen->AddComponent<VSAnimationTrigger>();
-    if (const UIManager* ui = world.FindObjectOfType<UIManager>()) {
+    if (ui) {
       trigger.LowerMenu = ui->LowerMenu;
       trigger.NoEdgeTab = ui->NoEdgeMenu;
     }

@@ -56,6 +56,12 @@ class RealtimeClient {
   virtual bool JoinRandomRoom(const Properties& /*expected_properties*/, int /*expected_max_players*/) {
     return false;
   }
+  // The same search, and when no room matches the service opens one with `create` in the
+  // same step (answered as a created room): two searches of one kind at once meet.
+  virtual bool JoinOrCreateRandomRoom(const Properties& /*expected_properties*/, int /*expected_max_players*/,
+                                      const RoomOptions& /*create*/) {
+    return false;
+  }
   virtual bool LeaveRoom() { return false; }
   virtual bool SetRoomCustomProperties(const Properties& /*changes*/) { return false; }
   virtual bool SetRoomOpen(bool /*open*/) { return false; }

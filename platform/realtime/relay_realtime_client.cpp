@@ -217,15 +217,25 @@ bool RelayRealtimeClient::CanEnterRoom() const {
   return link_ == Link::Admitted && !room_ && !pending_;
 }
 
+namespace {
+
+// A room's options as "create_room" carries them, and "join_random" under "create".
+nlohmann::json RoomOptionsMessage(const std::string& name, const RoomOptions& options) {
+  return {{"name", name},
+          {"max_players", options.MaxPlayers},
+          {"open", options.IsOpen},
+          {"visible", options.IsVisible},
+          {"properties", options.CustomRoomProperties},
+          {"lobby_keys", options.CustomRoomPropertiesForLobby}};
+}
+
+}  // namespace
+
 bool RelayRealtimeClient::CreateRoom(const std::string& name, const RoomOptions& options) {
   if (!CanEnterRoom()) return false;
-  pending_ = Send({{"type", wire::kCreateRoom},
-                   {"name", name},
-                   {"max_players", options.MaxPlayers},
-                   {"open", options.IsOpen},
-                   {"visible", options.IsVisible},
-                   {"properties", options.CustomRoomProperties},
-                   {"lobby_keys", options.CustomRoomPropertiesForLobby}});
+  nlohmann::json message = RoomOptionsMessage(name, options);
+  message["type"] = wire::kCreateRoom;
+  pending_ = Send(std::move(message));
   return pending_;
 }
 
@@ -241,6 +251,16 @@ bool RelayRealtimeClient::JoinRandomRoom(const Properties& expected_properties,
   pending_ = Send({{"type", wire::kJoinRandom},
                    {"filter", expected_properties},
                    {"max_players", expected_max_players}});
+  return pending_;
+}
+
+bool RelayRealtimeClient::JoinOrCreateRandomRoom(const Properties& expected_properties, int expected_max_players,
+                                                 const RoomOptions& create) {
+  if (!CanEnterRoom()) return false;
+  pending_ = Send({{"type", wire::kJoinRandom},
+                   {"filter", expected_properties},
+                   {"max_players", expected_max_players},
+                   {"create", RoomOptionsMessage("", create)}});
   return pending_;
 }
 

@@ -45,6 +45,8 @@ class RelayRealtimeClient final : public RealtimeClient {
   bool CreateRoom(const std::string& name, const RoomOptions& options) override;
   bool JoinRoom(const std::string& name) override;
   bool JoinRandomRoom(const Properties& expected_properties, int expected_max_players) override;
+  bool JoinOrCreateRandomRoom(const Properties& expected_properties, int expected_max_players,
+                              const RoomOptions& create) override;
   bool LeaveRoom() override;
   bool SetRoomCustomProperties(const Properties& changes) override;
   bool SetRoomOpen(bool open) override;

@@ -53,53 +53,61 @@ bool RoomOperations::CheckCanJoin(const Connection& connection, const char* op) 
   return false;
 }
 
-void RoomOperations::Create(Connection& connection, const nlohmann::json& message) {
-  if (!CheckCanJoin(connection, wire::kCreateRoom)) return;
+bool RoomOperations::ReadRoomOptions(const Connection& connection, const char* op, const nlohmann::json& options,
+                                     std::string& name, RoomSettings& settings) const {
   const RelayLimits& limits = ctx_.limits();
-  MessageReader reader(message);
-  std::string name = reader.String("name", limits.max_room_name_bytes, "");
-  RoomSettings settings;
+  MessageReader reader(options);
+  name = reader.String("name", limits.max_room_name_bytes, "");
   settings.max_players = static_cast<int>(reader.Int("max_players", 1, limits.max_players_per_room));
   settings.open = reader.Bool("open", true);
   settings.visible = reader.Bool("visible", true);
   const nlohmann::json* properties = reader.Object("properties", false);
   const nlohmann::json* lobby_keys = reader.Array("lobby_keys", false);
   if (!reader.ok()) {
-    ctx_.Refuse(connection.id, wire::kCreateRoom, ErrorCode::InvalidRoomOptions, reader.problem());
-    return;
+    ctx_.Refuse(connection.id, op, ErrorCode::InvalidRoomOptions, reader.problem());
+    return false;
   }
   ErrorCode code = ErrorCode::Ok;
   std::string problem;
   if (!ReadProperties(properties, settings.properties, code, problem) ||
       settings.properties.size() > limits.max_room_properties) {
-    ctx_.Refuse(connection.id, wire::kCreateRoom,
-                code == ErrorCode::Ok ? ErrorCode::PropertiesTooLarge : code, problem);
-    return;
+    ctx_.Refuse(connection.id, op, code == ErrorCode::Ok ? ErrorCode::PropertiesTooLarge : code, problem);
+    return false;
   }
   if (lobby_keys != nullptr) {
     if (lobby_keys->size() > limits.max_lobby_keys) {
-      ctx_.Refuse(connection.id, wire::kCreateRoom, ErrorCode::PropertiesTooLarge,
-                  "too many lobby keys");
-      return;
+      ctx_.Refuse(connection.id, op, ErrorCode::PropertiesTooLarge, "too many lobby keys");
+      return false;
     }
     for (const auto& key : *lobby_keys) {
       if (!key.is_string() || key.get_ref<const std::string&>().size() > limits.max_property_key_bytes) {
-        ctx_.Refuse(connection.id, wire::kCreateRoom, ErrorCode::InvalidRoomOptions,
-                    "a lobby key is not a short string");
-        return;
+        ctx_.Refuse(connection.id, op, ErrorCode::InvalidRoomOptions, "a lobby key is not a short string");
+        return false;
       }
       settings.lobby_keys.push_back(key.get<std::string>());
     }
   }
-  if (!CheckLobbyShare(connection, wire::kCreateRoom, settings)) return;
+  return CheckLobbyShare(connection, op, settings);
+}
+
+void RoomOperations::CreateAndEnter(Connection& connection, const char* op, const std::string& name,
+                                    RoomSettings settings) {
   RoomDirectory::Created created = ctx_.rooms.Create(name, std::move(settings));
   if (created.code != ErrorCode::Ok) {
-    ctx_.Refuse(connection.id, wire::kCreateRoom, created.code);
+    ctx_.Refuse(connection.id, op, created.code);
     return;
   }
   ctx_.Log(StructuredLine("room_opened", {{"room", created.room->name()},
                                           {"player", connection.user_id}}));
   Enter(connection, created.room, true);
+}
+
+void RoomOperations::Create(Connection& connection, const nlohmann::json& message) {
+  if (!CheckCanJoin(connection, wire::kCreateRoom)) return;
+  std::string name;
+  RoomSettings settings;
+  if (!ReadRoomOptions(connection, wire::kCreateRoom, message, name, settings)) return;
+  CreateAndEnter(connection, wire::kCreateRoom, name, std::move(settings));
 }
 
 void RoomOperations::Join(Connection& connection, const nlohmann::json& message) {
@@ -127,6 +135,7 @@ void RoomOperations::JoinRandom(Connection& connection, const nlohmann::json& me
   MessageReader reader(message);
   int max_players = static_cast<int>(reader.Int("max_players", 0, ctx_.limits().max_players_per_room, 0));
   const nlohmann::json* filter_object = reader.Object("filter", false);
+  const nlohmann::json* create = reader.Object("create", false);
   Properties filter;
   ErrorCode code = ErrorCode::InvalidMessage;
   std::string problem = reader.problem();
@@ -134,12 +143,23 @@ void RoomOperations::JoinRandom(Connection& connection, const nlohmann::json& me
     ctx_.Refuse(connection.id, wire::kJoinRandom, code, problem);
     return;
   }
+  // The options of the room to open when none matches are read first, so a search whose
+  // options are refused never takes a seat in somebody's room either.
+  std::string name;
+  RoomSettings settings;
+  if (create != nullptr && !ReadRoomOptions(connection, wire::kJoinRandom, *create, name, settings)) return;
   std::shared_ptr<Room> room = ctx_.rooms.FindRandom(filter, max_players);
-  if (room == nullptr) {
+  if (room != nullptr) {
+    Enter(connection, room, false);
+    return;
+  }
+  if (create == nullptr) {
     ctx_.Refuse(connection.id, wire::kJoinRandom, ErrorCode::NoRandomMatchFound);
     return;
   }
-  Enter(connection, room, false);
+  // Looking and opening are one step under the structure lock: of two searches of one
+  // kind, the second always finds the room the first opened.
+  CreateAndEnter(connection, wire::kJoinRandom, name, std::move(settings));
 }
 
 void RoomOperations::Enter(Connection& connection, const std::shared_ptr<Room>& shared, bool created) {

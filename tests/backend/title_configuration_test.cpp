@@ -118,6 +118,9 @@ TEST(SpinnerPrizes, AShortListFillsTheFirstSlicesAndALongOneIsCut) {
   const std::string line = ApplySpinnerPrizes(wheel, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   EXPECT_EQ(wheel, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(line, "spinnerrewards: 10 prizes for 8 slices; the last 2 are not used");
+  std::vector<int> unread;
+  EXPECT_EQ(ApplySpinnerPrizes(unread, {4, 5}), "");
+  EXPECT_EQ(unread, (std::vector<int>{4, 5}));
 }
 
 TEST(SpinnerPrizes, TheReadAfterTheFriendsListWins) {
@@ -127,7 +130,7 @@ TEST(SpinnerPrizes, TheReadAfterTheFriendsListWins) {
   ProfilePhone phone(embedded);
   phone.StartAtMenu();
   phone.Run(3.0f);
-  EXPECT_EQ(phone.backend().Spinner.SlicePrizes, (std::vector<int>{100, 200, 50, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(phone.backend().Spinner.SlicePrizes, (std::vector<int>{100, 200, 50}));
   EXPECT_TRUE(phone.Logged("GetSpinnerRewardValuesSuccess"));
   EXPECT_EQ(phone.client->Count("GetTitleData spinnerrewards"), 1u);
 }
@@ -182,7 +185,7 @@ TEST(TitleConfiguration, AMalformedValueInTheTitleIsLoggedAndTheChainGoesOn) {
   EXPECT_TRUE(phone.LoggedPrefix("GetTitleDataSuccess: \"newbiefees\" is not a decimal integer: \"fifty\""));
   EXPECT_TRUE(phone.LoggedPrefix("GetSpinnerRewardValuesSuccess: \"spinnerrewards\" is not a list of integers"));
   EXPECT_EQ(MatchMakingManager::instance()->NewbieFees, 0);
-  EXPECT_EQ(phone.backend().Spinner.SlicePrizes, std::vector<int>(8, 0));
+  EXPECT_TRUE(phone.backend().Spinner.SlicePrizes.empty());
   EXPECT_FALSE(ProfilePhone::Shown(phone.ui().Loading));
 }
 

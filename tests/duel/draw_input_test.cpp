@@ -56,7 +56,7 @@ TEST(ReadyButton, DeclaresReadyAndShowsTheDrawPrompt) {
   EXPECT_FALSE(d.Find("ReadyButton"));
   EXPECT_TRUE(d.Find("DrawYourWeaponText"));
   d.Seconds(8.0f);
-  EXPECT_EQ(d.world().log().Count("AIDrawDelay: " + scene_objects::Decimal(static_cast<double>(r.AIAccuracyTimeout))),
+  EXPECT_EQ(d.world().log().Count("AIDrawDelay: " + scene_objects::Decimal(r.AIAccuracyTimeout)),
             1u)
       << "no second ready from the time-out, one start";
 }

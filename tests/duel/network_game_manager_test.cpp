@@ -60,11 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundsCase{"CustomRoomWithRo", Mode::CustomRoom, false, true, "5", 5},
                       RoundsCase{"CustomRoomWithoutRo", Mode::CustomRoom, false, true, nullptr, 4},
                       RoundsCase{"CustomRoomOutsideARoom", Mode::CustomRoom, false, false, "5", 3},
-                      RoundsCase{"CustomRoomBadRo", Mode::CustomRoom, false, true, "five", 3},
-                      RoundsCase{"CustomRoomRoWithTrailingLetters", Mode::CustomRoom, false, true, "3x", 3},
-                      RoundsCase{"CustomRoomRoZero", Mode::CustomRoom, false, true, "0", 3},
-                      RoundsCase{"CustomRoomRoNegative", Mode::CustomRoom, false, true, "-2", 3},
-                      RoundsCase{"CustomRoomRoOutOfRange", Mode::CustomRoom, false, true, "100", 3}),
+                      RoundsCase{"CustomRoomBadRo", Mode::CustomRoom, false, true, "five", 4},
+                      RoundsCase{"CustomRoomRoWithTrailingLetters", Mode::CustomRoom, false, true, "3x", 4},
+                      RoundsCase{"CustomRoomRoZero", Mode::CustomRoom, false, true, "0", 4},
+                      RoundsCase{"CustomRoomRoNegative", Mode::CustomRoom, false, true, "-2", 4},
+                      RoundsCase{"CustomRoomRoOutOfRange", Mode::CustomRoom, false, true, "100", 4}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(RoundsLimitWithoutMatchmaking, StaysThree) {

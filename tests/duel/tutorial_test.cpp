@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "bot/duel_bot.h"
 #include "bot/tutorial_bot.h"
 #include "duel/training_manager.h"
 #include "duel_net/participants_data.h"
@@ -96,8 +97,9 @@ class TutorialDuel : public OnlinePhones {
       w.aimHintAfterDraw = true;
     }
     if (world.Find("AimAndShootCheckMark")) w.aimCheckMark = true;
-    if (r->YouWonTextObject->activeSelf() && !r->GameIsFinished) {
-      w.praise.insert(r->YouWonEnglishTextObject->GetComponent<engine::Text>()->text);
+    // What the round's caption says while the player sees it.
+    if (r->YouWonTextObject->activeInHierarchy() && !r->GameIsFinished) {
+      w.praise.insert(r->YouWonTextObject->GetComponent<engine::Text>()->text);
     }
     w.coachName = r->P2NameText->text;
     if (r->GameIsFinished && !resultSeen_) {
@@ -189,6 +191,20 @@ TEST_F(TutorialDuel, TheNextMenuShowsTheMenuTutorialOnceAndTheOneAfterDoesNot) {
   Step(3);
   EXPECT_FALSE(phone_->world.Find("UITutorial"));
   EXPECT_FALSE(phone_->With([] { return TrainingManager::instance()->IsTrainingActive; }));
+}
+
+// The duel bot a window hands the phone to ("bot on") plays the tutorial as well: it takes
+// the tutorial's hint for the bell.
+TEST_F(TutorialDuel, TheDuelBotPlaysTheTutorialToItsEnd) {
+  ASSERT_TRUE(phone_->With([&] { return engine::PressButton(phone_->world, "BeginTutorialButton"); }));
+  bot::DuelBot player(phone_->world, {}, 9, false);
+  for (int frame = 0; frame < 60 * 240 && player.phase() != bot::DuelBot::Phase::Left; ++frame) {
+    player.BeforeFrame();
+    Step();
+  }
+  EXPECT_EQ(player.phase(), bot::DuelBot::Phase::Left) << Dump(*phone_);
+  EXPECT_GT(player.Taps(), 0);
+  EXPECT_EQ(phone_->world.settings().GetInt("Tut"), 1) << "the tutorial was won";
 }
 
 // What the demo runs on a fresh device before its first real match.

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "bot/duel_bot.h"
 #include "duel/game_transition_manager.h"
 #include "duel_net/participants_data.h"
 #include "duel_net/players_values_sync.h"
@@ -98,6 +99,44 @@ TEST_F(TwoPhoneDuel, EachPhoneStandsTheMastersAvatarAtTheLocalPlaceAndFlipsOnlyO
   if (!Name(*master_, false).empty()) {
     EXPECT_EQ(Referee(*master_).P2NameText->text, master_->world.Shape(Name(*master_, false)));
   }
+}
+
+// Each phone looks out of its own fighter's eyes: the other phone's view stands at the far
+// place, faces the master's fighter, and its player can draw and hit from there.
+TEST_F(TwoPhoneDuel, EachPhoneSeesFromItsOwnFightersPlaceAndCanHitTheOther) {
+  for (OnlinePhone* phone : {master_, other_}) {
+    const bool master = phone == master_;
+    const engine::Vector3 own = Place(*phone, master);
+    const engine::Vector3 theirs = Place(*phone, !master);
+    phone->With([&] {
+      const engine::Camera* camera = engine::Camera::Main(phone->world);
+      ASSERT_NE(camera, nullptr);
+      const engine::Vector3 eye = camera->transform().Position();
+      EXPECT_LT(glm::distance(glm::vec2(eye.x, eye.z), glm::vec2(own.x, own.z)), 0.01f) << (master ? "master" : "other");
+      const engine::Vector3 ahead = camera->transform().Forward();
+      const engine::Vector3 towards = theirs - own;
+      EXPECT_GT(glm::dot(glm::normalize(glm::vec2(ahead.x, ahead.z)), glm::normalize(glm::vec2(towards.x, towards.z))),
+                0.9f)
+          << (master ? "master" : "other");
+    });
+  }
+  // Both players play; the other phone's player lands hits on the master's fighter.
+  bot::BotSkill slow;
+  slow.reactionTime = 3.0f;  // the master's player lets the other draw first
+  bot::DuelBot onMaster(master_->world, slow, 3, false);
+  bot::DuelBot onOther(other_->world, bot::BotSkill{}, 4, false);
+  const float full = Referee(*master_).LocalPlayerHealth;
+  bool hit = false;
+  for (int frame = 0; frame < 60 * 60 && !hit; ++frame) {
+    onMaster.BeforeFrame();
+    onOther.BeforeFrame();
+    Step();
+    const NetworkGameManager* master = master_->With([] { return NetworkGameManager::instance(); });
+    const NetworkGameManager* other = other_->With([] { return NetworkGameManager::instance(); });
+    if (!master || !other) break;
+    hit = master->LocalPlayerHealth < full || other->MatchRoundsCounterP1 > 0;
+  }
+  EXPECT_TRUE(hit) << Dump(*other_);
 }
 
 TEST_F(TwoPhoneDuel, ReadinessStartsTheOpponentsStrafingFlippedOnTheOtherPhone) {

@@ -252,5 +252,30 @@ TEST_F(CustomRooms, TheJoinerPaysTheRoomsFeeInItsCurrencyAndBothPlayTheRoomsRoun
   EXPECT_EQ(bob.With([] { return NetworkGameManager::instance()->MatchRoundsLimit; }), 5);
 }
 
+// A room another build of the game opened with values this one does not write: its "s"
+// makes it a gold room, and its rounds count as unset, so the joiner plays the default 4.
+TEST_F(CustomRooms, ARoomWithStrangeValuesIsListedInGoldAndPlaysTheDefaultRounds) {
+  OnlinePhone& odd = NamedPhone("odd", "Odd");
+  OnlinePhone& bob = NamedPhone("bob", "Bob");
+  platform::RoomOptions options;
+  options.CustomRoomProperties = {{"cr", "cr"}, {"f", "0"}, {"r", "10"}, {"ro", "7x"}, {"s", "yes"}};
+  options.CustomRoomPropertiesForLobby = {"cr", "cr", "f", "0", "r", "10", "ro", "7x", "s", "yes"};
+  ASSERT_TRUE(odd.With([&] { return odd.realtime->CreateRoom("Odd", options); }));
+  ASSERT_TRUE(StepUntil([&] { return odd.realtime->InRoom(); }));
+  OpenRoomList(bob);
+  CustomRoomItem* row = Row(bob, "Odd");
+  ASSERT_NE(row, nullptr) << Dump(bob);
+  EXPECT_FALSE(row->IsSilver);
+  EXPECT_TRUE(row->RewardGoldIcon->activeSelf());
+  EXPECT_FALSE(row->FeesSilverIcon->activeSelf());
+  EXPECT_EQ(bob.LogCount("Room value refused: \"s\" = \"yes\""), 1u);
+  ASSERT_TRUE(PressJoin(bob, *row));
+  ASSERT_TRUE(StepUntil([&] { return bob.With([] { return NetworkGameManager::instance() != nullptr; }); }))
+      << Dump(bob);
+  Step(5);
+  EXPECT_EQ(bob.With([] { return NetworkGameManager::instance()->MatchRoundsLimit; }), 4);
+  EXPECT_GE(bob.LogCount("Room value refused: \"ro\" = \"7x\""), 1u);
+}
+
 }  // namespace
 }  // namespace dustup::testing

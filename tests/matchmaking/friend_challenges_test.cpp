@@ -123,10 +123,15 @@ TEST_F(FriendChallenges, AnUnansweredChallengeTimesOutIntoThePopupAndTheRoomGoes
   EXPECT_TRUE(ann.realtime->InRoom());
   EXPECT_FALSE(Shown(ann, "FriendlyTimeoutPopup"));
   EXPECT_EQ(ann.LogCount("AIMatchMaking"), 0u);
+  EXPECT_TRUE(Shown(ann, "VSScreen"));
   Step(62);
   EXPECT_TRUE(Shown(ann, "FriendlyTimeoutPopup"));
   EXPECT_EQ(Ui(ann).MatchSpecsText->text, "00:00");
   EXPECT_FALSE(Matchmaking(ann).BeginFriendlyMatchTimeout);
+  // The menu's own cancel: its camera move home, the versus screen rolled away.
+  EXPECT_TRUE(Ui(ann).MovingHome());
+  Step(30);
+  EXPECT_FALSE(Shown(ann, "VSScreen"));
   ASSERT_TRUE(StepUntil([&] { return !ann.realtime->InRoom(); }, 1.0f));
   ASSERT_TRUE(StepUntil([&] { return bob.realtime->RoomList().empty(); }, 1.0f));
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "duel_net/participants_data.h"
+#include "shop/local_player_inventory.h"
 #include "tests/support/online_phones.h"
 
 namespace dustup::testing {
@@ -104,6 +108,73 @@ TEST_F(RandomMatchmaking, ASecondPlayerStopsBothTimersAndTheMasterClosesAndHides
   EXPECT_EQ(first.LogCount("AIMatchMaking") + second.LogCount("AIMatchMaking"), 0u);
   EXPECT_FALSE(first.With([] { return AIManager::instance()->AIIsActive; }));
   EXPECT_FALSE(second.With([] { return AIManager::instance()->AIIsActive; }));
+}
+
+class SimultaneousSearches : public RandomMatchmaking {
+ protected:
+  std::vector<OnlinePhone*> StartPhones(int count) {
+    std::vector<OnlinePhone*> phones;
+    for (int i = 0; i < count; ++i) phones.push_back(&NewPhone("searcher-" + std::to_string(i)));
+    // A new account picks its body at the popup, as a player does before any search.
+    const auto ready = [&] {
+      bool all = true;
+      for (OnlinePhone* phone : phones) {
+        if (phone->world.Find("MaleCharacterButton")) {
+          phone->With([&] { engine::PressButton(phone->world, "MaleCharacterButton"); });
+        }
+        all = all && phone->world.Find("Loading") == nullptr && phone->realtime->InLobby();
+      }
+      return all;
+    };
+    EXPECT_TRUE(StepUntil(ready, 30.0f));
+    return phones;
+  }
+  static int InRoomsOfTwo(const std::vector<OnlinePhone*>& phones) {
+    int n = 0;
+    for (OnlinePhone* phone : phones) n += phone->realtime->InRoom() && phone->realtime->PlayerCount() == 2 ? 1 : 0;
+    return n;
+  }
+};
+
+// Neither finds the other's room open yet, so neither may open a second one: the search
+// and the opening are one step at the relay, and the second search takes the first room.
+TEST_F(SimultaneousSearches, TwoPhonesSearchingOneModeInTheSameFrameMeet) {
+  std::vector<OnlinePhone*> phones = StartPhones(2);
+  OnlinePhone& first = *phones[0];
+  OnlinePhone& second = *phones[1];
+  Search(first, Mode::Rockey);
+  Search(second, Mode::Rockey);
+  ASSERT_TRUE(StepUntil([&] { return InRoomsOfTwo(phones) == 2; }, 5.0f)) << Dump(first) << Dump(second);
+  EXPECT_EQ(first.realtime->RoomName(), second.realtime->RoomName());
+  EXPECT_EQ(first.realtime->RoomCustomProperties().at("r"), "r");
+  // The search's story is the one a lone searcher tells: no room, the mode's room opened.
+  const int opened = static_cast<int>(CountStarting(first, "OnCreatedRoom: ") + CountStarting(second, "OnCreatedRoom: "));
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(first.LogCount("OnPhotonRandomJoinFailed") + second.LogCount("OnPhotonRandomJoinFailed"), 1u);
+  Step(60 * 11);
+  EXPECT_EQ(first.LogCount("AIMatchMaking") + second.LogCount("AIMatchMaking"), 0u);
+}
+
+// Fifty players pressing their mode's button at the same moment pair up within their
+// modes: nobody is left alone for the computer.
+TEST_F(SimultaneousSearches, FiftyPhonesSearchingAtOnceAllPairUpByMode) {
+  std::vector<OnlinePhone*> phones = StartPhones(50);
+  const Mode modes[] = {Mode::Newbie, Mode::Rockey, Mode::Pro, Mode::Rockey, Mode::Newbie};
+  for (std::size_t i = 0; i < phones.size(); ++i) {
+    phones[i]->With([&] { LocalPlayerInventory::instance()->ModifyCurrencies(100000, 1000, false); });
+    Search(*phones[i], modes[i % std::size(modes)]);
+  }
+  ASSERT_TRUE(StepUntil([&] { return InRoomsOfTwo(phones) == 50; }, 8.0f)) << InRoomsOfTwo(phones) << " in rooms of two";
+  std::map<std::string, std::vector<std::size_t>> rooms;
+  for (std::size_t i = 0; i < phones.size(); ++i) rooms[phones[i]->realtime->RoomName()].push_back(i);
+  EXPECT_EQ(rooms.size(), 25u);
+  for (const auto& [name, members] : rooms) {
+    ASSERT_EQ(members.size(), 2u) << name;
+    EXPECT_EQ(modes[members[0] % std::size(modes)], modes[members[1] % std::size(modes)]) << name;
+  }
+  std::size_t computers = 0;
+  for (OnlinePhone* phone : phones) computers += phone->LogCount("AIMatchMaking");
+  EXPECT_EQ(computers, 0u);
 }
 
 TEST_F(RandomMatchmaking, ASearchForAnotherModeJoinsAnyTwoPlayerRoomOrCreatesOneWithoutProperties) {

@@ -50,7 +50,7 @@ struct FlagCase {
 
 class SilverFlag : public ::testing::TestWithParam<FlagCase> {};
 
-TEST_P(SilverFlag, TheCurrencyIsSilverUnlessTheRoomSaysFalse) {
+TEST_P(SilverFlag, TheCurrencyIsSilverOnlyWhenTheRoomSaysTrueOrNothing) {
   Properties room;
   if (GetParam().s) room["s"] = *GetParam().s;
   const Flag flag = ReadSilver(room);
@@ -61,8 +61,19 @@ TEST_P(SilverFlag, TheCurrencyIsSilverUnlessTheRoomSaysFalse) {
 INSTANTIATE_TEST_SUITE_P(Values, SilverFlag,
                          ::testing::Values(FlagCase{"True", "true", true, false}, FlagCase{"False", "false", false, false},
                                            FlagCase{"Absent", std::nullopt, true, false},
-                                           FlagCase{"Other", "yes", true, true}, FlagCase{"Cased", "False", true, true}),
+                                           FlagCase{"Other", "yes", false, true}, FlagCase{"Cased", "False", false, true},
+                                           FlagCase{"CasedTrue", "True", false, true},
+                                           FlagCase{"HoldsTrue", "untrue", false, true}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// The prize reads "s" as holding "true", so a room the list shows in gold may still pay in
+// silver; a room without "s" pays in silver.
+TEST(SilverFlag, ThePrizesReadingTakesAnyTextHoldingTrue) {
+  EXPECT_TRUE(ReadSilver({{"s", "untrue"}}, SilverReading::Contains).value);
+  EXPECT_FALSE(ReadSilver({{"s", "yes"}}, SilverReading::Contains).value);
+  EXPECT_TRUE(ReadSilver({}, SilverReading::Contains).value);
+  EXPECT_FALSE(ReadSilver({{"s", "false"}}, SilverReading::Contains).value);
+}
 
 }  // namespace
 }  // namespace dustup::room_values

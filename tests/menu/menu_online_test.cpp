@@ -6,6 +6,9 @@
 #include "bot/duel_bot.h"
 #include "duel/training_manager.h"
 #include "matchmaking/match_making_manager.h"
+#include "menu/ui_manager.h"
+#include "platform/engine/animator.h"
+#include "shop/shop_manager.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/ui.h"
 #include "tests/support/online_phones.h"
@@ -61,6 +64,41 @@ TEST_F(MenuOnline, TheCancelButtonOfASearchLeavesItsRoomAndBringsTheMenuBack) {
   Step(60 * 12);
   EXPECT_EQ(phone.world.ActiveSceneIndex(), scenes::kMenuSceneIndex);
   EXPECT_EQ(Photon(phone).matchMakingTimer, 0.0f);
+}
+
+// What the player sees: the object and every parent above it shown.
+bool Visible(const engine::Ref<engine::GameObject>& object) { return object && object->activeInHierarchy(); }
+
+// The search takes the gun off the stand and its cancel puts it back, rolls the versus
+// screen away and raises the lower menu. A visit to the store with the camera at home
+// leaves no move home pending, so a later cancel does all of that as well.
+TEST_F(MenuOnline, ACancelRollsTheVersusScreenAwayAndRaisesTheLowerMenuAlsoAfterAStoreVisit) {
+  OnlinePhone& phone = MenuPhone("cancel-after-store");
+  UIManager& ui = *phone.With([] { return UIManager::instance(); });
+  const ShopManager& shop = *phone.With([] { return ShopManager::instance(); });
+  const auto* lower = ui.LowerMenu->GetComponent<engine::Animator>();
+  const auto searchAndCancel = [&](bool gunOnTheStand) {
+    ASSERT_TRUE(QuickChallenge(phone));
+    if (gunOnTheStand) {
+      EXPECT_FALSE(Visible(shop.activeGunItem)) << "the search hides the gun on the stand";
+    }
+    ASSERT_TRUE(StepUntil([&] { return Shown(phone, "CancelMatchButton"); }, 5.0f));
+    EXPECT_TRUE(Shown(phone, "VSScreen"));
+    const std::size_t risesBefore = lower->TriggerCount("Rise");
+    ASSERT_TRUE(Press(phone, "CancelMatchButton"));
+    Step(30);
+    EXPECT_FALSE(Shown(phone, "VSScreen"));
+    EXPECT_EQ(lower->TriggerCount("Rise"), risesBefore + 1);
+    EXPECT_TRUE(Visible(shop.activeGunItem));
+    EXPECT_FALSE(ui.isVSTransition);
+    ASSERT_TRUE(StepUntil([&] { return !phone.realtime->InRoom() && !ui.MovingHome(); }, 3.0f));
+  };
+  ASSERT_TRUE(Visible(shop.activeGunItem));
+  searchAndCancel(true);
+  ASSERT_TRUE(Press(phone, "StoreButton"));
+  ASSERT_TRUE(Press(phone, "BackFromStoreButton"));
+  EXPECT_FALSE(ui.MovingHome());
+  searchAndCancel(false);
 }
 
 // The sounds and blood switches left on the settings screen, read by the duel the quick

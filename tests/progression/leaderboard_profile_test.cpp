@@ -21,6 +21,7 @@ class Profiles : public ::testing::Test {
                              {{"Kills", 30}, {"Deaths", 4}, {"FastestKill", 45}, {"Silver", 7000},
                               {"TotalHealth", 1150}, {"TotalDamage", 240}});
     bess_ = services_.Player("rival-b", "Bess", {{"Kills", 20}, {"FastestKill", 0}, {"Silver", 6000}});
+    services_.Player("rival-c", "Cato", {{"Kills", 15}});
     services_.Player("local-phone", "Local", {{"Kills", 10}});
     phone_.StartReturning();
   }
@@ -74,6 +75,13 @@ TEST_F(Profiles, AZeroFastestKillShowsNoTime) {
   TapKillsRowOf("Bess");
   phone_.Run(0.1f);
   EXPECT_EQ(phone_.profile().FastestKillText->text, "--");
+}
+
+// A player who never killed keeps the statistic's default time, written in digits.
+TEST_F(Profiles, AFastestKillNeverMadeShowsTheDefaultInDigits) {
+  TapKillsRowOf("Cato");
+  phone_.Run(0.1f);
+  EXPECT_EQ(phone_.profile().FastestKillText->text, "9999999s");
 }
 
 TEST_F(Profiles, AddingAFriendFromTheProfile) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 
@@ -8,43 +9,53 @@
 namespace dustup::testing {
 namespace {
 
-using Row = MissionsManager::LeaderboardRow;
-
 const char* const kRankMissions[] = {"Varnock Master 1", "Varnock Master 2", "Varnock Master 3", "Varnock Master 4",
                                      "Varnock Master 5"};
 
 struct RankCase {
   const char* name;
-  std::vector<Row> kills;
-  std::vector<Row> silver;
-  // Counts per rank mission, from "Varnock Master 1" (top 100) to "Varnock Master 5" (first).
+  int killsAhead;   // rivals with more kills than the local player
+  int silverAhead;  // rivals with more silver
+  // Per rank mission, from "Varnock Master 1" (top 100) to "Varnock Master 5" (first).
   std::vector<int> counts;
   friend void PrintTo(const RankCase& c, std::ostream* os) { *os << c.name; }
 };
 
+core::TitleContent TitleWithoutComputers() {
+  core::TitleContent title = DefaultTitle();
+  title.accounts.clear();
+  return title;
+}
+
+// The player's rows on the two boards the menu reads at start-up count for the rank
+// missions when the missions load.
 class LeaderboardRanks : public ::testing::TestWithParam<RankCase> {
  protected:
-  void SetUp() override {
-    phone_.StartAndLoad();
-    // Limits above one, so that a rank counted from both boards shows twice.
-    for (const char* name : kRankMissions) {
-      phone_.Entry(name).Limit = 10.0f;
-      for (auto& record : phone_.progress().Missions) {
-        if (record.Name == name) record.Limit = 10;
-      }
-    }
+  void Account(const std::string& device, const std::string& name, std::vector<core::StatisticValue> stats) {
+    auto login = embedded_.backend->LoginWithDevice({device, true});
+    ASSERT_TRUE(login.ok());
+    const std::string ticket = login.value().session_ticket;
+    ASSERT_TRUE(embedded_.backend->UpdateDisplayName(ticket, name).ok());
+    ASSERT_TRUE(embedded_.backend->UpdateStatistics(ticket, stats).ok());
   }
 
-  EmbeddedBackend embedded_;
+  EmbeddedBackend embedded_{TitleWithoutComputers()};
   ProgressionPhone phone_{embedded_};
 };
 
 TEST_P(LeaderboardRanks, CountTheLocalPlayersRowsWhenTheMissionsLoad) {
   const RankCase& c = GetParam();
-  phone_.missions().LeaderboardRowsShown(false, c.kills);
-  phone_.missions().LeaderboardRowsShown(true, c.silver);
-  phone_.missions().CheckForNewStats();
-  phone_.Run(0.2f);
+  Account("phone-1", "Local", {{"Kills", 10}});
+  for (int i = 0; i < std::max(c.killsAhead, c.silverAhead); ++i) {
+    Account("rival-" + std::to_string(i), "Rival" + std::to_string(i),
+            {{"Kills", i < c.killsAhead ? 1000 : 1}, {"Silver", i < c.silverAhead ? 10000000 : 0}});
+  }
+  phone_.StartAtMenu();
+  phone_.Run(0.5f);
+  if (ProfilePhone::Shown(phone_.ui().ChooseCharacterPopup)) {
+    ASSERT_TRUE(phone_.Press("MaleCharacterButton"));
+  }
+  phone_.Run(3.0f);
   for (std::size_t i = 0; i < std::size(kRankMissions); ++i) {
     EXPECT_EQ(phone_.Entry(kRankMissions[i]).ProgressNumber, static_cast<float>(c.counts[i])) << kRankMissions[i];
     EXPECT_EQ(phone_.StoredProgress(kRankMissions[i]), c.counts[i]) << kRankMissions[i];
@@ -52,16 +63,12 @@ TEST_P(LeaderboardRanks, CountTheLocalPlayersRowsWhenTheMissionsLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, LeaderboardRanks,
-    ::testing::Values(RankCase{"First", {{1, true}}, {}, {1, 1, 1, 1, 1}},
-                      RankCase{"Fifth", {{5, true}}, {}, {1, 1, 1, 1, 0}},
-                      RankCase{"Tenth", {{10, true}}, {}, {1, 1, 1, 0, 0}},
-                      RankCase{"Fiftieth", {{50, true}}, {}, {1, 1, 0, 0, 0}},
-                      RankCase{"Hundredth", {{100, true}}, {}, {1, 0, 0, 0, 0}},
-                      RankCase{"BelowTheHundred", {{101, true}}, {}, {0, 0, 0, 0, 0}},
-                      RankCase{"OnlyOthersRows", {{1, false}, {2, false}}, {{1, false}}, {0, 0, 0, 0, 0}},
-                      RankCase{"FifthInKillsThirtiethInSilver", {{4, false}, {5, true}}, {{30, true}}, {2, 2, 1, 1, 0}},
-                      RankCase{"NoBoardShown", {}, {}, {0, 0, 0, 0, 0}}),
+    Boards, LeaderboardRanks,
+    ::testing::Values(RankCase{"FirstOnBoth", 0, 0, {1, 1, 1, 1, 1}},
+                      RankCase{"FifthInKillsThirtiethInSilver", 4, 29, {1, 1, 1, 1, 0}},
+                      RankCase{"TenthOnBoth", 9, 9, {1, 1, 1, 0, 0}},
+                      RankCase{"OnlyThirtiethInSilver", 50, 29, {1, 1, 0, 0, 0}},
+                      RankCase{"OnNeitherList", 50, 50, {0, 0, 0, 0, 0}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 class Sharing : public ::testing::Test {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "progression/rewards_holder.h"
 #include "progression/spinner_arrow_sensor.h"
@@ -241,6 +244,38 @@ TEST(SpinnerTimer, ShowsHoursMinutesAndSecondsWithoutTheDays) {
   EXPECT_EQ(SpinnerManager::TimerDisplay(59.9), "00:00:59");
   EXPECT_EQ(SpinnerManager::TimerDisplay(-3.0), "00:00:00");
 }
+
+struct PrizesCase {
+  const char* name;
+  std::optional<std::string> spinnerrewards;  // none: the title has no such value
+  std::vector<int> shown;
+};
+
+class TitlePrizes : public ::testing::TestWithParam<PrizesCase> {};
+
+// The wheel shows the title's prizes on the slices the list covers and its own on the rest.
+TEST_P(TitlePrizes, GoOnTheSlicesTheyCover) {
+  core::TitleContent title = DefaultTitle();
+  title.title_data.erase("spinnerrewards");
+  if (GetParam().spinnerrewards) title.title_data["spinnerrewards"] = *GetParam().spinnerrewards;
+  EmbeddedBackend embedded(title);
+  ProgressionPhone phone(embedded);
+  phone.StartAndLoad();
+  ASSERT_TRUE(phone.Press("SpinnerButton"));
+  phone.Run(0.2f);
+  const auto& slices = phone.spinner().RewardsHolderObject->GetComponent<RewardsHolder>()->RewardsList;
+  ASSERT_EQ(slices.size(), GetParam().shown.size());
+  for (std::size_t i = 0; i < slices.size(); ++i) {
+    EXPECT_EQ(slices[i]->GetComponent<SpinnerElement>()->Prize, GetParam().shown[i]) << "slice " << i;
+    EXPECT_EQ(slices[i]->transform().Find("PrizeText")->gameObject().GetComponent<engine::Text>()->text,
+              std::to_string(GetParam().shown[i]));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, TitlePrizes,
+                         ::testing::Values(PrizesCase{"NoValue", std::nullopt, {100, 2, 200, 5, 300, 10, 500, 1}},
+                                           PrizesCase{"TwoValues", R"({"Rewards":[70,8]})", {70, 8, 200, 5, 300, 10, 500, 1}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Spinner, TheTitlesPrizesGoOnTheSlices) {
   const auto& slices = phone_.spinner().RewardsHolderObject->GetComponent<RewardsHolder>()->RewardsList;

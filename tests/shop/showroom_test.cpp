@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 
 #include "duel_net/participants_data.h"
@@ -171,6 +172,51 @@ TEST(Showroom, TheCameraEasesToAViewAndAShortMoveDoesNotRun) {
   ASSERT_TRUE(p.Press("HatsButton"));
   p.phone.Run(1.0f);
   EXPECT_EQ(camera->transform().Position(), nearHat);
+}
+
+// A finger dragged across the screen, one step a frame, as a player turns the showroom.
+void Drag(ShowroomPhone& p, float fromX, float toX, int steps = 10) {
+  engine::Input& input = p.phone.world().input();
+  for (int i = 0; i <= steps; ++i) {
+    input.PointerDown({fromX + (toX - fromX) * static_cast<float>(i) / static_cast<float>(steps), 900.0f});
+    p.phone.world().Advance(1.0f / 60.0f, 1.0f / 60.0f);
+  }
+  input.PointerUp();
+  p.phone.Run(0.1f);
+}
+
+TEST(ShowroomDrag, OrbitsTheCameraRoundTheCharacterAndTurnsTheGunOnItsStand) {
+  EmbeddedBackend embedded;
+  ShowroomPhone p(embedded);
+  p.OpenInventory();
+  p.phone.Run(2.0f);  // the camera's way to the character
+  engine::Transform& eye = engine::Camera::Main(p.phone.world())->transform();
+  const engine::Vector3 centre = p.shop().activeCharacterItem->transform().Position();
+  const engine::Vector3 before = eye.Position();
+  const engine::Quaternion gunBefore = p.shop().activeGunItem->transform().Rotation();
+  Drag(p, 300.0f, 700.0f);
+  // 400 pixels at 0.005 × 20 degrees a pixel: the camera went 40 degrees round, as far
+  // from the character as before, and the gun stayed as it was.
+  EXPECT_NEAR(glm::distance(eye.Position(), centre), glm::distance(before, centre), 1e-3f);
+  const engine::Vector3 a = before - centre, b = eye.Position() - centre;
+  const float turned = std::atan2(a.x * b.z - a.z * b.x, a.x * b.x + a.z * b.z) / engine::math::kDeg2Rad;
+  EXPECT_NEAR(std::fabs(turned), 40.0f, 0.5f);
+  EXPECT_TRUE(p.shop().activeGunItem->transform().Rotation() == gunBefore);
+
+  ASSERT_TRUE(p.Press("Inventory_GunsButton"));
+  p.phone.Run(2.0f);
+  engine::Transform& gun = p.shop().activeGunItem->transform();
+  const engine::Vector3 gunPlace = gun.Position();
+  const float heading = gun.EulerAngles().y;
+  const engine::Vector3 eyeAtStand = eye.Position();
+  Drag(p, 700.0f, 300.0f);
+  // 400 pixels at 0.005 degrees a pixel, about the downward axis, in place.
+  float change = gun.EulerAngles().y - heading;
+  if (change > 180.0f) change -= 360.0f;
+  if (change < -180.0f) change += 360.0f;
+  EXPECT_NEAR(change, 2.0f, 0.05f);
+  EXPECT_EQ(gun.Position(), gunPlace);
+  EXPECT_EQ(eye.Position(), eyeAtStand);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "platform/engine/ui.h"
 #include "shop/character_parts_manager.h"
 #include "shop/customizaion_selection_manager.h"
-#include "shop/currency_animations.h"
 #include "shop/shop_manager.h"
 #include "shop/store_manager.h"
 #include "tests/support/profile_world.h"

@@ -84,12 +84,15 @@ TEST_F(Store, ARefusedGrantShowsNoGoldItDidNotGive) {
   EXPECT_TRUE(ShowroomPhone::Shown(p_.phone.backend().SomethingWentWrongPopup));
 }
 
+// Changing gold for silver in the store plays both of the shell's balance animations.
 TEST_F(Store, TheDropAndAdditionAnimationsShowTheirAmounts) {
-  currency_animations::CurrencyAdditionAnimation(&p_.ui(), 50, item_records::CurrencyType::Cash);
-  EXPECT_EQ(ShowroomPhone::Text(p_.ui().SilverCashAddition), "+50");
-  currency_animations::CurrencyDropAnimation(&p_.ui(), 50, item_records::CurrencyType::Gold);
-  EXPECT_EQ(ShowroomPhone::Text(p_.ui().GoldCashDrop), "50");
+  ASSERT_TRUE(p_.Press("StoreButton"));
+  ASSERT_TRUE(p_.Press("SilverTabButton"));
+  ASSERT_TRUE(p_.Press("SilverOffer_10"));
+  EXPECT_EQ(ShowroomPhone::Text(p_.ui().SilverCashAddition), "+1000");
+  EXPECT_EQ(ShowroomPhone::Text(p_.ui().GoldCashDrop), "10");
   EXPECT_TRUE(ShowroomPhone::Shown(p_.ui().GoldCashDrop));
+  EXPECT_TRUE(ShowroomPhone::Shown(p_.ui().SilverCashAddition));
   p_.phone.Run(1.1f);  // the clips last a second
   EXPECT_FALSE(ShowroomPhone::Shown(p_.ui().GoldCashDrop));
   EXPECT_FALSE(ShowroomPhone::Shown(p_.ui().SilverCashAddition));

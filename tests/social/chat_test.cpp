@@ -145,8 +145,9 @@ TEST_P(ChatPanel, OpensWithItsDimmerAndClosesItAtTheEndOfTheAnimation) {
   ASSERT_TRUE(annabel_.Press("ChatCloseButton"));
   EXPECT_FALSE(chat.IsPanelOpen());
   EXPECT_EQ(animator->TriggerHistory(), (std::vector<std::string>{"Enter", "Exit"}));
-  engine::World::Scope scope(annabel_.world());
-  EXPECT_TRUE(chat.ChatObject->GetComponent<ChatDimmerTurnOffAnimationTrigger>()->CallMethod("TurnOff"));
+  // The dimmer waits for the panel to slide away, then goes with it.
+  EXPECT_TRUE(ProfilePhone::Shown(dimmer->Dimmer));
+  annabel_.Run(0.5f);
   EXPECT_FALSE(ProfilePhone::Shown(dimmer->Dimmer));
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "bot/menu_bot.h"
 #include "tests/social/social_phone.h"
 
 namespace dustup::testing {
@@ -29,6 +32,42 @@ class Friends : public ::testing::Test {
   SocialPhone annabel_{services_, "annabel-phone"};
   SocialPhone barnaby_{services_, "barnaby-phone"};
 };
+
+// What the player sees: the object and every parent above it shown.
+bool Visible(const engine::Ref<engine::GameObject>& object) { return object && object->activeInHierarchy(); }
+
+TEST_F(Friends, TheSocialButtonShowsTheTabsAndTheWayBackHidesThem) {
+  FriendsManager& friends = annabel_.friends();
+  EXPECT_FALSE(Visible(friends.MyFriendsMenu));
+  ASSERT_TRUE(annabel_.Press("SocialButton"));
+  annabel_.Run(0.5f);
+  EXPECT_TRUE(Visible(friends.MyFriendsMenu));
+  EXPECT_TRUE(Visible(friends.FriendsSelectionBox));
+  EXPECT_TRUE(annabel_.Press("SearchTabButton"));
+  EXPECT_TRUE(Visible(friends.SearchMenu));
+  EXPECT_FALSE(Visible(friends.MyFriendsMenu));
+  ASSERT_TRUE(annabel_.Press("BackFromSocialButton"));
+  annabel_.Run(0.5f);
+  EXPECT_FALSE(Visible(friends.SearchMenu));
+  EXPECT_FALSE(Visible(friends.MyFriendsMenu));
+  // Open again, the screen is on its friends tab.
+  ASSERT_TRUE(annabel_.Press("SocialButton"));
+  EXPECT_TRUE(Visible(friends.MyFriendsMenu));
+  EXPECT_FALSE(annabel_.Press("SearchFriendButton"));
+}
+
+// The demo's bot counts the friends the screen lists, the first of them in the template.
+TEST_F(Friends, TheMenuBotCountsEveryListedFriend) {
+  const auto told = [](SocialPhone& phone) {
+    std::ostringstream out;
+    engine::World::Scope scope(phone.world());
+    bot::MenuBot(phone.world(), [&phone](float seconds) { phone.Run(seconds); }, out).VisitFriends();
+    return out.str();
+  };
+  EXPECT_EQ(told(annabel_), "Friends: none yet\n");
+  AnnabelAddsBarnaby();
+  EXPECT_EQ(told(annabel_), "Friends: 1 friend\n");
+}
 
 TEST_F(Friends, ASearchFindsAStrangerAndOffersToAddHim) {
   annabel_.SearchFor("Barnaby");

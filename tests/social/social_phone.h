@@ -149,21 +149,16 @@ class SocialPhone : public ProfilePhone {
   }
   StrangerItem& stranger() { return *friends().StrangerElementTemplate->GetComponent<StrangerItem>(); }
 
-  // Opens the social screen on its friends tab, as the menu's social button does, and
-  // waits for the list.
+  // Opens the social screen on its friends tab with the menu's social button (or the
+  // tab's button when the screen is open already), and waits for the list.
   void OpenFriends() {
-    {
-      engine::World::Scope scope(world());
-      friends().MyFriendsMenu->transform().Parent()->gameObject().SetActive(true);
-      friends().MyFriendsSelection();
-    }
+    EXPECT_TRUE(Press(Shown(ui().UI_SocialAndFriends) ? "MyFriendsTabButton" : "SocialButton"));
     Run(0.2f);
   }
   // Searches by name on the search tab and waits for the answer.
   void SearchFor(const std::string& name) {
-    {
-      engine::World::Scope scope(world());
-      friends().MyFriendsMenu->transform().Parent()->gameObject().SetActive(true);
+    if (!Shown(ui().UI_SocialAndFriends)) {
+      EXPECT_TRUE(Press("SocialButton"));
     }
     EXPECT_TRUE(Press("SearchTabButton"));
     Type("SearchFriendInput", name);

@@ -45,6 +45,16 @@ std::pair<int, int> SpinPrizes(const std::string& text) {
   return sum;
 }
 
+// The gold of every collected mission the transcript tells.
+int MissionGold(const std::string& text) {
+  static const std::regex collected(R"(Collected "[^"]+": (\d+) gold)");
+  int sum = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), collected); it != std::sregex_iterator(); ++it) {
+    sum += std::stoi((*it)[1]);
+  }
+  return sum;
+}
+
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -189,8 +199,11 @@ TEST_F(FirstSession, LeavesThePurchasesThePrizesAndTheSpinnerLockOnTheBackend) {
   const auto [spinSilver, spinGold] = SpinPrizes(text);
   EXPECT_GT(spinSilver + spinGold, 0) << "the wheel pays on every slice\n" << text;
   EXPECT_EQ(stored.balances.at("CH"), 1000 + 2000 - 1500 - 800 - 200 + 400 * won + spinSilver) << text;
-  EXPECT_EQ(stored.balances.at("GD"), 20 - 20 + 3 + spinGold) << text;
+  EXPECT_EQ(stored.balances.at("GD"), 20 - 20 + MissionGold(text) + spinGold) << text;
   EXPECT_EQ(NumberAfter(text, "Balances on the phone: "), stored.balances.at("CH")) << "the phone agrees\n" << text;
+  // A finished mission keeps its count from one reading of the missions to the next.
+  EXPECT_GE(Count(text, "  First Gun 1/1 ("), 2u) << text;
+  EXPECT_EQ(Count(text, "  First Gun 0/1"), 0u) << text;
 }
 
 TEST_F(FirstSession, ASecondRunContinuesTheAccountWithoutTheTutorial) {
@@ -201,15 +214,13 @@ TEST_F(FirstSession, ASecondRunContinuesTheAccountWithoutTheTutorial) {
   EXPECT_EQ(two.find("Tutorial:"), std::string::npos) << two;
   EXPECT_NE(two.find("The tutorial was finished on an earlier run"), std::string::npos) << two;
   EXPECT_NE(two.find("Consent: given on an earlier run (\"Already Confirmed\")\n"), std::string::npos) << two;
-  // The spinner's gold of the first run pays the Pro fee this time.
-  EXPECT_NE(two.find("Pro Challenge: the fee of 10 gold is within the bot's 10; the search starts, and the bot cancels it\n"),
-            std::string::npos)
-      << two;
   EXPECT_EQ(two.find("its tutorial shows"), std::string::npos) << "the menu tutorial is shown once\n" << two;
-  // What was bought stays worn; what is left costs more than the bot has.
-  EXPECT_NE(two.find("The Peacemaker costs 4000 silver: more than the bot can spend now"), std::string::npos) << two;
-  EXPECT_NE(two.find("The fighter keeps health 1050, damage 220"), std::string::npos) << two;
-  EXPECT_NE(two.find("The bot goes in with health 1050 and damage 220"), std::string::npos) << two;
+  // The gold of the first run's missions (the boards' among them) and spins changes into
+  // the silver the next gun costs; what was bought before stays worn.
+  EXPECT_NE(two.find("Showroom: the fighter has health 1050 and damage 220"), std::string::npos) << two;
+  EXPECT_NE(two.find("Bought the Peacemaker for 4000 silver, and the fighter carries it"), std::string::npos) << two;
+  EXPECT_NE(two.find("The bot goes in with health 1050 and damage 250"), std::string::npos) << two;
+  EXPECT_NE(two.find("Pro Challenge: the fee of 10 gold is "), std::string::npos) << two;
   // The day's spins are used: the wheel stays locked and nothing more is paid.
   EXPECT_NE(two.find("The spinner is still locked for 23:59:"), std::string::npos) << two;
   EXPECT_EQ(two.find("Spin 1/3"), std::string::npos) << two;

@@ -136,13 +136,7 @@ class DrivenPhone {
 
   // Finds a player by name on the social screen's search tab and adds the one found.
   bool AddFriendByName(const std::string& name, int frames, std::chrono::microseconds pause = {}) {
-    {
-      engine::World::Scope scope(world_);
-      FriendsManager* friends = FriendsManager::instance();
-      if (!friends) return false;
-      friends->MyFriendsMenu->transform().Parent()->gameObject().SetActive(true);
-    }
-    if (!Press("SearchTabButton") || !Type("SearchFriendInput", name)) return false;
+    if (!Press("SocialButton") || !Press("SearchTabButton") || !Type("SearchFriendInput", name)) return false;
     const bool found = RunUntil([&name] {
       const FriendsManager* friends = FriendsManager::instance();
       const StrangerItem* stranger =

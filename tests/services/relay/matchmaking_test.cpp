@@ -76,6 +76,50 @@ INSTANTIATE_TEST_SUITE_P(
         RandomCase{"no room of that size", {{"p", "p"}}, 4, ""}),
     [](const auto& test) { return CaseName(test.param.what); });
 
+// A search that brings the room it would open: the relay opens it when nothing matches,
+// in the same step, and the next search of that kind takes it.
+TEST_F(RandomJoinTest, ASearchWithARoomToOpenOpensItWhenNoneMatchesAndTheNextTakesIt) {
+  const json search = {{"type", "join_random"},
+                       {"filter", {{"r", "r"}}},
+                       {"max_players", 2},
+                       {"create", {{"max_players", 2}, {"properties", {{"r", "r"}}}, {"lobby_keys", {"r", "r"}}}}};
+  Peer& first = Player("device-first");
+  Peer& second = Player("device-second");
+  Send(first, search);
+  Send(second, search);
+  auto opened = first.Take();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0]["type"], "joined_room");
+  EXPECT_EQ(opened[1]["type"], "player_entered");
+  EXPECT_EQ(opened[0]["created"], true);
+  EXPECT_EQ(opened[0]["room"]["properties"]["r"], "r");
+  auto joined = second.Take();
+  ASSERT_FALSE(joined.empty());
+  EXPECT_EQ(joined[0]["type"], "joined_room");
+  EXPECT_EQ(joined[0]["created"], false);
+  EXPECT_EQ(joined[0]["room"]["name"], opened[0]["room"]["name"]);
+  // A search that finds a room joins it and opens nothing.
+  Peer& third = Player("device-third");
+  Send(third, {{"type", "join_random"}, {"filter", {{"n", "n"}}}, {"max_players", 2}, {"create", {{"max_players", 2}}}});
+  auto found = third.Take();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]["room"]["name"], "newbie-2");
+  EXPECT_EQ(found[0]["created"], false);
+}
+
+TEST_F(RandomJoinTest, ARoomToOpenWithBadOptionsRefusesTheSearchWithoutJoiningAnyRoom) {
+  Peer& seeker = Player("device-seeker");
+  Send(seeker, {{"type", "join_random"},
+                {"filter", {{"n", "n"}}},
+                {"max_players", 2},
+                {"create", {{"max_players", 2}, {"properties", {{"n", 7}}}}}});
+  auto replies = seeker.Take();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0]["type"], "error");
+  EXPECT_EQ(replies[0]["op"], "join_random");
+  EXPECT_EQ(replies[0]["code"], static_cast<int>(ErrorCode::InvalidMessage));
+}
+
 using JoinByNameTest = RandomJoinTest;
 
 TEST_F(JoinByNameTest, AClosedFullOrMissingRoomIsRefusedWithItsOwnCode) {
