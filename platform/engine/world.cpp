@@ -284,8 +284,36 @@ void World::ProcessSceneLoad() {
 
 // ----- Frames -----
 
+void World::StartRecording() {
+  const std::uint64_t seed = replay_seed_ ? *replay_seed_ : random_.NextBits();
+  replay_seed_.reset();
+  random_.Seed(seed);
+  recording_ = InputRecording{seed, time_, {}};
+  pending_clicks_.clear();
+}
+
+std::optional<InputRecording> World::StopRecording() {
+  std::optional<InputRecording> recorded = std::move(recording_);
+  recording_.reset();
+  pending_clicks_.clear();
+  return recorded;
+}
+
+void World::RecordClick(const std::string& buttonName) {
+  if (recording_) pending_clicks_.push_back(buttonName);
+}
+
 void World::Tick(float deltaTime) {
   Scope scope(*this);
+  if (recording_) {
+    if (recording_->frames.size() >= kMaxRecordedFrames) {
+      log_.Log("Recording: stopped after " + std::to_string(kMaxRecordedFrames) + " frames");
+      StopRecording();
+    } else {
+      recording_->frames.push_back({deltaTime, input_.Take(), std::move(pending_clicks_)});
+      pending_clicks_.clear();
+    }
+  }
   ++frame_count_;
   delta_time_ = deltaTime;
   time_ += static_cast<double>(deltaTime);

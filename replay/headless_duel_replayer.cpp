@@ -1,0 +1,141 @@
+#include "replay/headless_duel_replayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "backend/title_configuration.h"
+#include "duel/ai_manager.h"
+#include "duel/computer_duel_record.h"
+#include "duel/computer_opponent_profile.h"
+#include "duel/network_game_manager.h"
+#include "platform/engine/recorded_frames.h"
+#include "scenes/duel_setup.h"
+#include "scenes/scene_settings.h"
+#include "scenes/scenes.h"
+#include "services/backend/http/message_conversion.h"
+
+namespace dustup::replay {
+
+namespace {
+
+using services::backend::ComputerDuelClaim;
+using services::backend::ReplayVerdict;
+using Outcome = ReplayVerdict::Outcome;
+
+// A phone's frame is never longer than this; a longer one would be a pause no duel has.
+constexpr float kLongestFrame = 0.5f;
+
+ReplayVerdict Verdict(Outcome outcome, std::uint64_t seed, std::string why) {
+  return ReplayVerdict{outcome, seed, std::move(why)};
+}
+
+std::optional<MatchMakingManager::MatchMode> ModeOf(const std::string& name) {
+  if (name == "Newbie") return MatchMakingManager::MatchMode::Newbie;
+  if (name == "Rockey") return MatchMakingManager::MatchMode::Rockey;
+  if (name == "Pro") return MatchMakingManager::MatchMode::Pro;
+  return std::nullopt;
+}
+
+// The computer accounts the phone may have been matched with in this mode.
+bool OfferedComputer(services::backend::BackendCore& core, const ComputerDuelClaim& claim, const std::string& id) {
+  auto data = core.GetTitleData(claim.ticket, {"AIIDs-Normal", "AIIDs-Hard"});
+  if (!data) return false;
+  const TitleConfiguration title = ReadTitleConfiguration(data.value());
+  const std::vector<std::string>& ids = claim.mode == "Pro" ? title.HardAiIds : title.NormalAiIds;
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// The computer opponent as the phone's backend component read it from the account.
+std::optional<ComputerOpponentProfile> ComputerProfile(services::backend::BackendCore& core,
+                                                       const ComputerDuelClaim& claim, const std::string& id) {
+  services::backend::CombinedInfoRequest request;
+  request.player_id = id;
+  request.profile = true;
+  request.statistics = true;
+  request.currencies = true;
+  request.account_info = true;
+  request.player_data = true;
+  request.inventory = true;
+  auto info = core.GetCombinedInfo(claim.ticket, request);
+  if (!info) return std::nullopt;
+  std::vector<std::string> problems, statLines;
+  return ReadComputerOpponentProfile(services::backend::conversion::ToMessage(info.value()), problems, statLines);
+}
+
+scenes::ModeRounds RoundsFor(MatchMakingManager::MatchMode mode, int rounds) {
+  scenes::ModeRounds out;
+  if (rounds <= 0) return out;
+  if (mode == MatchMakingManager::MatchMode::Newbie) out.newbie = rounds;
+  if (mode == MatchMakingManager::MatchMode::Rockey) out.rookie = rounds;
+  if (mode == MatchMakingManager::MatchMode::Pro) out.pro = rounds;
+  return out;
+}
+
+}  // namespace
+
+ReplayVerdict HeadlessDuelReplayer::Replay(const ComputerDuelClaim& claim) {
+  std::optional<ComputerDuelRecord> record =
+      ComputerDuelRecord::Decode(claim.recording, engine::World::kMaxRecordedFrames);
+  if (!record) return Verdict(Outcome::Unreadable, 0, "the duel's record cannot be read");
+  const std::uint64_t seed = record->input.seed;
+  if (record->input.frames.empty()) return Verdict(Outcome::Undecided, seed, "the record holds no frame");
+  std::optional<MatchMakingManager::MatchMode> mode = ModeOf(claim.mode);
+  if (!mode) return Verdict(Outcome::Unreadable, seed, "a computer match is played in Newbie, Rockey or Pro");
+  if (record->player.playfabID != claim.player) return Verdict(Outcome::Unreadable, seed, "the duel names another player");
+  for (const auto& frame : record->input.frames) {
+    if (!std::isfinite(frame.deltaTime) || frame.deltaTime < 0.0f || frame.deltaTime > kLongestFrame) {
+      return Verdict(Outcome::Unreadable, seed, "the record holds a frame no phone plays");
+    }
+  }
+  if (!OfferedComputer(core_, claim, record->computerID)) {
+    return Verdict(Outcome::Unreadable, seed, "the title offers no such computer opponent in " + claim.mode);
+  }
+  std::optional<ComputerOpponentProfile> computer = ComputerProfile(core_, claim, record->computerID);
+  if (!computer) return Verdict(Outcome::Unreadable, seed, "the computer opponent's account cannot be read");
+
+  engine::WorldOptions options;
+  options.seed = seed;
+  engine::World world(options);
+  world.StartClockAt(record->input.startTime);
+  world.log().SetKeepLines(false);
+  // The guns of both fighters have their models, as the phone's catalog gave them.
+  scenes::SceneSettings settings;
+  for (const std::string& gun : {record->player.gunId, computer->gunID}) {
+    if (std::find(settings.gunIds.begin(), settings.gunIds.end(), gun) == settings.gunIds.end()) {
+      settings.gunIds.push_back(gun);
+    }
+  }
+  scenes::RegisterScenes(world, settings);
+  scenes::StartAtMenu(world);
+  {
+    engine::World::Scope scope(world);
+    AIManager& ai = *AIManager::instance();
+    ai.AISupportValuesInstance = {computer->accuracyProp, computer->maxKill, computer->minKill, computer->decRatio};
+    ai.AIParticipantInstance.PlayfabID = computer->playfabID;
+    ai.AIParticipantInstance.name = computer->displayName;
+  }
+  const ComputerDuelRecord::Fighter& p = record->player;
+  world.ReplayWithSeed(seed);
+  scenes::PrepareDuel(world, {p.name, p.playfabID, p.gender, p.gunId, p.damage, p.health},
+                      {computer->displayName, computer->playfabID, computer->gender, computer->gunID, computer->damage,
+                       computer->health},
+                      *mode, true, RoundsFor(*mode, claim.rounds));
+  // The frame that loads the game scene, as the phone's did; the recording starts after it.
+  world.Tick(0.0f);
+  world.StopRecording();
+  const std::size_t last = record->input.frames.size() - 1;
+  for (std::size_t i = 0; i <= last; ++i) {
+    engine::PlayRecordedFrame(world, record->input.frames[i]);
+    engine::World::Scope scope(world);
+    const NetworkGameManager* referee = NetworkGameManager::instance();
+    if (!referee) return Verdict(Outcome::Undecided, seed, "the duel's scene is gone");
+    if (referee->GameIsFinished) {
+      if (i != last) return Verdict(Outcome::Undecided, seed, "the replay ends the match before the record does");
+      return referee->LocalPlayerWon ? Verdict(Outcome::Won, seed, "")
+                                     : Verdict(Outcome::Lost, seed, "the computer won the replay");
+    }
+  }
+  return Verdict(Outcome::Undecided, seed, "the replay's match is still on when the record ends");
+}
+
+}  // namespace dustup::replay
