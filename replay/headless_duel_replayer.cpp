@@ -130,9 +130,11 @@ ReplayVerdict HeadlessDuelReplayer::Replay(const ComputerDuelClaim& claim) {
     const NetworkGameManager* referee = NetworkGameManager::instance();
     if (!referee) return Verdict(Outcome::Undecided, seed, "the duel's scene is gone");
     if (referee->GameIsFinished) {
-      if (i != last) return Verdict(Outcome::Undecided, seed, "the replay ends the match before the record does");
-      return referee->LocalPlayerWon ? Verdict(Outcome::Won, seed, "")
-                                     : Verdict(Outcome::Lost, seed, "the computer won the replay");
+      if (!referee->LocalPlayerWon) return Verdict(Outcome::Lost, seed, "the computer won the replay");
+      // The phone claims on the frame of its win: a win the replay reaches earlier is
+      // another duel than the one recorded.
+      if (i != last) return Verdict(Outcome::Undecided, seed, "the replay's win comes before the record ends");
+      return Verdict(Outcome::Won, seed, "");
     }
   }
   return Verdict(Outcome::Undecided, seed, "the replay's match is still on when the record ends");
