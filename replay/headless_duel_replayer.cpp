@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "backend/title_configuration.h"
 #include "duel/ai_manager.h"
@@ -62,6 +63,52 @@ std::optional<ComputerOpponentProfile> ComputerProfile(services::backend::Backen
   return ReadComputerOpponentProfile(services::backend::conversion::ToMessage(info.value()), problems, statLines);
 }
 
+// A number in an item's custom data; 0 when it has none.
+std::int64_t CustomNumber(const services::backend::CatalogItem& item, const char* key) {
+  const nlohmann::json data = nlohmann::json::parse(item.custom_data, nullptr, false);
+  if (!data.is_object()) return 0;
+  auto found = data.find(key);
+  return found != data.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
+}
+
+bool Free(const services::backend::CatalogItem& item) {
+  return std::all_of(item.prices.begin(), item.prices.end(), [](const auto& price) { return price.second == 0; });
+}
+
+// The record names the player's fighter: its gun must be one the player owns (or one the
+// store gives away) at no more than that gun's damage, and its health no more than the
+// best clothing the player may wear in each slot adds up to. Why not, or nothing.
+std::optional<std::string> FighterProblem(services::backend::BackendCore& core, const ComputerDuelClaim& claim,
+                                          const ComputerDuelRecord::Fighter& fighter) {
+  auto inventory = core.GetInventory(claim.ticket);
+  if (!inventory) return "the player's inventory cannot be read";
+  auto usable = [&](const services::backend::CatalogItem& item) {
+    if (Free(item)) return true;
+    return std::any_of(inventory->items.begin(), inventory->items.end(), [&](const auto& owned) {
+      return owned.catalog_version == item.catalog_version && owned.item_id == item.item_id;
+    });
+  };
+  auto guns = core.GetCatalogItems(claim.ticket, "guns");
+  if (!guns) return "the catalog cannot be read";
+  bool gunFits = false;
+  for (const auto& gun : guns.value()) {
+    gunFits = gunFits || (gun.item_id == fighter.gunId && usable(gun) && fighter.damage <= CustomNumber(gun, "Damage"));
+  }
+  if (!gunFits) return "the duel's gun and damage are not the player's own";
+  std::int64_t health = 0;
+  for (const char* slot : {"Hats", "Shirts", "Pants", "Boots"}) {
+    auto parts = core.GetCatalogItems(claim.ticket, slot);
+    if (!parts) return "the catalog cannot be read";
+    std::int64_t best = 0;
+    for (const auto& part : parts.value()) {
+      if (usable(part)) best = std::max(best, CustomNumber(part, "Health"));
+    }
+    health += best;
+  }
+  if (fighter.health > health) return "the duel's health is more than the player's clothing gives";
+  return std::nullopt;
+}
+
 scenes::ModeRounds RoundsFor(MatchMakingManager::MatchMode mode, int rounds) {
   scenes::ModeRounds out;
   if (rounds <= 0) return out;
@@ -89,6 +136,9 @@ ReplayVerdict HeadlessDuelReplayer::Replay(const ComputerDuelClaim& claim) {
   }
   if (!OfferedComputer(core_, claim, record->computerID)) {
     return Verdict(Outcome::Unreadable, seed, "the title offers no such computer opponent in " + claim.mode);
+  }
+  if (std::optional<std::string> problem = FighterProblem(core_, claim, record->player)) {
+    return Verdict(Outcome::Unreadable, seed, *problem);
   }
   std::optional<ComputerOpponentProfile> computer = ComputerProfile(core_, claim, record->computerID);
   if (!computer) return Verdict(Outcome::Unreadable, seed, "the computer opponent's account cannot be read");

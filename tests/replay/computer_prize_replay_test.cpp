@@ -117,6 +117,15 @@ std::string LosingVersionOf(const std::string& recording) {
   return record->Encode();
 }
 
+// The same duel with something of its record changed.
+template <class Change>
+std::string Changed(const std::string& recording, Change change) {
+  std::optional<ComputerDuelRecord> record = ComputerDuelRecord::Decode(recording, engine::World::kMaxRecordedFrames);
+  if (!record) return {};
+  change(*record);
+  return record->Encode();
+}
+
 std::string AnotherSeedOf(const std::string& recording) {
   std::optional<ComputerDuelRecord> record = ComputerDuelRecord::Decode(recording, engine::World::kMaxRecordedFrames);
   if (!record) return {};
@@ -157,6 +166,12 @@ TEST_F(ComputerPrizeReplay, AnHonestDuelIsPaidAndEveryOtherClaimOfItIsRefused) {
       {"a duel that loses", LosingVersionOf(honest.Replay), "was lost"},
       {"the duel's input under another seed", AnotherSeedOf(honest.Replay), "replay"},
       {"a record that is no record", "{\"Player\":{}}", "cannot be played"},
+      {"a fighter stronger than the player's gun",
+       Changed(honest.Replay, [](ComputerDuelRecord& r) { r.player.damage = 100000; }), "not the player's own"},
+      {"a fighter tougher than the player's clothing",
+       Changed(honest.Replay, [](ComputerDuelRecord& r) { r.player.health = 100000; }), "clothing"},
+      {"an opponent the title never offered",
+       Changed(honest.Replay, [](ComputerDuelRecord& r) { r.computerID = r.player.playfabID; }), "no such computer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
