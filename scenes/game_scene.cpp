@@ -202,11 +202,7 @@ void BuildGameScene(engine::World& world, const SceneSettings& settings) {
   // random number, to the frame that decides the match.
   const AIManager* ai = AIManager::instance();
   const TrainingManager* training = TrainingManager::instance();
-  if (ai && ai->AIIsActive && !(training && training->IsTrainingActive)) {
-    world.StartRecording();
-  } else {
-    world.StopRecording();
-  }
+  if (ai && ai->AIIsActive && !(training && training->IsTrainingActive)) world.StartRecording();
   SceneBuilder b(world);
   auto& ui = b.Object("UIManager").AddComponent<UIManager>();
   BuildDuelDisplay(b, ui, settings);

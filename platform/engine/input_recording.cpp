@@ -1,5 +1,6 @@
 #include "platform/engine/input_recording.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -12,13 +13,64 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 
 // A frame's flags: what differs from the frame before it. A run stands for frames that
 // repeat the frame before them exactly, which is most frames while a player waits.
+// The gyroscope and accelerometer travel as steps on a fixed grid (what the World lets
+// the frame see while recording), as differences from the frame before when they are
+// small, which they are from one frame to the next on a phone in a hand.
 enum Flag : std::uint8_t {
   kDelta = 1,
   kAttitude = 2,
-  kRest = 4,
-  kClicks = 8,
+  kRate = 4,
+  kAcceleration = 8,
+  kRest = 16,
+  kClicks = 32,
+  kSmallSteps = 64,
   kRun = 0x80,
 };
+
+constexpr float kAttitudeGrid = 32767.0f;     // a quaternion's components, -1 to 1
+constexpr float kRateGrid = 512.0f;           // radians a second, to ±64
+constexpr float kAccelerationGrid = 4096.0f;  // g, to ±8
+
+std::int32_t Step(float value, float grid) {
+  if (!std::isfinite(value)) return 0;
+  const float scaled = std::clamp(value * grid, -32767.0f, 32767.0f);
+  return static_cast<std::int32_t>(std::lround(scaled));
+}
+
+float FromStep(std::int32_t step, float grid) { return static_cast<float>(step) / grid; }
+
+// The grid steps of a frame's gyroscope and accelerometer: attitude, rate, acceleration.
+struct Steps {
+  std::array<std::int32_t, 4> attitude{};
+  std::array<std::int32_t, 3> rate{};
+  std::array<std::int32_t, 3> acceleration{};
+};
+
+Steps StepsOf(const Input::Snapshot& s) {
+  Steps steps;
+  for (int i = 0; i < 4; ++i) steps.attitude[static_cast<std::size_t>(i)] = Step(s.gyro.attitude[i], kAttitudeGrid);
+  for (int i = 0; i < 3; ++i) {
+    steps.rate[static_cast<std::size_t>(i)] = Step(s.gyro.rotationRateUnbiased[i], kRateGrid);
+    steps.acceleration[static_cast<std::size_t>(i)] = Step(s.acceleration[i], kAccelerationGrid);
+  }
+  return steps;
+}
+
+void SetSteps(Input::Snapshot& s, const Steps& steps) {
+  for (int i = 0; i < 4; ++i) s.gyro.attitude[i] = FromStep(steps.attitude[static_cast<std::size_t>(i)], kAttitudeGrid);
+  for (int i = 0; i < 3; ++i) {
+    s.gyro.rotationRateUnbiased[i] = FromStep(steps.rate[static_cast<std::size_t>(i)], kRateGrid);
+    s.acceleration[i] = FromStep(steps.acceleration[static_cast<std::size_t>(i)], kAccelerationGrid);
+  }
+}
+
+template <std::size_t N>
+bool SmallSteps(const std::array<std::int32_t, N>& now, const std::array<std::int32_t, N>& before) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (now[i] - before[i] < -127 || now[i] - before[i] > 127) return false;
+  }
+  return true;
+}
 
 class Writer {
  public:
@@ -26,6 +78,13 @@ class Writer {
   void U16(std::uint16_t v) {
     Byte(static_cast<std::uint8_t>(v & 0xFF));
     Byte(static_cast<std::uint8_t>(v >> 8));
+  }
+  template <std::size_t N>
+  void Steps(const std::array<std::int32_t, N>& now, const std::array<std::int32_t, N>& before, bool small) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (small) Byte(static_cast<std::uint8_t>(static_cast<std::int8_t>(now[i] - before[i])));
+      else U16(static_cast<std::uint16_t>(static_cast<std::int16_t>(now[i])));
+    }
   }
   void U32(std::uint32_t v) {
     for (int i = 0; i < 4; ++i) Byte(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
@@ -65,6 +124,13 @@ class Reader {
     const std::uint16_t lo = Byte();
     return static_cast<std::uint16_t>(lo | (Byte() << 8));
   }
+  template <std::size_t N>
+  void Steps(std::array<std::int32_t, N>& values, bool small) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (small) values[i] += static_cast<std::int8_t>(Byte());
+      else values[i] = static_cast<std::int16_t>(U16());
+    }
+  }
   std::uint32_t U32() {
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(Byte()) << (8 * i);
@@ -101,8 +167,6 @@ class Reader {
 void WriteRest(Writer& w, const Input::Snapshot& s) {
   w.Byte(static_cast<std::uint8_t>((s.gyro.enabled ? 1 : 0) | (s.pointerHeld ? 2 : 0) | (s.pointerDown ? 4 : 0) |
                                    (s.pointerUp ? 8 : 0) | (s.pointerReleaseAfterFrame ? 16 : 0)));
-  for (int i = 0; i < 3; ++i) w.F32(s.gyro.rotationRateUnbiased[i]);
-  for (int i = 0; i < 3; ++i) w.F32(s.acceleration[i]);
   for (int i = 0; i < 2; ++i) w.F32(s.pointerPosition[i]);
   w.U32(s.keysHeld);
   w.U32(s.keysDown);
@@ -117,8 +181,6 @@ void ReadRest(Reader& r, Input::Snapshot& s) {
   s.pointerDown = (bits & 4) != 0;
   s.pointerUp = (bits & 8) != 0;
   s.pointerReleaseAfterFrame = (bits & 16) != 0;
-  for (int i = 0; i < 3; ++i) s.gyro.rotationRateUnbiased[i] = r.F32();
-  for (int i = 0; i < 3; ++i) s.acceleration[i] = r.F32();
   for (int i = 0; i < 2; ++i) s.pointerPosition[i] = r.F32();
   s.keysHeld = r.U32();
   s.keysDown = r.U32();
@@ -129,6 +191,8 @@ void ReadRest(Reader& r, Input::Snapshot& s) {
 bool SameRest(const Input::Snapshot& a, const Input::Snapshot& b) {
   Input::Snapshot x = a;
   x.gyro.attitude = b.gyro.attitude;
+  x.gyro.rotationRateUnbiased = b.gyro.rotationRateUnbiased;
+  x.acceleration = b.acceleration;
   return x == b;
 }
 
@@ -173,6 +237,8 @@ std::optional<std::string> FromBase64(const std::string& text) {
 
 }  // namespace
 
+void InputRecording::OnGrid(Input::Snapshot& snapshot) { SetSteps(snapshot, StepsOf(snapshot)); }
+
 std::string InputRecording::Encode() const {
   Writer w;
   for (char c : kMagic) w.Byte(static_cast<std::uint8_t>(c));
@@ -182,6 +248,7 @@ std::string InputRecording::Encode() const {
   w.U64(clock);
   w.U32(static_cast<std::uint32_t>(frames.size()));
   Frame previous;
+  Steps before = StepsOf(previous.input);
   std::uint16_t run = 0;
   auto flush = [&] {
     if (run == 0) return;
@@ -190,9 +257,12 @@ std::string InputRecording::Encode() const {
     run = 0;
   };
   for (const Frame& frame : frames) {
+    const Steps now = StepsOf(frame.input);
     std::uint8_t flags = 0;
     if (frame.deltaTime != previous.deltaTime) flags |= kDelta;
-    if (frame.input.gyro.attitude != previous.input.gyro.attitude) flags |= kAttitude;
+    if (now.attitude != before.attitude) flags |= kAttitude;
+    if (now.rate != before.rate) flags |= kRate;
+    if (now.acceleration != before.acceleration) flags |= kAcceleration;
     if (!SameRest(frame.input, previous.input)) flags |= kRest;
     if (!frame.clicks.empty()) flags |= kClicks;
     if (flags == 0 && run < 0xFFFF) {
@@ -200,11 +270,14 @@ std::string InputRecording::Encode() const {
       continue;
     }
     flush();
+    const bool small = SmallSteps(now.attitude, before.attitude) && SmallSteps(now.rate, before.rate) &&
+                       SmallSteps(now.acceleration, before.acceleration);
+    if (small && (flags & (kAttitude | kRate | kAcceleration)) != 0) flags |= kSmallSteps;
     w.Byte(flags);
     if ((flags & kDelta) != 0) w.F32(frame.deltaTime);
-    if ((flags & kAttitude) != 0) {
-      for (int i = 0; i < 4; ++i) w.F32(frame.input.gyro.attitude[i]);
-    }
+    if ((flags & kAttitude) != 0) w.Steps(now.attitude, before.attitude, small);
+    if ((flags & kRate) != 0) w.Steps(now.rate, before.rate, small);
+    if ((flags & kAcceleration) != 0) w.Steps(now.acceleration, before.acceleration, small);
     if ((flags & kRest) != 0) WriteRest(w, frame.input);
     if ((flags & kClicks) != 0) {
       w.Byte(static_cast<std::uint8_t>(frame.clicks.size()));
@@ -212,6 +285,7 @@ std::string InputRecording::Encode() const {
     }
     previous = frame;
     previous.clicks.clear();
+    before = now;
   }
   flush();
   return Base64(w.bytes());
@@ -233,6 +307,8 @@ std::optional<InputRecording> InputRecording::Decode(const std::string& text, st
   if (!r.ok() || count > maxFrames) return std::nullopt;
   recording.frames.reserve(count);
   Frame previous;
+  SetSteps(previous.input, StepsOf(previous.input));
+  Steps steps = StepsOf(previous.input);
   while (!r.done() && r.ok() && recording.frames.size() < count) {
     const std::uint8_t flags = r.Byte();
     if (flags == kRun) {
@@ -241,13 +317,15 @@ std::optional<InputRecording> InputRecording::Decode(const std::string& text, st
       for (std::uint16_t i = 0; i < run; ++i) recording.frames.push_back(previous);
       continue;
     }
-    if ((flags & ~(kDelta | kAttitude | kRest | kClicks)) != 0) return std::nullopt;
+    if ((flags & kRun) != 0) return std::nullopt;
+    const bool small = (flags & kSmallSteps) != 0;
     Frame frame = previous;
     if ((flags & kDelta) != 0) frame.deltaTime = r.F32();
-    if ((flags & kAttitude) != 0) {
-      for (int i = 0; i < 4; ++i) frame.input.gyro.attitude[i] = r.F32();
-    }
+    if ((flags & kAttitude) != 0) r.Steps(steps.attitude, small);
+    if ((flags & kRate) != 0) r.Steps(steps.rate, small);
+    if ((flags & kAcceleration) != 0) r.Steps(steps.acceleration, small);
     if ((flags & kRest) != 0) ReadRest(r, frame.input);
+    SetSteps(frame.input, steps);
     if ((flags & kClicks) != 0) {
       const std::size_t n = r.Byte();
       for (std::size_t i = 0; i < n; ++i) frame.clicks.push_back(r.Text());

@@ -24,6 +24,11 @@ struct InputRecording {
   double startTime = 0.0;  // the World's clock when the recording started
   std::vector<Frame> frames;
 
+  // Puts the gyroscope and accelerometer of a frame on the grid a recording keeps them
+  // on. A recording World does it to the input before the frame reads it, so the frame
+  // a replay plays is the very frame the phone played.
+  static void OnGrid(Input::Snapshot& snapshot);
+
   // A compact text form (run-length frames, base64), small enough for one request.
   std::string Encode() const;
   // Nothing for text that is not a recording, or one longer than `maxFrames`.

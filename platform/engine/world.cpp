@@ -278,6 +278,8 @@ void World::ProcessSceneLoad() {
   // kept object, which must still go at the end of the next frame.
   Compact();
   active_scene_ = index;
+  // What was recorded belonged to the scene that is gone; the new one starts its own.
+  StopRecording();
   Build build(*this);
   it->second.second(*this);
 }
@@ -310,7 +312,10 @@ void World::Tick(float deltaTime) {
       log_.Log("Recording: stopped after " + std::to_string(kMaxRecordedFrames) + " frames");
       StopRecording();
     } else {
-      recording_->frames.push_back({deltaTime, input_.Take(), std::move(pending_clicks_)});
+      Input::Snapshot seen = input_.Take();
+      InputRecording::OnGrid(seen);
+      input_.Restore(seen);
+      recording_->frames.push_back({deltaTime, seen, std::move(pending_clicks_)});
       pending_clicks_.clear();
     }
   }

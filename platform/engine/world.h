@@ -129,6 +129,7 @@ class World {
   // kept, after the random numbers were reset to a fresh seed: so the frames can be
   // played again in another World brought to this moment. The seed is the one given to
   // ReplayWithSeed, when a replay is being set up, or drawn from the World's own numbers.
+  // Loading a scene ends a recording.
   void StartRecording();
   void ReplayWithSeed(std::uint64_t seed) { replay_seed_ = seed; }
   // A replay's World starts its clock where the recorded World's stood, so every sum of

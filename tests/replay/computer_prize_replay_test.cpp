@@ -200,6 +200,9 @@ TEST(InputRecording, ComesBackFromItsTextFrameForFrameAndRefusesWhatIsNotOne) {
     if (i % 50 == 0) frame.input.gyro.attitude = engine::Quaternion(0.5f, 0.5f, 0.5f, static_cast<float>(i) / 200.0f);
     frame.input.pointerDown = i == 120;
     frame.clicks = i == 3 ? std::vector<std::string>{"ReadyButton"} : std::vector<std::string>{};
+    // A hand's small tremor on the rate of turn, as a phone's sensor gives it every frame.
+    frame.input.gyro.rotationRateUnbiased.x = 0.01f * static_cast<float>(i % 7);
+    engine::InputRecording::OnGrid(frame.input);
     recording.frames.push_back(frame);
   }
   const std::string text = recording.Encode();
@@ -213,8 +216,8 @@ TEST(InputRecording, ComesBackFromItsTextFrameForFrameAndRefusesWhatIsNotOne) {
     EXPECT_TRUE(back->frames[i].input == recording.frames[i].input) << i;
     EXPECT_EQ(back->frames[i].clicks, recording.frames[i].clicks) << i;
   }
-  // Quiet frames cost next to nothing: 200 frames with five changes fit in a few hundred bytes.
-  EXPECT_LT(text.size(), 600u);
+  // A frame whose sensors moved a little costs a few bytes; 200 of them fit in well under 2 KiB.
+  EXPECT_LT(text.size(), 2048u);
   EXPECT_FALSE(engine::InputRecording::Decode(text, 199).has_value()) << "more frames than allowed";
   EXPECT_FALSE(engine::InputRecording::Decode(text.substr(0, text.size() - 8), 1000).has_value()) << "cut short";
   EXPECT_FALSE(engine::InputRecording::Decode("not a recording", 1000).has_value());
