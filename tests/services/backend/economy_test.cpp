@@ -266,6 +266,27 @@ TEST_F(EconomyTest, ARoomPaysOnlyAPresetPairAndAFreeRoomNoMoreThanAFriendlyMatch
   EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"CH", 100, "MatchPrize", "CustomRoom", "preset"}).ok());
 }
 
+// A title may offer free rooms; one pays at most what a friendly match pays (100 CH here).
+TEST_F(EconomyTest, AFreeRoomPaysNoMoreThanTheFriendlyReward) {
+  auto content = TitleContentReader::ReadDirectory(BackendOptions::DefaultContentDirectory());
+  ASSERT_TRUE(content.ok());
+  content.value().title_data["roomfeespresets"] = R"({"presets":[0,0,50]})";
+  content.value().title_data["roomrewardpresets"] = R"({"presets":[100,150,100]})";
+  ASSERT_TRUE(core_->ApplyContent(content.value()).ok());
+  CustomRoomBothPaid("free-150", {{"cr", "ann"}, {"f", "0"}, {"r", "150"}, {"s", "true"}}, 0);
+  Tell(Kind::Verdict, "free-150", 1, [&](MatchEvent& e) { e.winner = ann_id_; });
+  ExpectRefused(ann_, {"CH", 150, "MatchPrize", "CustomRoom", "free-150"});
+  clock_->Advance(std::chrono::minutes(1));
+  CustomRoomBothPaid("free-100", {{"cr", "ann"}, {"f", "0"}, {"r", "100"}, {"s", "true"}}, 0);
+  Tell(Kind::Verdict, "free-100", 1, [&](MatchEvent& e) { e.winner = ann_id_; });
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"CH", 100, "MatchPrize", "CustomRoom", "free-100"}).ok());
+  clock_->Advance(std::chrono::minutes(1));
+  // The same figures in gold are not the friendly reward.
+  CustomRoomBothPaid("free-gold", {{"cr", "ann"}, {"f", "0"}, {"r", "100"}, {"s", "false"}}, 0);
+  Tell(Kind::Verdict, "free-gold", 1, [&](MatchEvent& e) { e.winner = ann_id_; });
+  ExpectRefused(ann_, {"GD", 100, "MatchPrize", "CustomRoom", "free-gold"});
+}
+
 // Two accounts that keep meeting each other: the prizes stop at the bound, whoever wins,
 // however the match ends, and start again a day later.
 TEST_F(EconomyTest, APairOfAccountsEarnsNothingPastItsDailyBound) {
