@@ -25,6 +25,11 @@ using Outcome = ReplayVerdict::Outcome;
 
 // A phone's frame is never longer than this; a longer one would be a pause no duel has.
 constexpr float kLongestFrame = 0.5f;
+// The longest game scene a computer match plays: five rounds and their pauses take about
+// a minute; this leaves room for a slow player at 120 frames a second, and bounds what
+// one claim may cost the server.
+constexpr std::size_t kMostFrames = 120 * 150;
+constexpr double kLongestDuelSeconds = 300.0;
 
 ReplayVerdict Verdict(Outcome outcome, std::uint64_t seed, std::string why) {
   return ReplayVerdict{outcome, seed, std::move(why)};
@@ -121,19 +126,21 @@ scenes::ModeRounds RoundsFor(MatchMakingManager::MatchMode mode, int rounds) {
 }  // namespace
 
 ReplayVerdict HeadlessDuelReplayer::Replay(const ComputerDuelClaim& claim) {
-  std::optional<ComputerDuelRecord> record =
-      ComputerDuelRecord::Decode(claim.recording, engine::World::kMaxRecordedFrames);
-  if (!record) return Verdict(Outcome::Unreadable, 0, "the duel's record cannot be read");
+  std::optional<ComputerDuelRecord> record = ComputerDuelRecord::Decode(claim.recording, kMostFrames);
+  if (!record) return Verdict(Outcome::Unreadable, 0, "the duel's record cannot be read, or is longer than any duel");
   const std::uint64_t seed = record->input.seed;
   if (record->input.frames.empty()) return Verdict(Outcome::Undecided, seed, "the record holds no frame");
   std::optional<MatchMakingManager::MatchMode> mode = ModeOf(claim.mode);
   if (!mode) return Verdict(Outcome::Unreadable, seed, "a computer match is played in Newbie, Rockey or Pro");
   if (record->player.playfabID != claim.player) return Verdict(Outcome::Unreadable, seed, "the duel names another player");
+  double seconds = 0.0;
   for (const auto& frame : record->input.frames) {
     if (!std::isfinite(frame.deltaTime) || frame.deltaTime < 0.0f || frame.deltaTime > kLongestFrame) {
       return Verdict(Outcome::Unreadable, seed, "the record holds a frame no phone plays");
     }
+    seconds += static_cast<double>(frame.deltaTime);
   }
+  if (seconds > kLongestDuelSeconds) return Verdict(Outcome::Unreadable, seed, "the record is longer than any duel");
   if (!OfferedComputer(core_, claim, record->computerID)) {
     return Verdict(Outcome::Unreadable, seed, "the title offers no such computer opponent in " + claim.mode);
   }

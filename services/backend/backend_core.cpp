@@ -251,10 +251,16 @@ Result<CurrencyChange> BackendCore::AddVirtualCurrency(std::string_view ticket,
     if (request.reason == "MatchPrize" && !request.room.empty()) {
       matches_.WaitForDecision(request.room, player, economy_.match_report_wait);
     }
-    ClaimEvidence evidence{proof.receipt, std::nullopt};
+    ClaimEvidence evidence{proof.receipt, std::nullopt, false};
     // A duel is played again before the write, outside the store: it costs milliseconds
-    // of CPU that no other writer should wait for.
+    // of CPU that no other writer should wait for. Only a claim the rules would take but
+    // for its replay gets one, so claims without a fee cost no replay.
     if (rules_->checks() && request.reason == "MatchPrize" && request.room.empty() && !proof.replay.empty()) {
+      {
+        Store::Transaction read(*store_, Store::Mode::Read);
+        Result<Approval> before = rules_->CheckAdd(player, request, clock_->Now(), {proof.receipt, std::nullopt, true});
+        if (!before) return Result<CurrencyChange>(before.error());
+      }
       evidence.replay = ReplayComputerDuel(player, ticket, request, proof.replay);
     }
     return inventory_.Add(player, request, clock_->Now(), evidence);

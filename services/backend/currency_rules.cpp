@@ -190,6 +190,17 @@ Result<Approval> CurrencyRules::ComputerPrize(const std::string& player,
   if (terms->reward.value <= 0 || !Matches(terms->reward, request)) {
     return Refuse(player, request, "the prize of " + mode + " is " + Describe(terms->reward));
   }
+  std::optional<LedgerEntry> last = ledger_.Latest(player, kComputerPrize);
+  if (terms->fee.value > 0) {
+    const std::int64_t since = last ? last->entry_id : 0;
+    if (ledger_.CountAfter(player, "EntryFee", since, ComputerReference(mode)) == 0) {
+      return Refuse(player, request, "no entry fee was paid for a computer match since the last prize");
+    }
+  } else if (last && now - last->at < kShortestComputerMatch) {
+    return Refuse(player, request, "computer matches cannot be won this often");
+  }
+  // Everything above is cheap; only a claim that passes it is worth a replay.
+  if (evidence.replay_pending) return Approve(kComputerPrize, ComputerReference(mode));
   if (!evidence.replay) return Refuse(player, request, "a computer prize needs the duel's seed and input");
   const ReplayVerdict& replay = *evidence.replay;
   switch (replay.outcome) {
@@ -203,15 +214,6 @@ Result<Approval> CurrencyRules::ComputerPrize(const std::string& player,
   const std::string reference = ReplayReference(mode, replay.seed);
   if (ledger_.HasEntry(player, kComputerPrize, reference)) {
     return Refuse(player, request, "the prize of that duel was paid already");
-  }
-  std::optional<LedgerEntry> last = ledger_.Latest(player, kComputerPrize);
-  if (terms->fee.value > 0) {
-    const std::int64_t since = last ? last->entry_id : 0;
-    if (ledger_.CountAfter(player, "EntryFee", since, ComputerReference(mode)) == 0) {
-      return Refuse(player, request, "no entry fee was paid for a computer match since the last prize");
-    }
-  } else if (last && now - last->at < kShortestComputerMatch) {
-    return Refuse(player, request, "computer matches cannot be won this often");
   }
   return Approve(kComputerPrize, reference);
 }

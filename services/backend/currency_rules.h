@@ -41,6 +41,8 @@ struct CurrencyProof {
 struct ClaimEvidence {
   std::string receipt;
   std::optional<ReplayVerdict> replay;
+  // A computer prize checked before its replay: everything but the replay is checked.
+  bool replay_pending = false;
 };
 
 // How strictly a server treats what phones ask of their wallets.

@@ -231,6 +231,9 @@ TEST_F(EconomyTest, AComputerPrizeNeedsAFeeOfItsOwn) {
 
 // The farm: a computer prize for the fee alone, nothing played.
 TEST_F(EconomyTest, AComputerPrizeIsPaidOnlyForAWinTheReplayReachesOncePerDuel) {
+  // Without a fee the claim is refused before any replay: a flood of them costs no CPU.
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", ""}, true, {"", "won 5"});
+  EXPECT_EQ(replayer_->replays, 0);
   ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"CH", 50, "EntryFee", "Newbie", ""}).ok());
   ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", ""});                        // no duel at all
   ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", ""}, true, {"", "lost 5"});  // a lost one
