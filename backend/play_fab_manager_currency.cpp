@@ -6,9 +6,11 @@
 #include "backend/play_fab_manager.h"
 #include "common/scene_objects.h"
 #include "duel/ai_manager.h"
+#include "duel/computer_duel_record.h"
 #include "duel_net/participants_data.h"
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
+#include "platform/device/payment_sheet.h"
 #include "platform/engine/world.h"
 #include "platform/realtime/realtime_client.h"
 #include "progression/missions_manager.h"
@@ -77,7 +79,13 @@ std::string MatchRoom(engine::World& world) {
 
 template <class Request>
 Request Change(Currency type, int amount, std::string reason, std::string reference = {}, std::string room = {}) {
-  return Request{currency_codes::BackendCode(type), amount, std::move(reason), std::move(reference), std::move(room)};
+  Request request;
+  request.VirtualCurrency = currency_codes::BackendCode(type);
+  request.Amount = amount;
+  request.Reason = std::move(reason);
+  request.Reference = std::move(reference);
+  request.Room = std::move(room);
+  return request;
 }
 
 }  // namespace
@@ -96,6 +104,13 @@ void PlayFabManager::AddCurrency(int _amount, ShopData::CurrencyType _type, bool
                  : _isMissionReward ? Change<platform::AddUserVirtualCurrencyRequest>(_type, _amount, "MissionReward",
                                                                                        MissionRewardName)
                                     : Change<platform::AddUserVirtualCurrencyRequest>(_type, _amount, "SpinnerPrize");
+  // No relay saw a computer match: the server plays it again from what this phone
+  // recorded, and pays only the win it reaches.
+  if (_isWinnings && MatchRoom(world()).empty()) {
+    if (std::optional<ComputerDuelRecord> duel = ComputerDuelRecord::TakeFromWorld(world())) {
+      request.Replay = duel->Encode();
+    }
+  }
   Send(&platform::BackendClient::AddUserVirtualCurrency, request, &PlayFabManager::AddCurrencySuccess,
        &PlayFabManager::AddCurrencyFailed);
 }
@@ -269,12 +284,19 @@ void PlayFabManager::GrantGoldPack(int _gold) {
     world().log().Log("GrantGoldPack: a pack of " + std::to_string(_gold) + " gold grants nothing");
     return;
   }
-  // No payment provider reaches these machines, so there is no receipt to check: the
-  // server grants only a pack the store sells. A store build sends the provider's
-  // receipt with a pack id here and lets the backend decide what it is worth.
-  Send(&platform::BackendClient::AddUserVirtualCurrency,
-       Change<platform::AddUserVirtualCurrencyRequest>(Currency::Gold, _gold, "GoldPack"),
-       &PlayFabManager::GrantGoldPackSuccess, &PlayFabManager::GrantGoldPackFailed);
+  // The gold is the store's to give: the player pays on the store's sheet, and the
+  // backend grants the pack only when the store vouches for the receipt it handed back.
+  auto request = Change<platform::AddUserVirtualCurrencyRequest>(Currency::Gold, _gold, "GoldPack");
+  if (platform::PaymentSheet* sheet = world().Service<platform::PaymentSheet>()) {
+    std::optional<std::string> receipt = sheet->Pay(_gold);
+    if (!receipt) {
+      world().log().Log("GrantGoldPack: the pack of " + std::to_string(_gold) + " gold was not paid");
+      return;
+    }
+    request.Receipt = std::move(*receipt);
+  }
+  Send(&platform::BackendClient::AddUserVirtualCurrency, request, &PlayFabManager::GrantGoldPackSuccess,
+       &PlayFabManager::GrantGoldPackFailed);
 }
 
 void PlayFabManager::GrantGoldPackSuccess(const platform::ModifyUserVirtualCurrencyResult& _result) {

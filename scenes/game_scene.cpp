@@ -1,9 +1,11 @@
+#include "duel/ai_manager.h"
 #include "duel/count_down.h"
 #include "duel/game_transition_manager.h"
 #include "duel/gyro_camera.h"
 #include "duel/mouse_camera.h"
 #include "duel/network_game_manager.h"
 #include "duel/shooting_manager.h"
+#include "duel/training_manager.h"
 #include "duel_net/quick_chat_manager.h"
 #include "menu/in_game_sounds_manager.h"
 #include "menu/set_arabic_text_example.h"
@@ -196,6 +198,12 @@ void BuildQuickChat(SceneBuilder& b, engine::GameObject& hud) {
 }  // namespace
 
 void BuildGameScene(engine::World& world, const SceneSettings& settings) {
+  // A computer match pays only once the server has played it again from its seed and the
+  // player's input, so both are kept from here, before anything of the scene draws a
+  // random number, to the frame that decides the match.
+  const AIManager* ai = AIManager::instance();
+  const TrainingManager* training = TrainingManager::instance();
+  if (ai && ai->AIIsActive && !(training && training->IsTrainingActive)) world.StartRecording();
   SceneBuilder b(world);
   auto& ui = b.Object("UIManager").AddComponent<UIManager>();
   BuildDuelDisplay(b, ui, settings);

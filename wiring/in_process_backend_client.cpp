@@ -133,8 +133,10 @@ void InProcessBackendClient::AddUserVirtualCurrency(
   Run(
       std::move(on_result), std::move(on_error),
       [&] {
-        return core_.AddVirtualCurrency(ticket_, {request.VirtualCurrency, request.Amount, request.Reason,
-                                                  request.Reference, request.Room});
+        return core_.AddVirtualCurrency(ticket_,
+                                        {request.VirtualCurrency, request.Amount, request.Reason,
+                                         request.Reference, request.Room},
+                                        {request.Receipt, request.Replay});
       },
       [](const core::CurrencyChange& change) { return ToMessage(change); });
 }

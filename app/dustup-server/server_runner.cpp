@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "replay/headless_duel_replayer.h"
 #include "services/backend/backend_core.h"
 #include "services/backend/http/backend_http_server.h"
 #include "services/chat/backend_chat_directory.h"
@@ -174,6 +175,10 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   economy.checks = settings.economy_checks && !(checks != nullptr && std::string(checks) == "off");
   economy.match_report_wait = std::chrono::milliseconds(std::max(0, settings.match_report_wait_ms));
   backend_core->SetEconomy(economy);
+  // No relay carries a computer match: its prize is paid from the server's own replay.
+  backend_core->SetDuelReplayer(std::make_shared<replay::HeadlessDuelReplayer>(*backend_core));
+  // Gold packs need a payment provider's word on their receipts; none is built in.
+  out << "dustup-server: no payment provider is configured; gold packs are refused" << std::endl;
   if (!economy.checks) {
     out << "dustup-server: economy checks are OFF; phones may change their wallets as they ask "
            "(development only)" << std::endl;

@@ -10,6 +10,7 @@
 #include "app/dustup/data_folder.h"
 #include "app/dustup/remote_services.h"
 #include "platform/engine/frame_clock.h"
+#include "replay/embedded_economy.h"
 #include "services/backend/backend_core.h"
 #include "services/relay/relay_core.h"
 #include "wiring/embedded_social.h"
@@ -34,7 +35,9 @@ std::unique_ptr<services::backend::BackendCore> OpenBackend(const std::string& d
     out << opened.error().message << "\n";
     return nullptr;
   }
-  return std::move(opened).value();
+  std::unique_ptr<services::backend::BackendCore> core = std::move(opened).value();
+  replay::EquipEmbeddedEconomy(*core);
+  return core;
 }
 
 engine::WorldOptions PhoneOptions(const std::string& device, std::uint64_t seed) {

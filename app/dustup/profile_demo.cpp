@@ -23,11 +23,13 @@
 #include "matchmaking/match_making_manager.h"
 #include "matchmaking/photon_manager.h"
 #include "menu/ui_manager.h"
+#include "platform/device/payment_sheet.h"
 #include "platform/realtime/realtime_client.h"
 #include "platform/text/arabic_text_shaper.h"
 #include "progression/mission_item.h"
 #include "progression/missions_manager.h"
 #include "progression/spinner_manager.h"
+#include "replay/embedded_economy.h"
 #include "scenes/duel_setup.h"
 #include "scenes/scenes.h"
 #include "services/backend/backend_core.h"
@@ -37,6 +39,7 @@
 #include "wiring/in_process_backend_client.h"
 #include "wiring/in_process_relay_transport.h"
 #include "wiring/relay_admission.h"
+#include "wiring/sandbox_payment_sheet.h"
 
 namespace dustup::app {
 
@@ -183,6 +186,8 @@ class Demo {
       return false;
     }
     backend_ = std::move(opened).value();
+    // Computer duels replayed and gold packs paid as on a real server, through the sandbox.
+    payments_ = replay::EquipEmbeddedEconomy(*backend_);
     // The embedded relay admits the phone as dustup-server's does; its clock moves with
     // the frames, so a run plays the same every time.
     relayClock_ = std::make_shared<services::relay::ManualTimeSource>();
@@ -223,6 +228,7 @@ class Demo {
     world_->log().SetKeepLines(false);
     client_ = std::make_shared<wiring::InProcessBackendClient>(*backend_, world_->inbox());
     world_->SetService<platform::BackendClient>(client_);
+    world_->SetService<platform::PaymentSheet>(std::make_shared<wiring::SandboxPaymentSheet>(payments_));
     world_->SetService<platform::RealtimeClient>(wiring::MakeInProcessRealtimeClient(*relay_, *world_));
     social_->Equip(*world_);
     scenes::RegisterScenes(*world_, SettingsFor(title_));
@@ -448,6 +454,7 @@ class Demo {
   const ProfileDemoOptions& options_;
   std::ostream& out_;
   std::unique_ptr<core::BackendCore> backend_;
+  std::shared_ptr<core::SandboxPaymentProvider> payments_;
   std::shared_ptr<services::relay::ManualTimeSource> relayClock_;
   std::unique_ptr<services::relay::RelayCore> relay_;
   std::unique_ptr<wiring::EmbeddedSocial> social_;

@@ -50,4 +50,61 @@ void Input::EndFrame() {
   }
 }
 
+namespace {
+
+std::uint32_t Bits(const std::set<KeyCode>& keys) {
+  std::uint32_t bits = 0;
+  for (KeyCode key : keys) bits |= 1u << static_cast<unsigned>(key);
+  return bits;
+}
+
+std::set<KeyCode> Keys(std::uint32_t bits) {
+  std::set<KeyCode> keys;
+  for (unsigned i = 0; i <= static_cast<unsigned>(KeyCode::Mouse0); ++i) {
+    if ((bits & (1u << i)) != 0) keys.insert(static_cast<KeyCode>(i));
+  }
+  return keys;
+}
+
+}  // namespace
+
+bool Input::Snapshot::operator==(const Snapshot& o) const {
+  return gyro.enabled == o.gyro.enabled && gyro.attitude == o.gyro.attitude &&
+         gyro.rotationRateUnbiased == o.gyro.rotationRateUnbiased && acceleration == o.acceleration &&
+         pointerPosition == o.pointerPosition && pointerHeld == o.pointerHeld && pointerDown == o.pointerDown &&
+         pointerUp == o.pointerUp && pointerReleaseAfterFrame == o.pointerReleaseAfterFrame &&
+         keysHeld == o.keysHeld && keysDown == o.keysDown && keysUp == o.keysUp &&
+         keysReleaseAfterFrame == o.keysReleaseAfterFrame;
+}
+
+Input::Snapshot Input::Take() const {
+  Snapshot s;
+  s.gyro = gyro_;
+  s.acceleration = acceleration_;
+  s.pointerPosition = pointer_position_;
+  s.pointerHeld = pointer_held_;
+  s.pointerDown = pointer_down_;
+  s.pointerUp = pointer_up_;
+  s.pointerReleaseAfterFrame = pointer_release_after_frame_;
+  s.keysHeld = Bits(held_);
+  s.keysDown = Bits(down_);
+  s.keysUp = Bits(up_);
+  s.keysReleaseAfterFrame = Bits(release_after_frame_);
+  return s;
+}
+
+void Input::Restore(const Snapshot& s) {
+  gyro_ = s.gyro;
+  acceleration_ = s.acceleration;
+  pointer_position_ = s.pointerPosition;
+  pointer_held_ = s.pointerHeld;
+  pointer_down_ = s.pointerDown;
+  pointer_up_ = s.pointerUp;
+  pointer_release_after_frame_ = s.pointerReleaseAfterFrame;
+  held_ = Keys(s.keysHeld);
+  down_ = Keys(s.keysDown);
+  up_ = Keys(s.keysUp);
+  release_after_frame_ = Keys(s.keysReleaseAfterFrame);
+}
+
 }  // namespace dustup::engine

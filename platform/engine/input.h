@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -47,6 +48,18 @@ class Input {
 
   // Called by the World after every frame.
   void EndFrame();
+
+  // What a frame reads, all of it, so a recorded frame can be set again exactly.
+  struct Snapshot {
+    Gyroscope gyro;
+    Vector3 acceleration{0.0f, -1.0f, 0.0f};
+    Vector2 pointerPosition{0.0f};
+    bool pointerHeld = false, pointerDown = false, pointerUp = false, pointerReleaseAfterFrame = false;
+    std::uint32_t keysHeld = 0, keysDown = 0, keysUp = 0, keysReleaseAfterFrame = 0;  // bit per KeyCode
+    bool operator==(const Snapshot& other) const;
+  };
+  Snapshot Take() const;
+  void Restore(const Snapshot& snapshot);
 
  private:
   std::set<KeyCode> held_, down_, up_, release_after_frame_;

@@ -8,6 +8,7 @@ namespace dustup::engine {
 bool Button::Click() {
   if (!interactable || !isActiveAndEnabled()) return false;
   World::Scope scope(world());
+  world().RecordClick(gameObject().name());
   auto handlers = onClick;  // a handler may rebind the button
   for (auto& handler : handlers) {
     if (handler) handler();

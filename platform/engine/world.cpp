@@ -278,14 +278,47 @@ void World::ProcessSceneLoad() {
   // kept object, which must still go at the end of the next frame.
   Compact();
   active_scene_ = index;
+  // What was recorded belonged to the scene that is gone; the new one starts its own.
+  StopRecording();
   Build build(*this);
   it->second.second(*this);
 }
 
 // ----- Frames -----
 
+void World::StartRecording() {
+  const std::uint64_t seed = replay_seed_ ? *replay_seed_ : random_.NextBits();
+  replay_seed_.reset();
+  random_.Seed(seed);
+  recording_ = InputRecording{seed, time_, {}};
+  pending_clicks_.clear();
+}
+
+std::optional<InputRecording> World::StopRecording() {
+  std::optional<InputRecording> recorded = std::move(recording_);
+  recording_.reset();
+  pending_clicks_.clear();
+  return recorded;
+}
+
+void World::RecordClick(const std::string& buttonName) {
+  if (recording_) pending_clicks_.push_back(buttonName);
+}
+
 void World::Tick(float deltaTime) {
   Scope scope(*this);
+  if (recording_) {
+    if (recording_->frames.size() >= kMaxRecordedFrames) {
+      log_.Log("Recording: stopped after " + std::to_string(kMaxRecordedFrames) + " frames");
+      StopRecording();
+    } else {
+      Input::Snapshot seen = input_.Take();
+      InputRecording::OnGrid(seen);
+      input_.Restore(seen);
+      recording_->frames.push_back({deltaTime, seen, std::move(pending_clicks_)});
+      pending_clicks_.clear();
+    }
+  }
   ++frame_count_;
   delta_time_ = deltaTime;
   time_ += static_cast<double>(deltaTime);

@@ -15,6 +15,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/inbox.h"
 #include "platform/engine/input.h"
+#include "platform/engine/input_recording.h"
 #include "platform/engine/random.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scheduler.h"
@@ -123,6 +124,26 @@ class World {
   float DeltaTime() const { return delta_time_; }
   std::uint64_t FrameCount() const { return frame_count_; }
 
+  // --- Recording what the player does ---
+  // From the next frame on, every frame's length and input and the buttons pressed are
+  // kept, after the random numbers were reset to a fresh seed: so the frames can be
+  // played again in another World brought to this moment. The seed is the one given to
+  // ReplayWithSeed, when a replay is being set up, or drawn from the World's own numbers.
+  // Loading a scene ends a recording.
+  void StartRecording();
+  void ReplayWithSeed(std::uint64_t seed) { replay_seed_ = seed; }
+  // A replay's World starts its clock where the recorded World's stood, so every sum of
+  // times rounds as it did there. Only before the first frame.
+  void StartClockAt(double time) {
+    if (frame_count_ == 0) time_ = time;
+  }
+  // What was recorded so far; null when nothing is being recorded.
+  const InputRecording* Recording() const { return recording_ ? &*recording_ : nullptr; }
+  std::optional<InputRecording> StopRecording();
+  void RecordClick(const std::string& buttonName);
+  // A recording stops by itself past this many frames (ten minutes at 60 frames a second).
+  static constexpr std::size_t kMaxRecordedFrames = 36000;
+
   // --- Per-World services ---
   Input& input() { return input_; }
   Random& random() { return random_; }
@@ -207,6 +228,9 @@ class World {
   Vector3 gravity_{0.0f, -9.81f, 0.0f};
 
   Input input_;
+  std::optional<InputRecording> recording_;
+  std::vector<std::string> pending_clicks_;
+  std::optional<std::uint64_t> replay_seed_;
   DebugLog log_;
   Random random_;
   std::unique_ptr<SettingsStore> settings_;

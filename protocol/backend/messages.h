@@ -109,13 +109,18 @@ struct GetUserInventoryResult {
 // figures: "MatchPrize" (Reference: the match mode, Room: the room it was played in, empty
 // against the computer), "MissionReward" (Reference: the mission's name), "SpinnerPrize",
 // "GoldPack", "Conversion" and, for a subtraction, "EntryFee" (Reference: the mode, Room:
-// the room). A client that sends none is treated as asking without a reason.
+// the room). A client that sends none is treated as asking without a reason. A gold pack
+// carries the payment provider's receipt; a computer match's prize carries the phone's
+// record of the duel (its seed and input, see the replay library), which the server plays
+// again before it pays.
 struct AddUserVirtualCurrencyRequest {
   std::string VirtualCurrency;
   std::int32_t Amount = 0;
   std::string Reason;
   std::string Reference;
   std::string Room;
+  std::string Receipt;
+  std::string Replay;
 };
 
 struct SubtractUserVirtualCurrencyRequest {

@@ -76,7 +76,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ItemInstance, ItemId, ItemInstan
                                                 UnitPrice, PurchaseDate, Expiration)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GetUserInventoryResult, Inventory, VirtualCurrency)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(AddUserVirtualCurrencyRequest, VirtualCurrency,
-                                                Amount, Reason, Reference, Room)
+                                                Amount, Reason, Reference, Room, Receipt, Replay)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SubtractUserVirtualCurrencyRequest,
                                                 VirtualCurrency, Amount, Reason, Reference, Room)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ModifyUserVirtualCurrencyResult, PlayFabId,

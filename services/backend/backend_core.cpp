@@ -7,6 +7,7 @@
 
 #include "services/backend/crypto.h"
 #include "services/backend/schema.h"
+#include "services/log/structured_log.h"
 
 namespace dustup::services::backend {
 namespace {
@@ -277,14 +278,59 @@ Result<CurrencyChange> BackendCore::SubtractVirtualCurrency(std::string_view tic
 }
 
 Result<CurrencyChange> BackendCore::AddVirtualCurrency(std::string_view ticket,
-                                                       const CurrencyRequest& request) {
+                                                       const CurrencyRequest& request,
+                                                       const CurrencyProof& proof) {
   return AsPlayer<CurrencyChange>("AddVirtualCurrency", ticket, [&](const std::string& player) {
     // The relay's word on a match may still be on its way; wait for it outside the store.
     if (request.reason == "MatchPrize" && !request.room.empty()) {
       matches_.WaitForDecision(request.room, player, economy_.match_report_wait);
     }
-    return inventory_.Add(player, request, clock_->Now());
+    ClaimEvidence evidence{proof.receipt, std::nullopt, false};
+    // A duel is played again before the write, outside the store: it costs milliseconds
+    // of CPU that no other writer should wait for. Only a claim the rules would take but
+    // for its replay gets one, so claims without a fee cost no replay.
+    if (rules_->checks() && request.reason == "MatchPrize" && request.room.empty() && !proof.replay.empty()) {
+      {
+        Store::Transaction read(*store_, Store::Mode::Read);
+        Result<Approval> before = rules_->CheckAdd(player, request, clock_->Now(), {proof.receipt, std::nullopt, true});
+        if (!before) return Result<CurrencyChange>(before.error());
+      }
+      evidence.replay = ReplayComputerDuel(player, ticket, request, proof.replay);
+    }
+    return inventory_.Add(player, request, clock_->Now(), evidence);
   });
+}
+
+ReplayVerdict BackendCore::ReplayComputerDuel(const std::string& player, std::string_view ticket,
+                                              const CurrencyRequest& request, const std::string& recording) {
+  std::shared_ptr<DuelReplayer> replayer;
+  {
+    std::lock_guard<std::mutex> lock(replayer_mutex_);
+    replayer = replayer_;
+  }
+  ReplayVerdict verdict;
+  if (!replayer) {
+    verdict.why = "this server replays no duels";
+    return verdict;
+  }
+  const EconomyTitle title = matches_.Title();
+  const EconomyTitle::ModeTerms* terms = title.Mode(request.reference);
+  verdict = replayer->Replay(
+      ComputerDuelClaim{player, std::string(ticket), request.reference, terms ? terms->rounds : 0, recording});
+  if (options_.log) options_.log(StructuredLine("duel_replayed", {{"player", player}, {"mode", request.reference},
+                                               {"seed", std::to_string(verdict.seed)},
+                                               {"outcome", verdict.outcome == ReplayVerdict::Outcome::Won ? "won" : "refused"},
+                                               {"why", verdict.why}}));
+  return verdict;
+}
+
+void BackendCore::SetPaymentProvider(std::shared_ptr<PaymentProvider> provider) {
+  rules_->SetPaymentProvider(std::move(provider));
+}
+
+void BackendCore::SetDuelReplayer(std::shared_ptr<DuelReplayer> replayer) {
+  std::lock_guard<std::mutex> lock(replayer_mutex_);
+  replayer_ = std::move(replayer);
 }
 
 Result<CurrencyChange> BackendCore::SubtractVirtualCurrency(std::string_view ticket,

@@ -15,10 +15,12 @@
 #include "services/backend/change_feed.h"
 #include "services/backend/content_loader.h"
 #include "services/backend/currency_rules.h"
+#include "services/backend/duel_replayer.h"
 #include "services/backend/friends.h"
 #include "services/backend/inventory.h"
 #include "services/backend/match_results.h"
 #include "services/backend/mission_list.h"
+#include "services/backend/payment_provider.h"
 #include "services/backend/player_data.h"
 #include "services/backend/push.h"
 #include "services/backend/realtime_tokens.h"
@@ -63,7 +65,8 @@ class BackendCore {
   Result<CurrencyChange> SubtractVirtualCurrency(std::string_view ticket, std::string_view currency,
                                                  std::int64_t amount);
   // With the reason the server checks the change against (see CurrencyRules).
-  Result<CurrencyChange> AddVirtualCurrency(std::string_view ticket, const CurrencyRequest& request);
+  Result<CurrencyChange> AddVirtualCurrency(std::string_view ticket, const CurrencyRequest& request,
+                                            const CurrencyProof& proof = {});
   Result<CurrencyChange> SubtractVirtualCurrency(std::string_view ticket,
                                                  const CurrencyRequest& request);
   Result<std::vector<ItemInstance>> PurchaseItem(std::string_view ticket,
@@ -115,6 +118,10 @@ class BackendCore {
   Result<std::vector<LedgerEntry>> RecentLedger(std::string_view player_id, int limit);
   // Checks on by default; a development server may turn them off (logged).
   void SetEconomy(EconomyOptions options);
+  // Who vouches for gold packs: without one no pack is granted.
+  void SetPaymentProvider(std::shared_ptr<PaymentProvider> provider);
+  // Who plays computer duels again before their prizes: without one no computer match pays.
+  void SetDuelReplayer(std::shared_ptr<DuelReplayer> replayer);
   // The relay's word on the matches it carries; never touches the store.
   void RecordMatch(const MatchEvent& event);
   // Told of every ban and unban made through this core, after it is stored.
@@ -123,6 +130,8 @@ class BackendCore {
 
  private:
   BackendCore(BackendOptions options, std::unique_ptr<Store> store);
+  ReplayVerdict ReplayComputerDuel(const std::string& player, std::string_view ticket,
+                                   const CurrencyRequest& request, const std::string& recording);
 
   template <typename T, typename Body>
   Result<T> Guard(const char* operation, Body&& body);
@@ -154,6 +163,8 @@ class BackendCore {
   MissionList missions_;
   MatchResults matches_;
   std::unique_ptr<CurrencyRules> rules_;
+  std::mutex replayer_mutex_;
+  std::shared_ptr<DuelReplayer> replayer_;
   EconomyOptions economy_;
   std::mutex ban_listener_mutex_;
   BanListener ban_listener_;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "services/backend/crypto.h"
 #include "services/backend/limits.h"
 #include "services/backend/match_results.h"
 #include "services/backend/mission_list.h"
+#include "services/backend/payment_provider.h"
 #include "services/backend/player_data.h"
 #include "services/backend/store.h"
 #include "services/backend/store_rates.h"
@@ -23,6 +25,25 @@ constexpr std::chrono::seconds kShortestComputerMatch{15};
 
 std::string ComputerReference(const std::string& mode) { return "computer/" + mode; }
 
+// A computer prize is paid once per duel the server replayed, and a duel is its seed.
+std::string ReplayReference(const std::string& mode, std::uint64_t seed) {
+  return ComputerReference(mode) + "/" + std::to_string(seed);
+}
+
+// A room prize names the match and who it was won against, so the prizes of one pair of
+// accounts can be counted.
+constexpr const char* kAgainst = " vs ";
+std::string RoomPrizeReference(const TrackedMatch& match, const std::string& opponent) {
+  return match.id + kAgainst + opponent;
+}
+
+std::string Opponent(const TrackedMatch& match, const std::string& player) {
+  for (const std::string& id : match.players) {
+    if (id != player) return id;
+  }
+  return {};
+}
+
 bool IsPublicMode(const std::string& mode) {
   return mode == "Newbie" || mode == "Rockey" || mode == "Pro";
 }
@@ -35,8 +56,14 @@ bool Matches(const EconomyTitle::Amount& expected, const CurrencyRequest& reques
   return expected.value == request.amount && expected.currency == request.currency;
 }
 
-bool Listed(const std::vector<std::int64_t>& presets, std::int64_t value) {
-  return presets.empty() || std::find(presets.begin(), presets.end(), value) != presets.end();
+// A custom room's fee and reward must be one of the title's pairs: the creation popup
+// offers nothing else, so any other room was made by hand.
+bool PresetPair(const EconomyTitle& title, std::int64_t fee, std::int64_t reward) {
+  const std::size_t pairs = std::min(title.room_fee_presets.size(), title.room_reward_presets.size());
+  for (std::size_t i = 0; i < pairs; ++i) {
+    if (title.room_fee_presets[i] == fee && title.room_reward_presets[i] == reward) return true;
+  }
+  return false;
 }
 
 Approval Approve(std::string reason, std::string reference) {
@@ -67,16 +94,17 @@ Error CurrencyRules::Refuse(const std::string& player, const CurrencyRequest& re
 }
 
 Result<Approval> CurrencyRules::CheckAdd(const std::string& player,
-                                         const CurrencyRequest& request, TimePoint now) {
+                                         const CurrencyRequest& request, TimePoint now,
+                                         const ClaimEvidence& evidence) {
   if (!checks_) return Approve(request.reason.empty() ? "Unchecked" : request.reason, request.reference);
   if (request.reference.size() > Limits::kMaxIdBytes || request.room.size() > Limits::kMaxIdBytes) {
     return MakeError(ErrorCode::InvalidArgument, "the reference or the room is too long");
   }
-  if (request.reason == "MatchPrize") return MatchPrize(player, request, now);
+  if (request.reason == "MatchPrize") return MatchPrize(player, request, now, evidence);
   if (request.reason == "MissionReward") return MissionReward(player, request);
   if (request.reason == "SpinnerPrize") return SpinnerPrize(player, request, now);
   if (request.reason == "GoldPack" || request.reason == "Conversion") {
-    return StoreGrant(player, request);
+    return StoreGrant(player, request, evidence);
   }
   return Refuse(player, request, "currency is added only for a prize, a reward or the store");
 }
@@ -99,40 +127,62 @@ Result<Approval> CurrencyRules::CheckSubtract(const std::string& player,
 }
 
 Result<Approval> CurrencyRules::MatchPrize(const std::string& player,
-                                           const CurrencyRequest& request, TimePoint now) {
-  return request.room.empty() ? ComputerPrize(player, request, now) : RoomPrize(player, request);
+                                           const CurrencyRequest& request, TimePoint now,
+                                           const ClaimEvidence& evidence) {
+  return request.room.empty() ? ComputerPrize(player, request, now, evidence)
+                              : RoomPrize(player, request, now);
 }
 
 Result<Approval> CurrencyRules::RoomPrize(const std::string& player,
-                                          const CurrencyRequest& request) {
+                                          const CurrencyRequest& request, TimePoint now) {
   matches_.ClaimRounds(request.room, player);
   std::optional<TrackedMatch> match = matches_.Latest(request.room, player);
   if (!match) return Refuse(player, request, "no match of yours is known in that room");
   if (!match->decided_at) return Refuse(player, request, "that match is not over");
   if (match->winner != player) return Refuse(player, request, "you did not win that match");
   const EconomyTitle::Amount& prize = match->terms.reward;
-  if (match->terms.mode == "CustomRoom" &&
-      !Listed(matches_.Title().room_reward_presets, prize.value)) {
-    return Refuse(player, request, "the room's prize is not one the title offers");
+  if (match->terms.mode == "CustomRoom") {
+    const EconomyTitle title = matches_.Title();
+    if (!PresetPair(title, match->terms.fee.value, prize.value)) {
+      return Refuse(player, request, "the room's fee and prize are not a pair the title offers");
+    }
+    // A free room stakes nothing, so it may pay no more than a friendly match.
+    const EconomyTitle::ModeTerms* friendly = title.Mode("None");
+    if (match->terms.fee.value <= 0 &&
+        (friendly == nullptr || prize.value > friendly->reward.value || prize.currency != friendly->reward.currency)) {
+      return Refuse(player, request, "a room without a fee pays no more than the friendly reward");
+    }
   }
   if (prize.value <= 0 || !Matches(prize, request)) {
     return Refuse(player, request, "the prize of that match is " + Describe(prize));
   }
-  if (ledger_.HasEntry(player, "MatchPrize", match->id)) {
+  const std::string opponent = Opponent(*match, player);
+  const std::string reference = RoomPrizeReference(*match, opponent);
+  if (ledger_.HasEntry(player, "MatchPrize", reference)) {
     return Refuse(player, request, "the prize of that match was paid already");
   }
   if (match->terms.fee.value > 0 &&
       ledger_.CountSince(player, "EntryFee", match->formed_at, match->room) == 0) {
     return Refuse(player, request, "no entry fee was paid for that match");
   }
-  return Approve("MatchPrize", match->id);
+  const TimePoint day_ago = now - std::chrono::hours(24);
+  const int pair_prizes = ledger_.CountEndingWith(player, "MatchPrize", day_ago, kAgainst + opponent) +
+                          ledger_.CountEndingWith(opponent, "MatchPrize", day_ago, kAgainst + player);
+  if (pair_prizes >= kPairPrizesPerDay) {
+    return Refuse(player, request,
+                  "these two accounts have won " + std::to_string(pair_prizes) +
+                      " prizes from each other today, the most a pair may");
+  }
+  return Approve("MatchPrize", reference);
 }
 
-// The relay carries no computer match, so the server bounds how often one can pay: each
+// The relay carries no computer match, so the server plays it again from the phone's
+// seed and input and pays only the win the replay reaches, once per duel. Besides, each
 // needs its own entry fee when its mode has one, and a free mode pays at most once per
 // shortest possible match.
 Result<Approval> CurrencyRules::ComputerPrize(const std::string& player,
-                                              const CurrencyRequest& request, TimePoint now) {
+                                              const CurrencyRequest& request, TimePoint now,
+                                              const ClaimEvidence& evidence) {
   const std::string& mode = request.reference;
   EconomyTitle title = matches_.Title();
   const EconomyTitle::ModeTerms* terms = IsPublicMode(mode) ? title.Mode(mode) : nullptr;
@@ -149,7 +199,23 @@ Result<Approval> CurrencyRules::ComputerPrize(const std::string& player,
   } else if (last && now - last->at < kShortestComputerMatch) {
     return Refuse(player, request, "computer matches cannot be won this often");
   }
-  return Approve(kComputerPrize, ComputerReference(mode));
+  // Everything above is cheap; only a claim that passes it is worth a replay.
+  if (evidence.replay_pending) return Approve(kComputerPrize, ComputerReference(mode));
+  if (!evidence.replay) return Refuse(player, request, "a computer prize needs the duel's seed and input");
+  const ReplayVerdict& replay = *evidence.replay;
+  switch (replay.outcome) {
+    case ReplayVerdict::Outcome::Won: break;
+    case ReplayVerdict::Outcome::Lost: return Refuse(player, request, "the replay of that duel was lost");
+    case ReplayVerdict::Outcome::Undecided:
+      return Refuse(player, request, "the replay of that duel reaches no win: " + replay.why);
+    case ReplayVerdict::Outcome::Unreadable:
+      return Refuse(player, request, "the duel's replay cannot be played: " + replay.why);
+  }
+  const std::string reference = ReplayReference(mode, replay.seed);
+  if (ledger_.HasEntry(player, kComputerPrize, reference)) {
+    return Refuse(player, request, "the prize of that duel was paid already");
+  }
+  return Approve(kComputerPrize, reference);
 }
 
 Result<Approval> CurrencyRules::MissionReward(const std::string& player,
@@ -213,15 +279,32 @@ Result<Approval> CurrencyRules::SpinnerPrize(const std::string& player,
   return Approve("SpinnerPrize", "");
 }
 
-Result<Approval> CurrencyRules::StoreGrant(const std::string& player,
-                                           const CurrencyRequest& request) {
-  if (request.reason == "GoldPack") {
-    std::optional<std::int64_t> gold = StoreRates::Grant(StoreRates::Kind::GoldPack, request.amount);
-    if (request.currency != "GD" || gold != request.amount) {
-      return Refuse(player, request, "the store has no such gold pack");
-    }
-    return Approve("GoldPack", "");
+// A pack is paid for outside the game: only the provider's receipt says it was, and each
+// receipt buys one pack. The ledger keeps the receipt's digest, never the receipt.
+Result<Approval> CurrencyRules::GoldPack(const std::string& player, const CurrencyRequest& request,
+                                         const ClaimEvidence& evidence) {
+  if (request.currency != "GD" || !StoreRates::Grant(StoreRates::Kind::GoldPack, request.amount)) {
+    return Refuse(player, request, "the store has no such gold pack");
   }
+  if (!payments_) return Refuse(player, request, "no payment provider is configured: gold packs cannot be granted");
+  if (evidence.receipt.empty()) return Refuse(player, request, "a gold pack needs the store's receipt");
+  if (evidence.receipt.size() > Limits::kMaxReceiptBytes) {
+    return Refuse(player, request, "that receipt is too long to be one");
+  }
+  const std::string digest = crypto::Sha256Hex(evidence.receipt);
+  if (ledger_.HasEntry(player, "GoldPack", digest)) return Refuse(player, request, "that receipt was used already");
+  Result<std::int64_t> paid = payments_->Verify(player, evidence.receipt);
+  if (!paid) return Refuse(player, request, "the payment provider refused the receipt: " + paid.error().message);
+  if (paid.value() != request.amount) {
+    return Refuse(player, request, "that receipt paid for " + std::to_string(paid.value()) + " GD");
+  }
+  return Approve("GoldPack", digest);
+}
+
+Result<Approval> CurrencyRules::StoreGrant(const std::string& player,
+                                           const CurrencyRequest& request,
+                                           const ClaimEvidence& evidence) {
+  if (request.reason == "GoldPack") return GoldPack(player, request, evidence);
   // Silver comes only for the gold just taken for it, at that offer's rate.
   std::optional<LedgerEntry> last = ledger_.Latest(player, "Conversion");
   if (!last || last->currency != "GD" || last->amount >= 0) {

@@ -2,16 +2,20 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "services/backend/backend_options.h"
 #include "services/backend/backend_types.h"
+#include "services/backend/duel_replayer.h"
 #include "services/backend/result.h"
 
 namespace dustup::services::backend {
 
 class MatchResults;
 class MissionList;
+class PaymentProvider;
 class PlayerData;
 class Store;
 class WalletLedger;
@@ -23,6 +27,22 @@ struct CurrencyRequest {
   std::string reason;
   std::string reference;
   std::string room;
+};
+
+// What a phone sends beside a change to prove it: a store receipt for a gold pack, its
+// record of a computer duel (seed and input) for that match's prize.
+struct CurrencyProof {
+  std::string receipt;
+  std::string replay;
+};
+
+// What a phone shows beside its claim, and what the server made of it before the write:
+// the store's receipt for a gold pack, the server's own replay of a computer match.
+struct ClaimEvidence {
+  std::string receipt;
+  std::optional<ReplayVerdict> replay;
+  // A computer prize checked before its replay: everything but the replay is checked.
+  bool replay_pending = false;
 };
 
 // How strictly a server treats what phones ask of their wallets.
@@ -54,23 +74,32 @@ class CurrencyRules {
 
   void SetChecks(bool on) { checks_ = on; }
   bool checks() const { return checks_; }
+  // Who vouches for gold packs; none refuses every pack.
+  void SetPaymentProvider(std::shared_ptr<PaymentProvider> provider) { payments_ = std::move(provider); }
+
+  // Prizes paid from matches between the same two accounts in any 24 hours, whoever won
+  // them: past it a pair that keeps meeting only each other earns nothing more.
+  static constexpr int kPairPrizesPerDay = 10;
 
   Result<Approval> CheckAdd(const std::string& player, const CurrencyRequest& request,
-                            TimePoint now);
+                            TimePoint now, const ClaimEvidence& evidence = {});
   Result<Approval> CheckSubtract(const std::string& player, const CurrencyRequest& request,
                                  TimePoint now);
   void Settle(const std::string& player, const Approval& approval, TimePoint now);
 
  private:
   Result<Approval> MatchPrize(const std::string& player, const CurrencyRequest& request,
-                              TimePoint now);
-  Result<Approval> RoomPrize(const std::string& player, const CurrencyRequest& request);
+                              TimePoint now, const ClaimEvidence& evidence);
+  Result<Approval> RoomPrize(const std::string& player, const CurrencyRequest& request, TimePoint now);
   Result<Approval> ComputerPrize(const std::string& player, const CurrencyRequest& request,
-                                 TimePoint now);
+                                 TimePoint now, const ClaimEvidence& evidence);
   Result<Approval> MissionReward(const std::string& player, const CurrencyRequest& request);
   Result<Approval> SpinnerPrize(const std::string& player, const CurrencyRequest& request,
                                 TimePoint now);
-  Result<Approval> StoreGrant(const std::string& player, const CurrencyRequest& request);
+  Result<Approval> StoreGrant(const std::string& player, const CurrencyRequest& request,
+                              const ClaimEvidence& evidence);
+  Result<Approval> GoldPack(const std::string& player, const CurrencyRequest& request,
+                            const ClaimEvidence& evidence);
   Result<Approval> EntryFee(const std::string& player, const CurrencyRequest& request);
   bool SpinnerLocked(const std::string& player, TimePoint now);
   Error Refuse(const std::string& player, const CurrencyRequest& request,
@@ -82,6 +111,7 @@ class CurrencyRules {
   const MissionList& missions_;
   PlayerData& player_data_;
   LogSink log_;
+  std::shared_ptr<PaymentProvider> payments_;
   bool checks_ = true;
 };
 

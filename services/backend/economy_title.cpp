@@ -55,7 +55,7 @@ std::vector<std::string> EconomyTitle::Keys() {
           "rockeyrounds",    "prorounds",          "friendlyrounds",     "friendlyrewardcurrency",
           "friendlyreward",  "newbiefees",         "newbiefeescurrency", "newbiereward",
           "newbierewardcurrency", "newbierounds",  "spinlimit",          "spinnerrewards",
-          "roomrewardpresets"};
+          "roomfeespresets",    "roomrewardpresets"};
 }
 
 EconomyTitle EconomyTitle::FromValues(const std::map<std::string, std::string>& values) {
@@ -75,6 +75,7 @@ EconomyTitle EconomyTitle::FromValues(const std::map<std::string, std::string>& 
   title.modes["None"].fee = Amount{};
   if (auto limit = Integer(Value(values, "spinlimit"))) title.spin_limit = static_cast<int>(*limit);
   title.spinner_prizes = IntegerArray(Value(values, "spinnerrewards"), "Rewards");
+  title.room_fee_presets = IntegerArray(Value(values, "roomfeespresets"), "presets");
   title.room_reward_presets = IntegerArray(Value(values, "roomrewardpresets"), "presets");
   return title;
 }

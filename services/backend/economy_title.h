@@ -25,6 +25,7 @@ struct EconomyTitle {
   std::map<std::string, ModeTerms> modes;  // "Newbie", "Rockey", "Pro", "None"
   int spin_limit = 3;
   std::vector<std::int64_t> spinner_prizes;  // slice i pays in gold when i is odd
+  std::vector<std::int64_t> room_fee_presets;  // paired by position with the rewards
   std::vector<std::int64_t> room_reward_presets;
 
   // Values that cannot be read are left at their defaults, as the phone leaves them.

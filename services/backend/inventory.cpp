@@ -84,7 +84,7 @@ Error Inventory::CheckAmount(std::string_view currency, std::int64_t amount) {
 }
 
 Result<CurrencyChange> Inventory::Add(const std::string& player_id, const CurrencyRequest& request,
-                                      TimePoint now) {
+                                      TimePoint now, const ClaimEvidence& evidence) {
   Store::Transaction transaction(store_, Store::Mode::Write);
   const std::string& currency = request.currency;
   if (Error error = CheckAmount(currency, request.amount); error.code != ErrorCode::Ok) return error;
@@ -94,7 +94,7 @@ Result<CurrencyChange> Inventory::Add(const std::string& player_id, const Curren
   }
   Approval approval{request.reason.empty() ? "Add" : request.reason, request.reference, {}};
   if (rules_ != nullptr) {
-    Result<Approval> checked = rules_->CheckAdd(player_id, request, now);
+    Result<Approval> checked = rules_->CheckAdd(player_id, request, now, evidence);
     if (!checked) return checked.error();
     approval = checked.value();
   }

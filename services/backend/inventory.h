@@ -25,7 +25,7 @@ class Inventory {
   // Each change is checked by the rules (when set) and written to the ledger in the
   // transaction that makes it.
   Result<CurrencyChange> Add(const std::string& player_id, const CurrencyRequest& request,
-                             TimePoint now);
+                             TimePoint now, const ClaimEvidence& evidence = {});
   Result<CurrencyChange> Subtract(const std::string& player_id, const CurrencyRequest& request,
                                   TimePoint now);
   void SetRules(CurrencyRules* rules) { rules_ = rules; }

@@ -10,6 +10,7 @@ namespace dustup::services::backend {
 // keep a broken or hostile client from filling the store.
 struct Limits {
   static constexpr std::size_t kMaxIdBytes = 256;        // device ids, player ids, item ids
+  static constexpr std::size_t kMaxReceiptBytes = 4096;  // a payment provider's receipt
   static constexpr std::size_t kMaxKeyBytes = 128;       // player data, title data, statistics
   static constexpr std::size_t kMaxValueBytes = 300000;  // one player data value
   static constexpr std::size_t kMaxKeysPerWrite = 50;

@@ -56,6 +56,24 @@ int WalletLedger::CountSince(const std::string& player_id, const std::string& re
   return row.Step() ? static_cast<int>(row.Int(0)) : 0;
 }
 
+int WalletLedger::CountEndingWith(const std::string& player_id, const std::string& reason,
+                                  TimePoint since, const std::string& suffix) {
+  // Compared here rather than with LIKE, which the two stores fold differently; the
+  // index on (player, reason, time) keeps the rows to a day of one player's prizes.
+  Statement rows = store_.Query(
+      "SELECT reference FROM wallet_ledger WHERE player_id = ? AND reason = ? AND at >= ?",
+      player_id, reason, ToUnixMillis(since));
+  int count = 0;
+  while (rows.Step()) {
+    const std::string reference = rows.Text(0);
+    if (reference.size() >= suffix.size() &&
+        reference.compare(reference.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 int WalletLedger::CountAfter(const std::string& player_id, const std::string& reason,
                              std::int64_t after_entry, const std::optional<std::string>& reference) {
   Statement row =

@@ -39,6 +39,9 @@ class WalletLedger {
   // Entries of one reason, and optionally one reference, written at `since` or later.
   int CountSince(const std::string& player_id, const std::string& reason, TimePoint since,
                  const std::optional<std::string>& reference = std::nullopt);
+  // Entries of one reason written at `since` or later whose reference ends with `suffix`.
+  int CountEndingWith(const std::string& player_id, const std::string& reason, TimePoint since,
+                      const std::string& suffix);
   // Entries of one reason written after the entry `after_entry` (0: all of them).
   int CountAfter(const std::string& player_id, const std::string& reason, std::int64_t after_entry,
                  const std::optional<std::string>& reference = std::nullopt);

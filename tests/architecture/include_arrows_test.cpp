@@ -53,9 +53,10 @@ const std::vector<Layer>& Layers() {
         {"wiring", {"platform", "protocol", "services"}},
         {"scenes", Join({kGameComponents, {"platform"}})},
         {"bot", Join({{"scenes"}, kGameComponents, {"platform"}})},
-        {"app", Join({{"bot", "scenes"}, kGameComponents, {"platform", "wiring", "services", "protocol"}})},
+        {"replay", Join({{"scenes"}, kGameComponents, {"platform", "wiring", "services", "protocol"}})},
+        {"app", Join({{"bot", "scenes", "replay"}, kGameComponents, {"platform", "wiring", "services", "protocol"}})},
         // The server and the admin tool are the services on their own, with no game in them.
-        {"app/dustup-server", {"services", "protocol"}},
+        {"app/dustup-server", {"replay", "services", "protocol"}},
         {"app/dustup-admin", {"services", "protocol"}},
         {"tests", {}, true},
         {"bench", {}, true},

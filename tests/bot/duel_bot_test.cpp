@@ -126,7 +126,9 @@ TEST(VsComputer, TheTranscriptTellsTheDuelInOrder) {
 // bot's health reads 0 on the bar and in the account, however far the last hit went.
 TEST(VsComputer, TheComputersShotsAreToldAndTheLosersHealthStopsAtZero) {
   VsComputerOptions options;
-  options.seed = 3;
+  // A seed whose duel the slow bot loses (a computer duel plays from a seed of its own,
+  // drawn when its scene loads).
+  options.seed = 2;
   options.skill.reactionTime = 2.0f;
   bot::VsComputerResult r;
   const std::string out = Play(options, &r);

@@ -20,6 +20,8 @@ class RecordingBackendClient final : public platform::BackendClient {
       : inner_(std::move(inner)), inbox_(inbox) {}
 
   std::vector<std::string> requests;
+  // Every currency addition as the phone sent it, proofs and all.
+  std::vector<platform::AddUserVirtualCurrencyRequest> additions;
 
   // The next request whose record starts with `prefix` fails with `code` (once per call).
   void FailNext(const std::string& prefix, platform::BackendErrorCode code) { failures_.push_back({prefix, code}); }
@@ -76,6 +78,7 @@ class RecordingBackendClient final : public platform::BackendClient {
   }
   void AddUserVirtualCurrency(const platform::AddUserVirtualCurrencyRequest& r,
                               ResultHandler<platform::ModifyUserVirtualCurrencyResult> ok, ErrorHandler err) override {
+    additions.push_back(r);
     Forward("AddUserVirtualCurrency", r.VirtualCurrency + " " + std::to_string(r.Amount), r, ok, err,
             &BackendClient::AddUserVirtualCurrency);
   }

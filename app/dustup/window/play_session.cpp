@@ -12,7 +12,9 @@
 #include "matchmaking/match_making_manager.h"
 #include "menu/ui_manager.h"
 #include "platform/engine/settings_store.h"
+#include "platform/device/payment_sheet.h"
 #include "platform/text/arabic_text_shaper.h"
+#include "replay/embedded_economy.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_layout.h"
 #include "services/backend/backend_core.h"
@@ -21,6 +23,7 @@
 #include "wiring/in_process_relay_transport.h"
 #include "wiring/match_reports.h"
 #include "wiring/relay_admission.h"
+#include "wiring/sandbox_payment_sheet.h"
 
 namespace dustup::app::window {
 
@@ -93,6 +96,7 @@ bool PlaySession::OpenBackend(const PlayOptions& options, std::string& error) {
     return false;
   }
   backend_ = std::move(opened).value();
+  payments_ = replay::EquipEmbeddedEconomy(*backend_);
   // Admitted as dustup-server admits: by the token the backend signed.
   relayClock_ = std::make_shared<services::relay::ManualTimeSource>();
   relay_ = std::make_unique<services::relay::RelayCore>(wiring::RelayOptionsFor(*backend_),
@@ -141,6 +145,7 @@ bool PlaySession::OpenPhone(const PlayOptions& options, std::string& error) {
   } else {
     world_->SetService<platform::BackendClient>(
         std::make_shared<wiring::InProcessBackendClient>(*backend_, world_->inbox()));
+    world_->SetService<platform::PaymentSheet>(std::make_shared<wiring::SandboxPaymentSheet>(payments_));
     world_->SetService<platform::RealtimeClient>(wiring::MakeInProcessRealtimeClient(*relay_, *world_));
     social_->Equip(*world_);
   }

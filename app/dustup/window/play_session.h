@@ -15,6 +15,7 @@
 
 namespace dustup::services::backend {
 class BackendCore;
+class SandboxPaymentProvider;
 }
 namespace dustup::services::relay {
 class ManualTimeSource;
@@ -96,6 +97,7 @@ class PlaySession {
 
   std::ostream* log_ = nullptr;
   std::unique_ptr<services::backend::BackendCore> backend_;
+  std::shared_ptr<services::backend::SandboxPaymentProvider> payments_;
   // The embedded relay, whose clock moves with the frames.
   std::shared_ptr<services::relay::ManualTimeSource> relayClock_;
   std::unique_ptr<services::relay::RelayCore> relay_;

@@ -31,7 +31,8 @@ void AddWalletRoutes(ApiRouter& router, BackendCore& core) {
   });
   router.Add(wire::kAddUserVirtualCurrency, [&core, changed](const ApiCall& call) {
     auto request = Read<m::AddUserVirtualCurrencyRequest>(call);
-    return Answer(core.AddVirtualCurrency(call.ticket, ToCurrencyRequest(request)), changed);
+    return Answer(core.AddVirtualCurrency(call.ticket, ToCurrencyRequest(request), {request.Receipt, request.Replay}),
+                  changed);
   });
   router.Add(wire::kSubtractUserVirtualCurrency, [&core, changed](const ApiCall& call) {
     auto request = Read<m::SubtractUserVirtualCurrencyRequest>(call);

@@ -4,6 +4,7 @@
 
 #include "app/dustup-admin/admin_commands.h"
 #include "services/backend/backend_core.h"
+#include "services/backend/sandbox_payment_provider.h"
 #include "tests/app/dustup-server/child_process.h"
 
 namespace dustup::testing {
@@ -25,7 +26,10 @@ TEST(AdminLedger, ShowListsTheLastWalletChangesNewestFirst) {
     auto login = opened.value()->LoginWithDevice({"ledger-device", true});
     ASSERT_TRUE(login.ok());
     player = login->player_id;
-    ASSERT_TRUE(opened.value()->AddVirtualCurrency(login->session_ticket, {"GD", 120, "GoldPack", "", ""}).ok());
+    auto payments = std::make_shared<backend::SandboxPaymentProvider>();
+    opened.value()->SetPaymentProvider(payments);
+    ASSERT_TRUE(
+        opened.value()->AddVirtualCurrency(login->session_ticket, {"GD", 120, "GoldPack", "", ""}, {payments->Issue(120), ""}).ok());
     ASSERT_TRUE(opened.value()->SubtractVirtualCurrency(login->session_ticket, {"CH", 50, "EntryFee", "Newbie", ""}).ok());
   }
   std::ostringstream out, err;
@@ -33,7 +37,7 @@ TEST(AdminLedger, ShowListsTheLastWalletChangesNewestFirst) {
   ASSERT_EQ(commands.Show(player), 0) << err.str();
   const std::string shown = out.str();
   const auto fee = shown.find("-50 CH  EntryFee computer/Newbie  balance 950");
-  const auto pack = shown.find("+120 GD  GoldPack  balance ");
+  const auto pack = shown.find("+120 GD  GoldPack ");
   ASSERT_NE(fee, std::string::npos) << shown;
   ASSERT_NE(pack, std::string::npos) << shown;
   EXPECT_LT(fee, pack) << "newest first";

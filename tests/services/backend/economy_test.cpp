@@ -1,15 +1,36 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "services/backend/backend_core.h"
+#include "services/backend/sandbox_payment_provider.h"
 #include "tests/services/backend/backend_fixture.h"
 
 namespace dustup::services::backend::testing {
 namespace {
 
 using Kind = MatchEvent::Kind;
+using Outcome = ReplayVerdict::Outcome;
+
+// Stands in for the headless replay (tested with real duels in tests/replay) so the rules
+// around it can be driven alone: a record reads "won 7" or "lost 7", the outcome and the
+// seed the replay would reach.
+class ScriptedReplayer : public DuelReplayer {
+ public:
+  ReplayVerdict Replay(const ComputerDuelClaim& claim) override {
+    ++replays;
+    std::istringstream in(claim.recording);
+    std::string outcome;
+    std::uint64_t seed = 0;
+    in >> outcome >> seed;
+    if (outcome == "won") return {Outcome::Won, seed, ""};
+    if (outcome == "lost") return {Outcome::Lost, seed, "lost"};
+    return {Outcome::Unreadable, seed, "not a record"};
+  }
+  int replays = 0;
+};
 
 // Phones against a core on the default title (Newbie: fee 50 CH, prize 100 CH, one
 // round; Pro: fee 10 GD, prize 20 GD; three spins), with the checks on, told of matches
@@ -24,6 +45,8 @@ class EconomyTest : public ::testing::Test {
     auto opened = BackendCore::Open(options);
     ASSERT_TRUE(opened.ok()) << DescribeError(opened.error());
     core_ = std::move(opened).value();
+    core_->SetPaymentProvider(payments_);
+    core_->SetDuelReplayer(replayer_);
     ann_ = Login("ann-device", &ann_id_);
     bob_ = Login("bob-device", &bob_id_);
   }
@@ -58,10 +81,12 @@ class EconomyTest : public ::testing::Test {
   std::size_t LedgerSize() { return core_->RecentLedger("", 1000)->size(); }
 
   // The request is refused and changes neither a balance nor the ledger.
-  void ExpectRefused(const std::string& ticket, const CurrencyRequest& request, bool add = true) {
+  void ExpectRefused(const std::string& ticket, const CurrencyRequest& request, bool add = true,
+                     const CurrencyProof& proof = {}) {
     const Balances before = BalancesOf(ticket);
     const std::size_t entries = LedgerSize();
-    auto result = add ? core_->AddVirtualCurrency(ticket, request) : core_->SubtractVirtualCurrency(ticket, request);
+    auto result = add ? core_->AddVirtualCurrency(ticket, request, proof)
+                      : core_->SubtractVirtualCurrency(ticket, request);
     EXPECT_FALSE(result.ok()) << request.reason << " " << request.amount;
     if (!result.ok()) {
       EXPECT_FALSE(result.error().message.empty());
@@ -77,7 +102,17 @@ class EconomyTest : public ::testing::Test {
     ASSERT_TRUE(core_->UpdatePlayerData(ticket, update).ok());
   }
 
+  // A custom room with these properties, formed by ann and bob, both paying its fee.
+  void CustomRoomBothPaid(const std::string& room, std::map<std::string, std::string> properties, int fee) {
+    Tell(Kind::Formed, room, -1, [&](MatchEvent& e) { e.properties = properties; });
+    if (fee <= 0) return;
+    ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"CH", fee, "EntryFee", "CustomRoom", room}).ok());
+    ASSERT_TRUE(core_->SubtractVirtualCurrency(bob_, {"CH", fee, "EntryFee", "CustomRoom", room}).ok());
+  }
+
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+  std::shared_ptr<SandboxPaymentProvider> payments_ = std::make_shared<SandboxPaymentProvider>();
+  std::shared_ptr<ScriptedReplayer> replayer_ = std::make_shared<ScriptedReplayer>();
   std::unique_ptr<BackendCore> core_;
   std::string ann_, bob_, ann_id_, bob_id_;
 };
@@ -188,10 +223,152 @@ TEST_F(EconomyTest, TheRoundsDecideUnlessAVerdictCameFirst) {
 
 TEST_F(EconomyTest, AComputerPrizeNeedsAFeeOfItsOwn) {
   ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"GD", 10, "EntryFee", "Pro", ""}).ok());
-  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 20, "MatchPrize", "Pro", ""}).ok());
-  ExpectRefused(ann_, {"GD", 20, "MatchPrize", "Pro", ""});
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 20, "MatchPrize", "Pro", ""}, {"", "won 1"}).ok());
+  ExpectRefused(ann_, {"GD", 20, "MatchPrize", "Pro", ""}, true, {"", "won 2"});
   ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"GD", 10, "EntryFee", "Pro", ""}).ok());
-  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 20, "MatchPrize", "Pro", ""}).ok());
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 20, "MatchPrize", "Pro", ""}, {"", "won 2"}).ok());
+}
+
+// The issue's farm: a computer prize for the fee alone, nothing played.
+TEST_F(EconomyTest, AComputerPrizeIsPaidOnlyForAWinTheReplayReachesOncePerDuel) {
+  // Without a fee the claim is refused before any replay: a flood of them costs no CPU.
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", ""}, true, {"", "won 5"});
+  EXPECT_EQ(replayer_->replays, 0);
+  ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"CH", 50, "EntryFee", "Newbie", ""}).ok());
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", ""});                        // no duel at all
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", ""}, true, {"", "lost 5"});  // a lost one
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", ""}, true, {"", "noise"});   // no record
+  EXPECT_EQ(replayer_->replays, 2);
+  ASSERT_TRUE(core_->AddVirtualCurrency(ann_, {"CH", 100, "MatchPrize", "Newbie", ""}, {"", "won 5"}).ok());
+  // The same duel again, even with a fee paid for another one.
+  ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"CH", 50, "EntryFee", "Newbie", ""}).ok());
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", ""}, true, {"", "won 5"});
+  auto ledger = core_->RecentLedger(ann_id_, 10);
+  ASSERT_TRUE(ledger.ok());
+  EXPECT_EQ(ledger->at(1).reference, "computer/Newbie/5");
+}
+
+TEST_F(EconomyTest, AServerThatReplaysNoDuelsPaysNoComputerPrize) {
+  core_->SetDuelReplayer(nullptr);
+  ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"CH", 50, "EntryFee", "Newbie", ""}).ok());
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", ""}, true, {"", "won 5"});
+}
+
+// The issue's colluders: a room of their own with "r" 2000, "s" true and no "f".
+TEST_F(EconomyTest, ARoomPaysOnlyAPresetPairAndAFreeRoomNoMoreThanAFriendlyMatch) {
+  CustomRoomBothPaid("free", {{"cr", "ann"}, {"r", "2000"}, {"s", "true"}}, 0);
+  Tell(Kind::Verdict, "free", 1, [&](MatchEvent& e) { e.winner = ann_id_; });
+  ExpectRefused(ann_, {"CH", 2000, "MatchPrize", "CustomRoom", "free"});
+  clock_->Advance(std::chrono::minutes(1));
+  CustomRoomBothPaid("odd", {{"cr", "ann"}, {"f", "50"}, {"r", "2000"}, {"s", "true"}}, 50);
+  Tell(Kind::Verdict, "odd", 1, [&](MatchEvent& e) { e.winner = ann_id_; });
+  ExpectRefused(ann_, {"CH", 2000, "MatchPrize", "CustomRoom", "odd"});
+  clock_->Advance(std::chrono::minutes(1));
+  CustomRoomBothPaid("preset", {{"cr", "ann"}, {"f", "50"}, {"r", "100"}, {"s", "true"}}, 50);
+  Tell(Kind::Verdict, "preset", 1, [&](MatchEvent& e) { e.winner = ann_id_; });
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"CH", 100, "MatchPrize", "CustomRoom", "preset"}).ok());
+}
+
+// A title may offer free rooms; one pays at most what a friendly match pays (100 CH here).
+TEST_F(EconomyTest, AFreeRoomPaysNoMoreThanTheFriendlyReward) {
+  auto content = TitleContentReader::ReadDirectory(BackendOptions::DefaultContentDirectory());
+  ASSERT_TRUE(content.ok());
+  content.value().title_data["roomfeespresets"] = R"({"presets":[0,0,50]})";
+  content.value().title_data["roomrewardpresets"] = R"({"presets":[100,150,100]})";
+  ASSERT_TRUE(core_->ApplyContent(content.value()).ok());
+  CustomRoomBothPaid("free-150", {{"cr", "ann"}, {"f", "0"}, {"r", "150"}, {"s", "true"}}, 0);
+  Tell(Kind::Verdict, "free-150", 1, [&](MatchEvent& e) { e.winner = ann_id_; });
+  ExpectRefused(ann_, {"CH", 150, "MatchPrize", "CustomRoom", "free-150"});
+  clock_->Advance(std::chrono::minutes(1));
+  CustomRoomBothPaid("free-100", {{"cr", "ann"}, {"f", "0"}, {"r", "100"}, {"s", "true"}}, 0);
+  Tell(Kind::Verdict, "free-100", 1, [&](MatchEvent& e) { e.winner = ann_id_; });
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"CH", 100, "MatchPrize", "CustomRoom", "free-100"}).ok());
+  clock_->Advance(std::chrono::minutes(1));
+  // The same figures in gold are not the friendly reward.
+  CustomRoomBothPaid("free-gold", {{"cr", "ann"}, {"f", "0"}, {"r", "100"}, {"s", "false"}}, 0);
+  Tell(Kind::Verdict, "free-gold", 1, [&](MatchEvent& e) { e.winner = ann_id_; });
+  ExpectRefused(ann_, {"GD", 100, "MatchPrize", "CustomRoom", "free-gold"});
+}
+
+// Two accounts that keep meeting each other: the prizes stop at the bound, whoever wins,
+// however the match ends, and start again a day later.
+TEST_F(EconomyTest, APairOfAccountsEarnsNothingPastItsDailyBound) {
+  const std::map<std::string, std::string> room = {{"cr", "ann"}, {"f", "50"}, {"r", "100"}, {"s", "true"}};
+  for (int i = 0; i < CurrencyRules::kPairPrizesPerDay; ++i) {
+    const std::string name = "pair-" + std::to_string(i);
+    CustomRoomBothPaid(name, room, 50);
+    const std::string& winner = i % 2 == 0 ? ann_id_ : bob_id_;
+    Tell(Kind::Verdict, name, 1, [&](MatchEvent& e) { e.winner = winner; });
+    auto paid = core_->AddVirtualCurrency(i % 2 == 0 ? ann_ : bob_, {"CH", 100, "MatchPrize", "CustomRoom", name});
+    ASSERT_TRUE(paid.ok()) << i << " " << DescribeError(paid.error());
+    clock_->Advance(std::chrono::minutes(1));
+  }
+  CustomRoomBothPaid("pair-over", room, 50);
+  Tell(Kind::Verdict, "pair-over", 1, [&](MatchEvent& e) { e.winner = ann_id_; });
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "CustomRoom", "pair-over"});
+  // The leave-to-pay trick: the partner walks out and the one who stays claims.
+  clock_->Advance(std::chrono::minutes(1));
+  CustomRoomBothPaid("pair-left", room, 50);
+  Tell(Kind::Left, "pair-left", 1, [&](MatchEvent& e) { e.leaver = bob_id_; });
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "CustomRoom", "pair-left"});
+  // A friend challenge between them pays its friendly reward under the same bound.
+  clock_->Advance(std::chrono::minutes(1));
+  Tell(Kind::Formed, "friends", -1, [&](MatchEvent& e) { e.properties = {{"Ann", "Ann"}}; });
+  Tell(Kind::Verdict, "friends", 1, [&](MatchEvent& e) { e.winner = ann_id_; });
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "None", "friends"});
+  clock_->Advance(std::chrono::hours(25));
+  ann_ = Login("ann-device", &ann_id_);
+  bob_ = Login("bob-device", &bob_id_);
+  CustomRoomBothPaid("pair-next-day", room, 50);
+  Tell(Kind::Verdict, "pair-next-day", 1, [&](MatchEvent& e) { e.winner = ann_id_; });
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"CH", 100, "MatchPrize", "CustomRoom", "pair-next-day"}).ok());
+}
+
+struct PackCase {
+  const char* name;
+  int pack;
+  // What the phone shows: "" none, "fresh" a receipt the sandbox issued for `issued` gold,
+  // "made-up" one it never issued, "used" one already redeemed, "bobs" one bob redeemed.
+  const char* receipt;
+  int issued;
+  bool provider;
+};
+
+class GoldPacks : public EconomyTest, public ::testing::WithParamInterface<PackCase> {};
+
+TEST_P(GoldPacks, AreRefusedWithoutAReceiptTheProviderVouchesForOnce) {
+  const PackCase& c = GetParam();
+  std::string receipt;
+  const std::string kind = c.receipt;
+  if (kind == "fresh") receipt = payments_->Issue(c.issued);
+  if (kind == "made-up") receipt = "sandbox-00000000000000000000000000000000";
+  if (kind == "used" || kind == "bobs") {
+    receipt = payments_->Issue(c.pack);
+    auto first = core_->AddVirtualCurrency(kind == "used" ? ann_ : bob_, {"GD", c.pack, "GoldPack", "", ""}, {receipt, ""});
+    ASSERT_TRUE(first.ok()) << DescribeError(first.error());
+  }
+  if (!c.provider) core_->SetPaymentProvider(nullptr);
+  ExpectRefused(ann_, {"GD", c.pack, "GoldPack", "", ""}, true, {receipt, ""});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Economy, GoldPacks,
+    ::testing::Values(PackCase{"NoReceipt", 1500, "", 0, true}, PackCase{"AReceiptNeverIssued", 1500, "made-up", 0, true},
+                      PackCase{"AReceiptUsedTwice", 1500, "used", 0, true},
+                      PackCase{"AnotherPlayersReceipt", 1500, "bobs", 0, true},
+                      PackCase{"AReceiptForASmallerPack", 1500, "fresh", 50, true},
+                      PackCase{"NoProviderConfigured", 1500, "fresh", 1500, false}),
+    [](const ::testing::TestParamInfo<PackCase>& param) { return std::string(param.param.name); });
+
+TEST_F(EconomyTest, AGoldPackWithItsReceiptIsGrantedAndTheLedgerKeepsNoReceipt) {
+  const std::string receipt = payments_->Issue(1500);
+  auto granted = core_->AddVirtualCurrency(ann_, {"GD", 1500, "GoldPack", "", ""}, {receipt, ""});
+  ASSERT_TRUE(granted.ok()) << DescribeError(granted.error());
+  auto ledger = core_->RecentLedger(ann_id_, 1);
+  ASSERT_TRUE(ledger.ok());
+  EXPECT_EQ(ledger->front().reason, "GoldPack");
+  EXPECT_EQ(ledger->front().reference.find("sandbox-"), std::string::npos);
+  EXPECT_FALSE(ledger->front().reference.empty());
 }
 
 TEST_F(EconomyTest, AMissionPaysOnceOnlyWhenItsStoredRecordIsComplete) {
@@ -229,12 +406,12 @@ TEST_F(EconomyTest, TheSpinnerPaysUpToItsLimitAndAgainAfterItsLock) {
 }
 
 TEST_F(EconomyTest, TheStoreGrantsAtItsOwnRates) {
-  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 50, "GoldPack", "", ""}).ok());
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 50, "GoldPack", "", ""}, {payments_->Issue(50), ""}).ok());
   ExpectRefused(ann_, {"GD", 7, "Conversion", "", ""}, false);  // no offer costs 7 gold
 }
 
 TEST_F(EconomyTest, SilverComesOnceForTheGoldTakenForIt) {
-  ASSERT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 50, "GoldPack", "", ""}).ok());
+  ASSERT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 50, "GoldPack", "", ""}, {payments_->Issue(50), ""}).ok());
   ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"GD", 10, "Conversion", "", ""}).ok());
   ExpectRefused(ann_, {"CH", 2750, "Conversion", "", ""});
   EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"CH", 1000, "Conversion", "", ""}).ok());
