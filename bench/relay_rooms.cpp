@@ -367,7 +367,7 @@ void BM_RelayRoomsOneWay(benchmark::State& state) {
   auto log = [&lines](const std::string& line) {
     if (lines++ < 3) std::fprintf(stderr, "%s\n", line.c_str());
   };
-  relay::RelayServer server(core, {"127.0.0.1", 0, phones + 16, 2, log}, BenchNetwork(phones));
+  relay::RelayServer server(core, {"127.0.0.1", 0, phones + 16, 2, log, {}}, BenchNetwork(phones));
   PinTo("DUSTUP_BENCH_SERVER_CPUS");
   const bool started = server.Start();
   Unpin();
@@ -426,7 +426,7 @@ void BM_RelaySlowReceivers(benchmark::State& state) {
   std::atomic<int> dropped{0};
   relay::RelayServer server(core, {"127.0.0.1", 0, phones + 16, 2, [&dropped](const std::string& line) {
                                      if (line.rfind("event=dropped", 0) == 0) ++dropped;
-                                   }},
+                                   }, {}},
                             network);
   if (!server.Start()) return state.SkipWithError("the relay did not start");
   Load load(kRooms, 20, server.Port());

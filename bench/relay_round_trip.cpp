@@ -129,7 +129,7 @@ void BM_RelayRemoteCallRoundTrip(benchmark::State& state) {
   relay::RelayCore relay_core(options, [tokens](const std::string& user, const std::string& token) {
     return tokens->VerifyRealtimeSignature(user, token);
   });
-  relay::RelayServer server(relay_core, {"127.0.0.1", 0, 16, 2, [](const std::string&) {}});
+  relay::RelayServer server(relay_core, {"127.0.0.1", 0, 16, 2, [](const std::string&) {}, {}});
   if (!server.Start()) return state.SkipWithError("relay did not start");
   {
     auto hello = [&](const std::string& device) {

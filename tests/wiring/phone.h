@@ -154,7 +154,7 @@ class RelayHarness : public ::testing::Test {
     auto token = backend_->GetRealtimeToken(login->session_ticket, "dustup-realtime");
     EXPECT_TRUE(token.ok());
     if (user_id != nullptr) *user_id = login->player_id;
-    return {0, {{"username", login->player_id}, {"token", token->token}}};
+    return {0, {{"username", login->player_id}, {"token", token->token}}, {}};
   }
 
   Phone& NewPhone(const std::string& device) {
