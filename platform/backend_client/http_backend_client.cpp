@@ -156,7 +156,7 @@ void HttpBackendClient::Send(const wire::Route& route, const Request& request,
                   BackendError{BackendErrorCode::ServiceUnavailable,
                                "plain HTTP to " + options_.host +
                                    ", off this machine, would carry the login and its tokens in clear: "
-                                   "give the server's CA to reach it over HTTPS, or say insecure"},
+                                   "reach it over HTTPS with its CA (--server-ca), or allow it with --insecure"},
                   std::move(on_error));
     }
     Answer answer = Exchange(connection, route, body, NewRequestId());
