@@ -223,7 +223,8 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   const std::string scheme = http.Secure() ? "https" : "http";
   log(StructuredLine("start", {{"http", settings.bind + ":" + std::to_string(http.Port())},
                                {"relay", settings.bind + ":" + std::to_string(relay_server.Port())},
-                               {"game_version", settings.game_version}}));
+                               {"game_version", settings.game_version},
+                               {"sealed", settings.sealing ? "yes" : "no"}}));
   out << "dustup-server: backend listening on " << scheme << "://" << settings.bind << ":"
       << http.Port() << ", relay listening on " << settings.bind << ":" << relay_server.Port()
       << " (UDP, game version " << settings.game_version << "), chat on " << settings.bind << ":"

@@ -76,6 +76,7 @@ TEST(ServerProcess, TheStartSaysWhatTravelsInClear) {
               c.clear_http)
         << c.what << ":\n" << output;
     EXPECT_EQ(output.find("sealing is OFF") != std::string::npos, c.unsealed) << c.what << ":\n" << output;
+    EXPECT_NE(output.find(c.unsealed ? "sealed=no" : "sealed=yes"), std::string::npos) << c.what << ":\n" << output;
   }
 }
 
