@@ -77,8 +77,14 @@ TEST(SessionKey, ItsTextFormReadsBackAndAnythingElseIsRefused) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->id, key.id);
   EXPECT_EQ(read->key, key.key);
-  for (const std::string& bad : {std::string(), text.substr(1), text + "0", std::string(text).replace(3, 1, "g"),
-                                 std::string(text).replace(text.find('.'), 1, ":")}) {
+  // Built step by step: GCC 12 at -O3 misreads a replace on a temporary string.
+  std::string not_hex = text;
+  not_hex[3] = 'g';
+  std::string no_dot = text;
+  no_dot[no_dot.find('.')] = ':';
+  std::string longer = text;
+  longer += '0';
+  for (const std::string& bad : {std::string(), text.substr(1), longer, not_hex, no_dot}) {
     EXPECT_FALSE(ReadSessionKey(bad)) << bad;
   }
 }
