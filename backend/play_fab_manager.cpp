@@ -107,6 +107,7 @@ void PlayFabManager::AuthenticateWithPhoton(const platform::GetRealtimeAuthentic
     platform::AuthenticationValues values;
     values.AuthType = 0;
     values.Parameters = {{"username", PlayfabPlayerID}, {"token", _result.AuthenticationToken}};
+    values.SessionKey = _result.SessionKey;
     realtime->SetAuthValues(values);
   }
   if (PhotonManager* photon = PhotonManager::instance()) photon->ConnectToPhotonMasterUsingSettings();

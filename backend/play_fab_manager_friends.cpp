@@ -216,9 +216,9 @@ void PlayFabManager::RequestChatAuthentication() {
 }
 
 void PlayFabManager::ChatAuthenticationSuccess(const platform::GetRealtimeAuthenticationTokenResult& _result) {
-  // The token is a secret: it goes to the chat client and nowhere else.
+  // The token and its key are secrets: they go to the chat client and nowhere else.
   if (PhotonChatManager* chat = PhotonChatManager::instance()) {
-    chat->ConnectAs(PlayfabPlayerID, _result.AuthenticationToken);
+    chat->ConnectAs(PlayfabPlayerID, _result.AuthenticationToken, _result.SessionKey);
   }
 }
 

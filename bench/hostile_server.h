@@ -103,8 +103,11 @@ class ServerProcess {
  private:
   void Spawn() {
     process_ = std::make_unique<testing::FaultProcess>(
+        // The hostile links speak the relay's JSON in clear: what they measure is the door
+        // and the budgets, which sealing leaves as they are.
         std::vector<std::string>{(fs::path(DUSTUP_BINARY_DIR) / "app" / "dustup-server").string(), "--port",
-                                 std::to_string(port_), "--db", (dir_ / "store.sqlite3").string()},
+                                 std::to_string(port_), "--db", (dir_ / "store.sqlite3").string(),
+                                 "--no-sealing"},
         output_);
     if (!process_->started()) return;
     const auto deadline = Clock::now() + std::chrono::seconds(20);

@@ -68,8 +68,8 @@ void BM_InProcessClientToClient(benchmark::State& state) {
   auto b = wiring::MakeInProcessRealtimeClient(*core, world_b);
   Counter counter;
   b->AddListener(&counter);
-  a->SetAuthValues({0, {{"username", "A"}, {"token", "t"}}});
-  b->SetAuthValues({0, {{"username", "B"}, {"token", "t"}}});
+  a->SetAuthValues({0, {{"username", "A"}, {"token", "t"}}, {}});
+  b->SetAuthValues({0, {{"username", "B"}, {"token", "t"}}, {}});
   a->ConnectUsingSettings("1.0");
   b->ConnectUsingSettings("1.0");
   world_a.Tick(0.016f);

@@ -22,19 +22,23 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "protocol/sealing/sealed_channel.h"
 #include "services/relay/relay_core.h"
 #include "services/relay/relay_server.h"
 
 namespace {
 
 namespace relay = dustup::services::relay;
+namespace sealing = dustup::protocol::sealing;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
@@ -73,6 +77,26 @@ std::string Named(const char* prefix, std::size_t n) {
   std::string name(prefix);
   name += std::to_string(n);
   return name;
+}
+
+// The bench's own keyring: the id a token names is its first bytes, and a key follows from
+// its id by a cheap rule. What sealing costs is the hello, the admission and the AEAD on
+// every packet; the server's keyring adds one HMAC per admission beside them.
+sealing::KeyId BenchKeyId(std::string_view token) {
+  sealing::KeyId id{};
+  std::copy_n(token.begin(), std::min(token.size(), id.size()), id.begin());
+  return id;
+}
+sealing::KeyBytes BenchKey(const sealing::KeyId& id) {
+  sealing::KeyBytes key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(id[i % id.size()] ^ 0x5a);
+  return key;
+}
+dustup::services::enet::SessionKeyring BenchKeyring() {
+  dustup::services::enet::SessionKeyring keyring;
+  keyring.key_of = [](const sealing::KeyId& id) { return std::optional(BenchKey(id)); };
+  keyring.id_of = [](std::string_view token) { return std::optional(BenchKeyId(token)); };
+  return keyring;
 }
 
 double Percentile(std::vector<std::int64_t>& values, double p) {
@@ -157,7 +181,9 @@ struct Phone {
   ENetPeer* peer = nullptr;
   int room = 0;
   bool creator = false;
-  bool connected = false;
+  bool connected = false;  // and, when sealed, keyed by the relay's hello
+  std::string token = "t";
+  std::unique_ptr<sealing::SealedChannel> channel;
   bool admitted = false;
   bool in_room = false;
   bool gone = false;
@@ -167,7 +193,7 @@ struct Phone {
 // Sockets of the load generator, each with many phones, serviced by one thread.
 class Load {
  public:
-  Load(int rooms, int phones_per_socket, std::uint16_t port) {
+  Load(int rooms, int phones_per_socket, std::uint16_t port, bool sealed = false) : sealed_(sealed) {
     const int phones = 2 * rooms;
     phones_.resize(static_cast<std::size_t>(phones));
     ENetAddress server{};
@@ -182,6 +208,7 @@ class Load {
       Phone& phone = phones_[static_cast<std::size_t>(i)];
       phone.room = i / 2;
       phone.creator = i % 2 == 0;
+      if (sealed) phone.token = Named("t", static_cast<std::size_t>(i));
     }
   }
 
@@ -194,8 +221,28 @@ class Load {
     for (ENetHost* socket : sockets_) enet_host_destroy(socket);
   }
 
-  void Send(Phone& phone, const std::string& text) {
+  void Send(Phone& phone, const std::string& plain) {
+    const std::string text = phone.channel != nullptr ? phone.channel->Seal(plain) : plain;
     enet_peer_send(phone.peer, 0, enet_packet_create(text.data(), text.size(), ENET_PACKET_FLAG_RELIABLE));
+  }
+
+  // What a packet says, opened when the phone seals; empty for the relay's hello, which
+  // keys the phone.
+  std::string_view Text(Phone& phone, const ENetEvent& event, std::string& opened) {
+    std::string_view packet(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
+    if (!sealed_) return packet;
+    if (phone.channel == nullptr) {
+      std::optional<sealing::Salt> salt = sealing::ReadHello(packet);
+      if (!salt) return {};
+      const sealing::KeyId id = BenchKeyId(phone.token);
+      phone.channel = std::make_unique<sealing::SealedChannel>(sealing::SealedChannel::Side::Phone,
+                                                               sealing::Service::Relay,
+                                                               sealing::SessionKey{id, BenchKey(id)}, *salt);
+      phone.connected = true;
+      return {};
+    }
+    if (phone.channel->Open(packet, opened) != sealing::SealedChannel::Opened::Ok) return {};
+    return opened;
   }
 
   // Services every socket for about `ms`, doing `each` for every event.
@@ -208,7 +255,10 @@ class Load {
         int got = enet_host_service(socket, &event, 0);
         while (got > 0) {
           auto* phone = static_cast<Phone*>(event.peer->data);
-          if (phone != nullptr) each(*phone, event);
+          std::string opened;
+          std::string_view text;
+          if (phone != nullptr && event.type == ENET_EVENT_TYPE_RECEIVE) text = Text(*phone, event, opened);
+          if (phone != nullptr) each(*phone, event, text);
           if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
           got = enet_host_check_events(socket, &event);
         }
@@ -220,17 +270,16 @@ class Load {
   template <typename Done>
   bool Await(int seconds, Done done) {
     for (int i = 0; i < seconds * 10; ++i) {
-      Service(100, [&](Phone& phone, const ENetEvent& event) { Track(phone, event); });
+      Service(100, [&](Phone& phone, const ENetEvent& event, std::string_view text) { Track(phone, event, text); });
       if (done()) return true;
     }
     return false;
   }
 
-  void Track(Phone& phone, const ENetEvent& event) {
-    if (event.type == ENET_EVENT_TYPE_CONNECT) phone.connected = true;
+  void Track(Phone& phone, const ENetEvent& event, std::string_view text) {
+    if (event.type == ENET_EVENT_TYPE_CONNECT && !sealed_) phone.connected = true;
     if (event.type == ENET_EVENT_TYPE_DISCONNECT) phone.gone = true;
     if (event.type != ENET_EVENT_TYPE_RECEIVE) return;
-    std::string_view text(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
     if (text.find("\"type\":\"connected\"") != std::string_view::npos) phone.admitted = true;
     if (text.find("\"type\":\"joined_room\"") != std::string_view::npos) phone.in_room = true;
   }
@@ -246,6 +295,7 @@ class Load {
   std::vector<Phone> phones_;
   ENetAddress server_{};
   std::size_t phones_per_socket_ = 1;
+  bool sealed_ = false;
 };
 
 constexpr std::size_t kWave = 1000;
@@ -267,7 +317,7 @@ bool Gather(Load& load, int setup_seconds) {
     if (!load.Await(setup_seconds, [&] { return AllOf(phones, wave, end, &Phone::connected); })) return false;
     for (std::size_t i = wave; i < end; ++i) {
       json hello{{"type", "connect"}, {"game_version", "1.0"},
-                 {"auth", {{"type", 0}, {"username", Named("p", i)}, {"token", "t"}}}};
+                 {"auth", {{"type", 0}, {"username", Named("p", i)}, {"token", phones[i].token}}}};
       load.Send(phones[i], hello.dump());
     }
   }
@@ -323,10 +373,9 @@ Figures Play(Load& load, int period_ms, const std::function<void()>& each_turn =
       load.Send(phone, R"({"type":"rpc","method":"T","buffered":false,"args":[)" + std::to_string(now) + "]}");
       if (measuring) ++figures.sent;
     }
-    load.Service(1, [&](Phone& phone, const ENetEvent& event) {
-      load.Track(phone, event);
+    load.Service(1, [&](Phone& phone, const ENetEvent& event, std::string_view text) {
+      load.Track(phone, event, text);
       if (event.type != ENET_EVENT_TYPE_RECEIVE || !measuring) return;
-      std::string_view text(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
       auto args = text.find("\"args\":[");
       if (args != std::string_view::npos) figures.latencies_ns.push_back(NowNs() - std::atoll(text.data() + args + 8));
     });
@@ -352,9 +401,10 @@ relay::RelayNetworkOptions BenchNetwork(std::size_t phones) {
   return network;
 }
 
-// Arg 0: rooms; arg 1: ms between one phone's calls.
+// Arg 0: rooms; arg 1: ms between one phone's calls; arg 2: 1 when every phone seals.
 void BM_RelayRoomsOneWay(benchmark::State& state) {
   const int rooms = static_cast<int>(state.range(0));
+  const bool sealed = state.range(2) != 0;
   const std::size_t phones = static_cast<std::size_t>(2 * rooms);
   relay::RelayOptions options;
   options.log = [](const std::string&) {};
@@ -367,7 +417,8 @@ void BM_RelayRoomsOneWay(benchmark::State& state) {
   auto log = [&lines](const std::string& line) {
     if (lines++ < 3) std::fprintf(stderr, "%s\n", line.c_str());
   };
-  relay::RelayServer server(core, {"127.0.0.1", 0, phones + 16, 2, log}, BenchNetwork(phones));
+  relay::RelayServer server(core, {"127.0.0.1", 0, phones + 16, 2, log, sealed ? BenchKeyring() : dustup::services::enet::SessionKeyring{}},
+                            BenchNetwork(phones));
   PinTo("DUSTUP_BENCH_SERVER_CPUS");
   const bool started = server.Start();
   Unpin();
@@ -377,7 +428,7 @@ void BM_RelayRoomsOneWay(benchmark::State& state) {
   // phones a socket keep the generator's own walk short and the spread near a phone's.
   int phones_per_socket = 20;
   if (const char* per = std::getenv("DUSTUP_BENCH_PHONES_PER_SOCKET")) phones_per_socket = std::max(1, std::atoi(per));
-  Load load(rooms, phones_per_socket, server.Port());
+  Load load(rooms, phones_per_socket, server.Port(), sealed);
   if (!Gather(load, 30 + rooms / 200)) {
     state.SkipWithError(Describe(load, server).c_str());
     return Unpin();
@@ -386,7 +437,10 @@ void BM_RelayRoomsOneWay(benchmark::State& state) {
   for (auto _ : state) figures = Play(load, static_cast<int>(state.range(1)));
   // Everything but the generator's thread is the relay: its cores busy, on average.
   const double seconds = kMeasureSeconds;
-  state.counters["relay_cores"] = (figures.process_cpu_seconds - figures.generator_cpu_seconds) / seconds;
+  const double relay_cores = (figures.process_cpu_seconds - figures.generator_cpu_seconds) / seconds;
+  state.counters["relay_cores"] = relay_cores;
+  // The rooms one busy core of the relay carries at this load.
+  state.counters["rooms_per_core"] = relay_cores > 0 ? rooms / relay_cores : 0;
   state.counters["load_cores"] = figures.generator_cpu_seconds / seconds;
   state.counters["p50_ms"] = Percentile(figures.latencies_ns, 0.50);
   state.counters["p99_ms"] = Percentile(figures.latencies_ns, 0.99);
@@ -426,7 +480,7 @@ void BM_RelaySlowReceivers(benchmark::State& state) {
   std::atomic<int> dropped{0};
   relay::RelayServer server(core, {"127.0.0.1", 0, phones + 16, 2, [&dropped](const std::string& line) {
                                      if (line.rfind("event=dropped", 0) == 0) ++dropped;
-                                   }},
+                                   }, {}},
                             network);
   if (!server.Start()) return state.SkipWithError("the relay did not start");
   Load load(kRooms, 20, server.Port());
@@ -573,14 +627,18 @@ void BM_RelayCoreThreads(benchmark::State& state) {
 BENCHMARK(BM_BareUdpRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareEnetPingPong)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RelayRoomsOneWay)
-    ->ArgNames({"rooms", "period_ms"})
-    ->Args({100, 500})
-    ->Args({1000, 500})
-    ->Args({5000, 500})
-    ->Args({10000, 500})
-    ->Args({10000, 250})
-    ->Args({5000, 100})
-    ->Args({10000, 100})
+    ->ArgNames({"rooms", "period_ms", "sealed"})
+    ->Args({100, 500, 0})
+    ->Args({1000, 500, 0})
+    ->Args({1000, 500, 1})
+    ->Args({5000, 500, 0})
+    ->Args({5000, 500, 1})
+    ->Args({10000, 500, 0})
+    ->Args({10000, 500, 1})
+    ->Args({10000, 250, 0})
+    ->Args({5000, 100, 0})
+    ->Args({5000, 100, 1})
+    ->Args({10000, 100, 0})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

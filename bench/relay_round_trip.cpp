@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "protocol/relay/wire.h"
+#include "protocol/sealing/sealed_channel.h"
 #include "services/backend/backend_core.h"
 #include "services/relay/relay_core.h"
 #include "services/relay/relay_server.h"
@@ -24,6 +25,7 @@ namespace {
 namespace backend = dustup::services::backend;
 namespace relay = dustup::services::relay;
 namespace wire = dustup::protocol::relay::wire;
+namespace sealing = dustup::protocol::sealing;
 using nlohmann::json;
 
 // One ENet client: connect, send a text, wait for the next text.
@@ -42,7 +44,17 @@ class Peer {
     enet_host_destroy(host_);
   }
   bool connected() const { return connected_; }
-  void Send(const std::string& text) {
+  // Waits for the relay's hello and seals everything from then on with `key`.
+  bool Seal(const sealing::SessionKey& key) {
+    std::optional<std::string> hello = Next();
+    std::optional<sealing::Salt> salt = hello ? sealing::ReadHello(*hello) : std::nullopt;
+    if (!salt) return false;
+    channel_ = std::make_unique<sealing::SealedChannel>(sealing::SealedChannel::Side::Phone, sealing::Service::Relay,
+                                                        key, *salt);
+    return true;
+  }
+  void Send(const std::string& plain) {
+    const std::string text = channel_ ? channel_->Seal(plain) : plain;
     enet_peer_send(peer_, 0, enet_packet_create(text.data(), text.size(), ENET_PACKET_FLAG_RELIABLE));
     enet_host_flush(host_);
   }
@@ -53,7 +65,10 @@ class Peer {
       if (enet_host_service(host_, &event, 1) <= 0 || event.type != ENET_EVENT_TYPE_RECEIVE) continue;
       std::string text(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
       enet_packet_destroy(event.packet);
-      return text;
+      if (!channel_) return text;
+      std::string plain;
+      if (channel_->Open(text, plain) != sealing::SealedChannel::Opened::Ok) continue;
+      return plain;
     }
     return std::nullopt;
   }
@@ -72,6 +87,7 @@ class Peer {
   ENetHost* host_;
   ENetPeer* peer_ = nullptr;
   bool connected_ = false;
+  std::unique_ptr<sealing::SealedChannel> channel_;
 };
 
 void BM_BareEnetPingPong(benchmark::State& state) {
@@ -129,20 +145,30 @@ void BM_RelayRemoteCallRoundTrip(benchmark::State& state) {
   relay::RelayCore relay_core(options, [tokens](const std::string& user, const std::string& token) {
     return tokens->VerifyRealtimeSignature(user, token);
   });
-  relay::RelayServer server(relay_core, {"127.0.0.1", 0, 16, 2, [](const std::string&) {}});
+  // Arg 1: sealed as dustup-server seals, with the backend's own keys.
+  const bool sealed = state.range(1) != 0;
+  dustup::services::enet::SessionKeyring keyring;
+  if (sealed) {
+    keyring.key_of = [tokens](const sealing::KeyId& id) { return std::optional(tokens->SessionKeyOf(id)); };
+    keyring.id_of = [tokens](std::string_view token) { return std::optional(tokens->SessionKeyIdOf(token)); };
+  }
+  relay::RelayServer server(relay_core, {"127.0.0.1", 0, 16, 2, [](const std::string&) {}, keyring});
   if (!server.Start()) return state.SkipWithError("relay did not start");
   {
-    auto hello = [&](const std::string& device) {
+    auto hello = [&](Peer& peer, const std::string& device) {
       auto login = tokens->LoginWithDevice({device, true});
       auto token = tokens->GetRealtimeToken(login->session_ticket, "bench");
-      return json{{"type", "connect"}, {"game_version", "1.0"},
-                  {"auth", {{"type", 0}, {"username", login->player_id}, {"token", token->token}}}}
-          .dump();
+      if (sealed && !peer.Seal(sealing::ReadSessionKey(token->session_key).value_or(sealing::SessionKey{}))) {
+        state.SkipWithError("no hello");
+      }
+      peer.Send(json{{"type", "connect"}, {"game_version", "1.0"},
+                     {"auth", {{"type", 0}, {"username", login->player_id}, {"token", token->token}}}}
+                    .dump());
     };
     Peer a(server.Port());
     Peer b(server.Port());
-    a.Send(hello("bench-a"));
-    b.Send(hello("bench-b"));
+    hello(a, "bench-a");
+    hello(b, "bench-b");
     bool ready = a.NextOf(wire::kConnected) && b.NextOf(wire::kConnected);
     a.Send(json{{"type", "create_room"}, {"name", "bench"}, {"max_players", 2}}.dump());
     ready = ready && a.NextOf(wire::kJoinedRoom);
@@ -183,6 +209,14 @@ void BM_RelayRemoteCallRoundTrip(benchmark::State& state) {
 
 BENCHMARK(BM_BareEnetPingPong)->UseRealTime()->Unit(benchmark::kMicrosecond);
 // Arg 0: the relay's ping from one client; 1: a remote call from A to B and B's answer back.
-BENCHMARK(BM_RelayRemoteCallRoundTrip)->ArgName("call")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// Arg 1: 1 when the phones and the relay seal every packet.
+BENCHMARK(BM_RelayRemoteCallRoundTrip)
+    ->ArgNames({"call", "sealed"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   nlohmann-json3-dev libsqlite3-dev libfribidi-dev libenet-dev libcpp-httplib-dev
-  libssl-dev openssl zlib1g-dev libbrotli-dev libutf8proc-dev
+  libssl-dev openssl zlib1g-dev libbrotli-dev libutf8proc-dev libsodium-dev
   libpqxx-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libglm-dev
   libsdl2-dev libsdl2-ttf-dev libepoxy-dev fonts-dejavu-core

@@ -35,9 +35,10 @@ void PhotonChatManager::InitChatConnection() {
   if (PlayFabManager* backend = PlayFabManager::instance()) backend->RequestChatAuthentication();
 }
 
-void PhotonChatManager::ConnectAs(const std::string& playerId, const std::string& token) {
+void PhotonChatManager::ConnectAs(const std::string& playerId, const std::string& token,
+                                  const std::string& sessionKey) {
   if (!chatClient) return;
-  chatClient->Connect(ChatAppId, PhotonChatVersion, {playerId, token});
+  chatClient->Connect(ChatAppId, PhotonChatVersion, {playerId, token, sessionKey});
 }
 
 void PhotonChatManager::Update() {

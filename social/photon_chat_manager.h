@@ -36,8 +36,9 @@ class PhotonChatManager : public SingleInstance<PhotonChatManager>, public platf
   std::vector<Object> MessageItems;
 
   void InitChatConnection();
-  // The backend vouched for the player: connect as that player with its token.
-  void ConnectAs(const std::string& playerId, const std::string& token);
+  // The backend vouched for the player: connect as that player with its token, sealed
+  // with the session key issued with it (none: the chat does not seal).
+  void ConnectAs(const std::string& playerId, const std::string& token, const std::string& sessionKey = {});
   void PublicChannelSubscribtion();
   void ChatButtonPressedEnter();
   void ChatButtonPressedExit();

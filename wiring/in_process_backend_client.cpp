@@ -72,7 +72,7 @@ void InProcessBackendClient::GetRealtimeAuthenticationToken(
       std::move(on_result), std::move(on_error),
       [&] { return core_.GetRealtimeToken(ticket_, request.ApplicationId); },
       [](const core::RealtimeTokenResult& token) {
-        return GetRealtimeAuthenticationTokenResult{token.token};
+        return GetRealtimeAuthenticationTokenResult{token.token, token.session_key};
       });
 }
 

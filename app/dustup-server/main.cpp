@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 3600))->capture_default_str();
   app.add_flag("!--no-economy-checks", settings.economy_checks,
                "development only: take every currency change as the phone asks (also DUSTUP_ECONOMY_CHECKS=off)");
+  app.add_flag("!--no-sealing", settings.sealing,
+               "development only: the relay and the chat speak in clear, tokens and chat included");
   app.add_option("--match-report-wait-ms", settings.match_report_wait_ms,
                  "how long a match prize waits for the relay's word of how the match ended")
       ->check(CLI::Range(0, 60000))->capture_default_str();

@@ -13,11 +13,13 @@
 #include <set>
 #include <thread>
 
+#include "protocol/backend/loopback.h"
 #include "replay/headless_duel_replayer.h"
 #include "services/backend/backend_core.h"
 #include "services/backend/http/backend_http_server.h"
 #include "services/chat/backend_chat_directory.h"
 #include "services/chat/chat_server.h"
+#include "services/enet/session_keyring.h"
 #include "services/log/log_level.h"
 #include "services/log/structured_log.h"
 #include "services/relay/quiet_log.h"
@@ -47,6 +49,7 @@ std::unique_ptr<backend::BackendCore> OpenBackend(const ServerSettings& settings
   backend::BackendOptions options = backend::BackendOptions::FromEnvironment();
   if (!settings.database.empty()) options.database_path = settings.database;
   options.log = log;
+  options.issue_session_keys = settings.sealing;
   auto opened = backend::BackendCore::Open(options);
   if (!opened.ok()) {
     err << "dustup-server: " << opened.error().message << '\n';
@@ -95,6 +98,24 @@ class BanRefresher {
   bool stop_ = false;
   std::thread thread_;
 };
+
+// The keys the relay and the chat seal with, from the backend once it is open; until then
+// there are none and nobody is admitted.
+services::enet::SessionKeyring Keyring(const ServerSettings& settings, std::atomic<backend::BackendCore*>& tokens) {
+  services::enet::SessionKeyring keyring;
+  if (!settings.sealing) return keyring;
+  keyring.key_of = [&tokens](const protocol::sealing::KeyId& id) -> std::optional<protocol::sealing::KeyBytes> {
+    backend::BackendCore* core = tokens.load();
+    if (core == nullptr) return std::nullopt;
+    return core->SessionKeyOf(id);
+  };
+  keyring.id_of = [&tokens](std::string_view token) -> std::optional<protocol::sealing::KeyId> {
+    backend::BackendCore* core = tokens.load();
+    if (core == nullptr) return std::nullopt;
+    return core->SessionKeyIdOf(token);
+  };
+  return keyring;
+}
 
 relay::RelayNetworkOptions RelayNetwork(const ServerSettings& settings) {
   relay::RelayNetworkOptions network;
@@ -158,8 +179,9 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
     backend::BackendCore* core = tokens.load();
     return core != nullptr && core->VerifyRealtimeSignature(user, token);
   });
-  relay::RelayServer relay_server(relay_core, {settings.bind, settings.port, settings.relay_max_peers, 2, log},
-                                  RelayNetwork(settings));
+  relay::RelayServer relay_server(
+      relay_core, {settings.bind, settings.port, settings.relay_max_peers, 2, log, Keyring(settings, tokens)},
+      RelayNetwork(settings));
   if (!relay_server.Start()) {
     err << "dustup-server: cannot serve the relay: UDP port " << settings.port << " on "
         << settings.bind << " is already in use or cannot be bound\n";
@@ -191,8 +213,12 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   chat_options.log = log;
   const std::uint16_t chat_port =
       settings.chat_port != 0 ? settings.chat_port : static_cast<std::uint16_t>(settings.port % 65535 + 1);
+  services::chat::ChatServerOptions chat_server_options;
+  chat_server_options.bind = settings.bind;
+  chat_server_options.port = chat_port;
+  chat_server_options.keyring = Keyring(settings, tokens);
   services::chat::ChatServer chat_server(chat_options, services::chat::ChatDirectoryFor(*backend_core),
-                                         {settings.bind, chat_port});
+                                         chat_server_options);
   if (!chat_server.Start()) {
     err << "dustup-server: cannot serve the chat: UDP port " << chat_port << " on " << settings.bind
         << " is already in use or cannot be bound\n";
@@ -203,11 +229,22 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   const std::string scheme = http.Secure() ? "https" : "http";
   log(StructuredLine("start", {{"http", settings.bind + ":" + std::to_string(http.Port())},
                                {"relay", settings.bind + ":" + std::to_string(relay_server.Port())},
-                               {"game_version", settings.game_version}}));
+                               {"game_version", settings.game_version},
+                               {"sealed", settings.sealing ? "yes" : "no"}}));
   out << "dustup-server: backend listening on " << scheme << "://" << settings.bind << ":"
       << http.Port() << ", relay listening on " << settings.bind << ":" << relay_server.Port()
       << " (UDP, game version " << settings.game_version << "), chat on " << settings.bind << ":"
       << chat_server.Port() << " (UDP)" << std::endl;
+  if (!settings.sealing) {
+    out << "dustup-server: sealing is OFF; the relay's and the chat's traffic, tokens and chat lines "
+           "included, travel in clear (development only)" << std::endl;
+  }
+  if (!http.Secure() && !protocol::backend::IsLoopbackHost(settings.bind)) {
+    out << "dustup-server: no --tls-cert: on " << settings.bind
+        << " logins, session tickets, realtime tokens and session keys travel in clear; give "
+           "--tls-cert FILE --tls-key FILE (a PEM certificate chain and its private key) to serve HTTPS"
+        << std::endl;
+  }
 
   int received = 0;
   sigwait(&stop_signals, &received);

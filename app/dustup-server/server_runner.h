@@ -40,6 +40,9 @@ struct ServerSettings {
   // Off only for a development server: phones may then change their wallets as they ask.
   // DUSTUP_ECONOMY_CHECKS=off turns them off as well.
   bool economy_checks = true;
+  // Off only for a development server: the relay and the chat speak in clear, and the
+  // backend issues no session keys.
+  bool sealing = true;
   // How long a match prize waits for the relay's word on its match.
   int match_report_wait_ms = 5000;
   // The relay's network side: hosts sharing the UDP port, phones held in all and per host,

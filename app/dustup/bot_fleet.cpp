@@ -85,6 +85,7 @@ class BotSlot {
     backend.port = o.server.port;
     backend.tls = !o.serverCa.empty();
     backend.ca_file = o.serverCa;
+    backend.insecure = o.insecure;
     http_ = std::make_shared<platform::HttpBackendClient>(backend, world_->inbox(), "dustup");
     world_->SetService<platform::BackendClient>(std::make_shared<bot::TimedBackendClient>(http_, shared_.tally));
     platform::EnetTransportOptions link;

@@ -14,6 +14,7 @@ struct BotFleetOptions {
   int count = 4;
   ServerAddress server;
   std::string serverCa;  // reach the backend over HTTPS, trusting this CA file
+  bool insecure = false;  // without serverCa, plain HTTP to a server off this machine is allowed
   MatchMakingManager::MatchMode mode = MatchMakingManager::MatchMode::Newbie;
   std::uint64_t seed = 1;
   // No phone starts a match after this many seconds; the ones in a match then have the

@@ -64,6 +64,7 @@ void AddPacingOptions(CLI::App& bots, BotsChoices& c) {
       ->check(CLI::Range(0, 100000))
       ->capture_default_str();
   bots.add_option("--server-ca", c.fleet.serverCa, "Reach the backend over HTTPS, trusting this CA file");
+  bots.add_flag("--insecure", c.fleet.insecure, "Send the login to a server off this machine over plain HTTP, its tokens in clear");
   bots.add_flag("--verbose", c.fleet.verbose, "Print every phone's own log lines as well");
 }
 

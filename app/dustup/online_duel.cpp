@@ -171,6 +171,7 @@ std::vector<bot::OnlinePhoneResult> PlayOnServer(const OnlineDuelOptions& option
   platform::HttpBackendOptions backend;
   backend.tls = !options.serverCa.empty();
   backend.ca_file = options.serverCa;
+  backend.insecure = options.insecure;
   UseRemoteServices(world, *address, problems, backend);
   bot::OnlinePhone phone(world, "phone", Mode::Newbie, options.skill, options.seed * 31,
                          options.printLog ? &out : nullptr, options.searchAfter);
@@ -239,6 +240,7 @@ std::shared_ptr<OnlineDuelCommand> AddOnlineDuelOptions(CLI::App& duel_command) 
   CheckDeviceName(*duel->add_option("--device", command->options.device, "With --online --server: this phone's device name"));
   duel->add_option("--server-ca", command->options.serverCa,
                    "With --online --server: reach the backend over HTTPS, trusting this CA file");
+  duel->add_flag("--insecure", command->options.insecure, "With --online --server: send the login to a server off this machine over plain http, its tokens in clear");
   duel->add_option("--search-after", command->options.searchAfter,
                    "With --online --server: seconds in the lobby before searching")
       ->check(CLI::Range(0.0, 600.0));

@@ -23,6 +23,7 @@ struct OnlineDuelOptions {
   std::string database;      // the embedded backend's store; empty: in memory. Not with a server
   std::string device;        // this phone's device id (server mode); empty: one of its own
   std::string serverCa;      // a CA file: reach the server's backend over HTTPS, trusting it
+  bool insecure = false;     // without serverCa, plain HTTP to a server off this machine is allowed
   std::uint16_t chatPort = 0;  // the server's public chat (UDP); 0: the port after the server's
   double searchAfter = 0.0;  // seconds in the lobby before the search (server mode)
   bool printLog = true;

@@ -32,6 +32,7 @@ void AddPlayCommand(CLI::App& app) {
       ->check(CLI::Range(1, 65535))
       ->default_str("PORT+1")
       ->needs(server);
+  play->add_flag("--insecure", options->insecure, "Send the login to a server off this machine over plain HTTP, its tokens in clear")->needs(server);
   CheckDeviceName(*play->add_option("--device", options->device,
                                     "The phone's name: the same name continues the same account"));
   CheckSeed(*play->add_option("--seed", options->seed, "Seed of the phone's World"));

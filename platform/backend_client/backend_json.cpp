@@ -98,7 +98,8 @@ json ToJson(const LoginResult& result) {
 }
 
 json ToJson(const GetRealtimeAuthenticationTokenResult& result) {
-  return {{"AuthenticationToken", result.AuthenticationToken.empty() ? "" : "(hidden)"}};
+  return {{"AuthenticationToken", result.AuthenticationToken.empty() ? "" : "(hidden)"},
+          {"SessionKey", result.SessionKey.empty() ? "" : "(hidden)"}};
 }
 
 json ToJson(const GetAccountInfoResult& result) {

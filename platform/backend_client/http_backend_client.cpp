@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "protocol/backend/loopback.h"
+
 namespace dustup::platform {
 namespace {
 
@@ -124,6 +126,10 @@ HttpBackendClient::Answer HttpBackendClient::Exchange(Connection& connection,
   return answer;
 }
 
+bool HttpBackendClient::RefusesPlainHttp() const {
+  return !options_.tls && !options_.insecure && !protocol::backend::IsLoopbackHost(options_.host);
+}
+
 void HttpBackendClient::Fail(std::string_view operation, BackendError error,
                              ErrorHandler on_error) {
   FailureObserver observer;
@@ -145,6 +151,14 @@ void HttpBackendClient::Send(const wire::Route& route, const Request& request,
                                                   nlohmann::json::error_handler_t::replace);
   Enqueue([this, route, body = std::move(body), on_result = std::move(on_result),
            on_error = std::move(on_error), read = std::move(read)](Connection& connection) mutable {
+    if (RefusesPlainHttp()) {
+      return Fail(route.operation,
+                  BackendError{BackendErrorCode::ServiceUnavailable,
+                               "plain HTTP to " + options_.host +
+                                   ", off this machine, would carry the login and its tokens in clear: "
+                                   "reach it over HTTPS with its CA (--server-ca), or allow it with --insecure"},
+                  std::move(on_error));
+    }
     Answer answer = Exchange(connection, route, body, NewRequestId());
     if (!answer.reached) return Fail(route.operation, Unreachable(answer.problem), std::move(on_error));
     if (answer.status != 200) {

@@ -29,6 +29,9 @@ struct HttpBackendOptions {
   // A request whose answer was lost is sent again this many times, with the same
   // request id, so the server applies it at most once.
   int retries = 1;
+  // Plain HTTP (no `tls`) to a server off this machine sends the login, its ticket and the
+  // realtime token where anyone on the way reads them: refused unless this is set.
+  bool insecure = false;
 };
 
 // The backend over the network (HTTP/JSON), behaving as the in-process client does:
@@ -143,6 +146,7 @@ class HttpBackendClient final : public BackendClient {
   Answer Exchange(Connection& connection, const protocol::backend::http::Route& route,
                   const std::string& body, const std::string& request_id);
   void Fail(std::string_view operation, BackendError error, ErrorHandler on_error);
+  bool RefusesPlainHttp() const;
   void Enqueue(Job job);
   void Work();
 

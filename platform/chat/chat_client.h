@@ -13,6 +13,9 @@ namespace dustup::platform {
 struct ChatAuthenticationValues {
   std::string UserId;
   std::string Token;
+  // The session key issued with the token: a network client seals with it and sends it
+  // nowhere. Empty: the chat does not seal.
+  std::string SessionKey;
 };
 
 // A connection to the chat service. Requests are queued and sent by the client's own

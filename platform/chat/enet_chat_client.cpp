@@ -31,6 +31,12 @@ std::int64_t EnetChatClient::Millis() {
 }
 
 bool EnetChatClient::OpenLink() {
+  channel_.reset();
+  key_.reset();
+  if (const std::string text = SessionKeyText(); !text.empty()) {
+    key_ = protocol::sealing::ReadSessionKey(text);
+    if (!key_) return false;
+  }
   ENetAddress address{};
   host_ = enet_host_create(nullptr, 1, 1, 0, 0);
   if (host_ == nullptr || enet_address_set_host(&address, options_.host.c_str()) != 0) {
@@ -49,8 +55,9 @@ bool EnetChatClient::OpenLink() {
   return true;
 }
 
-void EnetChatClient::SendPacket(const std::string& text) {
-  if (peer_ == nullptr || !connected_) return;
+void EnetChatClient::SendPacket(const std::string& plain) {
+  if (peer_ == nullptr || !connected_ || (key_ && channel_ == nullptr)) return;
+  const std::string text = channel_ != nullptr ? channel_->Seal(plain) : plain;
   ENetPacket* packet = enet_packet_create(text.data(), text.size(), ENET_PACKET_FLAG_RELIABLE);
   if (packet != nullptr && enet_peer_send(peer_, kChannel, packet) != 0) enet_packet_destroy(packet);
   enet_host_flush(host_);
@@ -63,11 +70,12 @@ void EnetChatClient::PumpLink(int wait_ms) {
   while (got > 0) {
     if (event.type == ENET_EVENT_TYPE_CONNECT) {
       connected_ = true;
-      LinkOpened();
+      started_ = Millis();
+      if (!key_) LinkOpened();
     } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
       std::string text(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
       enet_packet_destroy(event.packet);
-      PacketArrived(std::move(text));
+      Arrived(std::move(text));
     } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
       const bool was_connected = connected_;
       peer_ = nullptr;
@@ -77,11 +85,36 @@ void EnetChatClient::PumpLink(int wait_ms) {
     }
     got = host_ == nullptr ? 0 : enet_host_check_events(host_, &event);
   }
-  if (!connected_ && peer_ != nullptr && Millis() - started_ > options_.connect_timeout_ms) {
+  const bool waiting_for_hello = connected_ && key_ && channel_ == nullptr;
+  if ((!connected_ || waiting_for_hello) && peer_ != nullptr && Millis() - started_ > options_.connect_timeout_ms) {
     enet_peer_reset(peer_);
     peer_ = nullptr;
-    LinkClosed("the chat service cannot be reached");
+    connected_ = false;
+    LinkClosed(waiting_for_hello ? "the chat service does not seal its traffic; the token is not sent in clear"
+                                 : "the chat service cannot be reached");
   }
+}
+
+void EnetChatClient::Arrived(std::string packet) {
+  namespace sealing = protocol::sealing;
+  if (!key_) return PacketArrived(std::move(packet));
+  if (channel_ == nullptr) {
+    if (std::optional<sealing::Salt> salt = sealing::ReadHello(packet)) {
+      channel_ = std::make_unique<sealing::SealedChannel>(sealing::SealedChannel::Side::Phone, sealing::Service::Chat,
+                                                          *key_, *salt);
+      LinkOpened();
+      return;
+    }
+    // Before the hello the chat can only be turning us away, which it says in clear;
+    // nothing else is believed.
+    std::optional<protocol::chat::ServerMessage> message = protocol::chat::ReadServerMessage(packet, nullptr);
+    if (message && message->op == protocol::chat::op::kRefused) PacketArrived(std::move(packet));
+    return;
+  }
+  std::string plain;
+  // A packet that does not open is not the chat's: it is dropped unread.
+  if (channel_->Open(packet, plain) != sealing::SealedChannel::Opened::Ok) return;
+  PacketArrived(std::move(plain));
 }
 
 void EnetChatClient::CloseLink() {
@@ -100,6 +133,7 @@ void EnetChatClient::CloseLink() {
   host_ = nullptr;
   peer_ = nullptr;
   connected_ = false;
+  channel_.reset();
 }
 
 }  // namespace dustup::platform

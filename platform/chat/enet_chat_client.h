@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/chat/packet_chat_client.h"
+#include "protocol/sealing/sealed_channel.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
@@ -18,7 +20,8 @@ struct EnetChatOptions {
 };
 
 // The chat over the network: ENet on UDP to the chat's own port, one reliable ordered
-// channel, one JSON message per packet. The link is driven by the client's worker (or
+// channel, one JSON message per packet, sealed (protocol/sealing/sealed_frame.h) when the
+// player was given a session key: then nothing leaves before the chat's hello. The link is driven by the client's worker (or
 // by Service when the worker is off); notifications still wait for Service.
 class EnetChatClient final : public PacketChatClient {
  public:
@@ -33,12 +36,15 @@ class EnetChatClient final : public PacketChatClient {
 
  private:
   static std::int64_t Millis();
+  void Arrived(std::string packet);
 
   EnetChatOptions options_;
   ENetHost* host_ = nullptr;
   ENetPeer* peer_ = nullptr;
   bool connected_ = false;
   std::int64_t started_ = 0;
+  std::optional<protocol::sealing::SessionKey> key_;
+  std::unique_ptr<protocol::sealing::SealedChannel> channel_;
 };
 
 // Makes network chat clients for one phone.

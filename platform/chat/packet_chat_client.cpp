@@ -23,6 +23,11 @@ void PacketChatClient::StopWorker() {
   if (worker_.joinable()) worker_.join();
 }
 
+std::string PacketChatClient::SessionKeyText() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return session_key_;
+}
+
 ChatState PacketChatClient::State() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return state_;
@@ -49,6 +54,7 @@ bool PacketChatClient::Connect(const std::string& appId, const std::string& appV
     if (worker_.joinable() || link_open_) return false;
     // The hello goes first, before any request the game queues after connecting.
     outgoing_.push_back(wire::Hello(authValues.UserId, authValues.Token, appId, appVersion));
+    session_key_ = authValues.SessionKey;
   }
   SetState(ChatState::ConnectingToFrontEnd);
   if (UseBackgroundSendReceiveThread) {

@@ -51,6 +51,8 @@ class PacketChatClient : public ChatClient {
 
   // Transports call this from their destructor, before their own members go.
   void StopWorker();
+  // The session key given to Connect (its text form); empty when none was.
+  std::string SessionKeyText() const;
 
  private:
   using Notification = std::function<void(ChatListener&)>;
@@ -74,6 +76,7 @@ class PacketChatClient : public ChatClient {
   bool flush_requested_ = false;
   bool stop_ = false;
   bool link_open_ = false;
+  std::string session_key_;
   std::thread worker_;
 };
 

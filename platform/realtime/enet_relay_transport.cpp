@@ -4,13 +4,17 @@
 
 #include <chrono>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include "protocol/relay/wire.h"
+#include "protocol/sealing/sealed_channel.h"
 
 namespace dustup::platform {
 namespace {
 
 namespace relay = protocol::relay;
+namespace sealing = protocol::sealing;
 
 constexpr enet_uint8 kChannel = 0;
 constexpr enet_uint32 kClosedByRelay = 1;
@@ -23,12 +27,22 @@ bool IsPong(const nlohmann::json& message) {
   return type != message.end() && type->is_string() && *type == relay::wire::kPong;
 }
 
+bool IsError(const nlohmann::json& message) {
+  auto type = message.find("type");
+  return type != message.end() && type->is_string() && *type == relay::wire::kError;
+}
+
 }  // namespace
 
 struct EnetRelayTransport::Link {
   ENetHost* host = nullptr;
   ENetPeer* peer = nullptr;
   bool connected = false;
+  // With a session key, nothing is sent before the relay's hello and everything after it
+  // is sealed; `channel` is made from the hello.
+  std::optional<sealing::SessionKey> key;
+  std::unique_ptr<sealing::SealedChannel> channel;
+  bool Ready() const { return connected && (!key || channel != nullptr); }
   std::int64_t started = 0;
   std::int64_t next_ping = 0;
   int pings = 0;
@@ -80,6 +94,14 @@ std::int64_t EnetRelayTransport::ServerMillis() const {
 void EnetRelayTransport::Run(Handlers handlers) {
   Link link;
   link.started = LocalMillis();
+  if (!handlers.session_key.empty()) {
+    link.key = sealing::ReadSessionKey(handlers.session_key);
+    if (!link.key) {
+      if (handlers.log) handlers.log("Realtime: the session key is unreadable; not connecting");
+      if (handlers.closed) handlers.closed(Closed::Unreachable);
+      return;
+    }
+  }
   ENetAddress address{};
   link.host = enet_host_create(nullptr, 1, 1, 0, 0);
   if (link.host == nullptr || enet_address_set_host(&address, host_name_.c_str()) != 0) {
@@ -106,7 +128,7 @@ void EnetRelayTransport::Run(Handlers handlers) {
 
 // One turn of the network thread; false when the connection is over.
 bool EnetRelayTransport::Turn(Link& link, Handlers& handlers) {
-  if (link.connected) {
+  if (link.Ready()) {
     Flush(link, handlers);
     if (LocalMillis() >= link.next_ping) Ping(link);
   }
@@ -115,8 +137,8 @@ bool EnetRelayTransport::Turn(Link& link, Handlers& handlers) {
   while (got > 0) {
     if (event.type == ENET_EVENT_TYPE_CONNECT) {
       link.connected = true;
-      Ping(link);
-      if (handlers.opened) handlers.opened();
+      link.started = LocalMillis();
+      if (!link.key) Opened(link, handlers);
     } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
       if (handlers.closed) {
         handlers.closed(!link.connected                ? Closed::Unreachable
@@ -125,29 +147,72 @@ bool EnetRelayTransport::Turn(Link& link, Handlers& handlers) {
       }
       return false;
     } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-      std::string_view text(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
-      std::string problem;
-      auto message = relay::ParseObject(text, kMaxJsonDepth, &problem);
+      std::string packet(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
       enet_packet_destroy(event.packet);
-      if (!message) {
-        if (handlers.log) handlers.log("Realtime: dropped a malformed packet (" + problem + ")");
-      } else if (IsPong(*message)) {
-        relay::MessageReader pong(*message);
-        std::int64_t client_time = pong.Int("client_time", 0, kMaxTime);
-        std::int64_t server_time = pong.Int("server_time", 0, kMaxTime);
-        if (pong.ok()) TakeSample(client_time, server_time);
-      } else if (handlers.received) {
-        handlers.received(std::move(*message));
-      }
+      Arrived(link, handlers, packet);
     }
     got = enet_host_check_events(link.host, &event);
   }
-  if (!link.connected && LocalMillis() - link.started > options_.connect_timeout_ms) {
+  if (!link.Ready() && LocalMillis() - link.started > options_.connect_timeout_ms) {
+    if (link.connected && handlers.log) {
+      handlers.log("Realtime: the relay never said hello: it does not seal its traffic, and this phone "
+                   "sends its token sealed or not at all");
+    }
     enet_peer_reset(link.peer);
     if (handlers.closed) handlers.closed(Closed::Unreachable);
     return false;
   }
   return true;
+}
+
+void EnetRelayTransport::Opened(Link& link, Handlers& handlers) {
+  if (handlers.opened) handlers.opened();
+  // The admission leaves first, ahead of the first ping.
+  Flush(link, handlers);
+  Ping(link);
+}
+
+void EnetRelayTransport::Arrived(Link& link, Handlers& handlers, const std::string& packet) {
+  std::string_view text = packet;
+  std::string opened;
+  if (link.key && link.channel == nullptr) {
+    if (std::optional<sealing::Salt> salt = sealing::ReadHello(packet)) {
+      link.channel = std::make_unique<sealing::SealedChannel>(sealing::SealedChannel::Side::Phone,
+                                                              sealing::Service::Relay, *link.key, *salt);
+      Opened(link, handlers);
+      return;
+    }
+    // Before the hello the relay can only be turning us away (full), which it says in
+    // clear; nothing else is believed.
+    auto message = relay::ParseObject(text, kMaxJsonDepth);
+    if (message && IsError(*message) && handlers.received) {
+      handlers.received(std::move(*message));
+    } else if (handlers.log) {
+      handlers.log("Realtime: dropped a packet that came before the relay's hello");
+    }
+    return;
+  }
+  if (link.channel != nullptr) {
+    const sealing::SealedChannel::Opened result = link.channel->Open(text, opened);
+    if (result != sealing::SealedChannel::Opened::Ok) {
+      if (handlers.log) handlers.log(std::string("Realtime: dropped a packet that did not open (") +
+                                     sealing::OpenedText(result) + ")");
+      return;
+    }
+    text = opened;
+  }
+  std::string problem;
+  auto message = relay::ParseObject(text, kMaxJsonDepth, &problem);
+  if (!message) {
+    if (handlers.log) handlers.log("Realtime: dropped a malformed packet (" + problem + ")");
+  } else if (IsPong(*message)) {
+    relay::MessageReader pong(*message);
+    std::int64_t client_time = pong.Int("client_time", 0, kMaxTime);
+    std::int64_t server_time = pong.Int("server_time", 0, kMaxTime);
+    if (pong.ok()) TakeSample(client_time, server_time);
+  } else if (handlers.received) {
+    handlers.received(std::move(*message));
+  }
 }
 
 void EnetRelayTransport::Flush(Link& link, const Handlers& handlers) {
@@ -156,7 +221,8 @@ void EnetRelayTransport::Flush(Link& link, const Handlers& handlers) {
     std::lock_guard<std::mutex> lock(queue_mutex_);
     batch.swap(queue_);
   }
-  for (const std::string& text : batch) {
+  for (const std::string& plain : batch) {
+    const std::string text = link.channel != nullptr ? link.channel->Seal(plain) : plain;
     ENetPacket* packet = enet_packet_create(text.data(), text.size(), ENET_PACKET_FLAG_RELIABLE);
     bool sent = packet != nullptr && enet_peer_send(link.peer, kChannel, packet) == 0;
     if (!sent && packet != nullptr) enet_packet_destroy(packet);
@@ -171,6 +237,7 @@ void EnetRelayTransport::Flush(Link& link, const Handlers& handlers) {
 void EnetRelayTransport::Ping(Link& link) {
   std::int64_t now = LocalMillis();
   std::string text = relay::Dump({{"type", relay::wire::kPing}, {"client_time", now}});
+  if (link.channel != nullptr) text = link.channel->Seal(text);
   ENetPacket* packet = enet_packet_create(text.data(), text.size(), ENET_PACKET_FLAG_RELIABLE);
   if (packet != nullptr && enet_peer_send(link.peer, kChannel, packet) != 0) enet_packet_destroy(packet);
   ++link.pings;
@@ -189,7 +256,7 @@ void EnetRelayTransport::TakeSample(std::int64_t client_time, std::int64_t serve
 }
 
 void EnetRelayTransport::Finish(Link& link, const Handlers& handlers) {
-  if (link.connected) {
+  if (link.Ready()) {
     Flush(link, handlers);
     enet_peer_disconnect(link.peer, 0);
     ENetEvent event;

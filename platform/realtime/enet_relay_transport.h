@@ -26,7 +26,8 @@ struct EnetTransportOptions {
 };
 
 // The relay over the network: ENet on UDP, one reliable ordered channel, one JSON message
-// per packet. A thread of its own services the connection; sends are queued for it. The
+// per packet, sealed (protocol/sealing/sealed_frame.h) when the handlers bring a session
+// key. A thread of its own services the connection; sends are queued for it. The
 // shared clock is estimated from pings: the relay's time plus half the round trip, taken
 // from the quickest round trip seen so far.
 class EnetRelayTransport final : public RelayTransport {
@@ -43,6 +44,9 @@ class EnetRelayTransport final : public RelayTransport {
   struct Link;
   void Run(Handlers handlers);
   bool Turn(Link& link, Handlers& handlers);
+  // The link can carry the client's messages: connected, and keyed when it seals.
+  void Opened(Link& link, Handlers& handlers);
+  void Arrived(Link& link, Handlers& handlers, const std::string& packet);
   void Flush(Link& link, const Handlers& handlers);
   void Ping(Link& link);
   void TakeSample(std::int64_t client_time, std::int64_t server_time);

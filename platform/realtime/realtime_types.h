@@ -31,6 +31,8 @@ enum class DisconnectCause {
 struct AuthenticationValues {
   int AuthType = 0;
   std::map<std::string, std::string> Parameters;
+  // The session key issued with the token: it seals the connection and is never sent.
+  std::string SessionKey;
 };
 
 struct RoomOptions {

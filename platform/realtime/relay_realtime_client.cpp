@@ -163,6 +163,7 @@ bool RelayRealtimeClient::ConnectUsingSettings(const std::string& game_version) 
   handlers.log = [this, post](std::string line) {
     post([this, line = std::move(line)] { log_.Log(line); });
   };
+  handlers.session_key = auth_.SessionKey;
   transport_->Open(std::move(handlers));
   return true;
 }

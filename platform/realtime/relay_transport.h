@@ -24,6 +24,11 @@ class RelayTransport {
     std::function<void(nlohmann::json message)> received;
     std::function<void(Closed why)> closed;
     std::function<void(std::string line)> log;  // e.g. a malformed packet, dropped
+    // The session key issued with the realtime token (its text form), given with the
+    // callbacks since it belongs to this one opening. Set, a network transport seals
+    // everything and speaks to nothing but a relay that seals; the in-process one, which
+    // crosses no network, has nothing to seal.
+    std::string session_key;
   };
 
   virtual ~RelayTransport() = default;

@@ -37,6 +37,9 @@ struct GetRealtimeAuthenticationTokenRequest {
 
 struct GetRealtimeAuthenticationTokenResult {
   std::string AuthenticationToken;  // a secret: its text form leaves it out
+  // The key the relay and the chat seal this phone's traffic with (the text form of
+  // protocol::sealing::SessionKey); empty when they do not seal. A secret as well.
+  std::string SessionKey;
 };
 
 struct GetAccountInfoRequest {

@@ -57,7 +57,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LoginWithDeviceIdRequest, TitleI
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(LoginResult, PlayFabId, NewlyCreated, LastLoginTime)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GetRealtimeAuthenticationTokenRequest, ApplicationId)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GetRealtimeAuthenticationTokenResult,
-                                                AuthenticationToken)
+                                                AuthenticationToken, SessionKey)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GetAccountInfoRequest, PlayFabId, TitleDisplayName)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(UserTitleInfo, DisplayName, Created)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(UserAccountInfo, PlayFabId, Created, TitleInfo)

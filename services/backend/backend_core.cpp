@@ -188,13 +188,25 @@ Result<RealtimeTokenResult> BackendCore::GetRealtimeToken(std::string_view ticke
         if (application_id.empty()) {
           return MakeError(ErrorCode::InvalidArgument, "the realtime application id is empty");
         }
-        return RealtimeTokenResult{tokens_->Issue(player, clock_->Now())};
+        RealtimeTokenResult issued{tokens_->Issue(player, clock_->Now()), {}};
+        if (options_.issue_session_keys) {
+          issued.session_key = protocol::sealing::SessionKeyText(tokens_->SessionKeyOf(issued.token));
+        }
+        return issued;
       });
 }
 
 bool BackendCore::VerifyRealtimeSignature(std::string_view player_id,
                                           std::string_view token) const {
   return tokens_->Verify(player_id, token, clock_->Now());
+}
+
+protocol::sealing::KeyBytes BackendCore::SessionKeyOf(const protocol::sealing::KeyId& id) const {
+  return tokens_->KeyOf(id);
+}
+
+protocol::sealing::KeyId BackendCore::SessionKeyIdOf(std::string_view token) const {
+  return tokens_->KeyIdOf(token);
 }
 
 bool BackendCore::VerifyRealtimeToken(std::string_view player_id, std::string_view token) {

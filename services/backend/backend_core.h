@@ -52,6 +52,10 @@ class BackendCore {
   // The token's signature and expiry alone, without the store: what a relay checks while
   // it holds its own lock. Bans reach the relay separately (BannedPlayers, the listener).
   bool VerifyRealtimeSignature(std::string_view player_id, std::string_view token) const;
+  // For the relay and the chat: the session key an id names, and the id a token was
+  // issued with (RealtimeTokens), neither reading the store.
+  protocol::sealing::KeyBytes SessionKeyOf(const protocol::sealing::KeyId& id) const;
+  protocol::sealing::KeyId SessionKeyIdOf(std::string_view token) const;
   Result<AccountInfo> GetAccountInfo(std::string_view ticket, const AccountInfoRequest& request);
   Result<std::string> UpdateDisplayName(std::string_view ticket, std::string_view display_name);
   Result<CombinedInfo> GetCombinedInfo(std::string_view ticket, const CombinedInfoRequest& request);

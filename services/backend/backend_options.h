@@ -34,6 +34,10 @@ struct BackendOptions {
   // answers at once. Off: at the first board read (for short-lived tools).
   bool rank_boards_at_start = true;
   std::chrono::seconds realtime_token_lifetime{std::chrono::hours(24)};
+  // A session key goes with every realtime token, for the relay and the chat to seal the
+  // phone's traffic with. Off only where those services do not seal (a development
+  // server told so): a phone holding a key speaks to nothing but a sealing service.
+  bool issue_session_keys = true;
   // How often the boards in memory look for what other servers (and the admin tool) on
   // the same store changed; on PostgreSQL a commit is announced at once besides. Zero:
   // never, for short-lived tools.

@@ -28,6 +28,9 @@ struct LoginResult {
 
 struct RealtimeTokenResult {
   std::string token;
+  // Issued with the token when the realtime services seal their traffic: the text form
+  // of a protocol::sealing::SessionKey, empty when they do not. A secret like the token.
+  std::string session_key;
 };
 
 struct CatalogItem {

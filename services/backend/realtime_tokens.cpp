@@ -1,5 +1,6 @@
 #include "services/backend/realtime_tokens.h"
 
+#include <array>
 #include <charconv>
 
 #include "services/backend/crypto.h"
@@ -8,6 +9,20 @@ namespace dustup::services::backend {
 namespace {
 
 constexpr char kSeparator = '.';
+
+// Each derivation signs its own label, so no value of one stands for another.
+constexpr char kKeyIdLabel[] = "realtime.key-id.v1|";
+constexpr char kKeyLabel[] = "realtime.key.v1|";
+
+template <std::size_t N>
+std::array<std::uint8_t, N> Signed(const std::string& secret, std::string_view label, std::string_view data) {
+  std::string payload(label);
+  payload += data;
+  const std::string hex = crypto::HmacSha256Hex(secret, payload);
+  std::array<std::uint8_t, N> bytes{};
+  protocol::sealing::ReadHex(std::string_view(hex).substr(0, 2 * N), bytes.data(), N);
+  return bytes;
+}
 
 }  // namespace
 
@@ -50,6 +65,21 @@ bool RealtimeTokens::Verify(std::string_view player_id, std::string_view token,
   auto now_seconds =
       std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   return now_seconds < expiry;
+}
+
+protocol::sealing::KeyId RealtimeTokens::KeyIdOf(std::string_view token) const {
+  return Signed<protocol::sealing::kKeyIdBytes>(secret_, kKeyIdLabel, token);
+}
+
+protocol::sealing::KeyBytes RealtimeTokens::KeyOf(const protocol::sealing::KeyId& id) const {
+  return Signed<protocol::sealing::kKeyBytes>(secret_, kKeyLabel, protocol::sealing::HexOf(id.data(), id.size()));
+}
+
+protocol::sealing::SessionKey RealtimeTokens::SessionKeyOf(std::string_view token) const {
+  protocol::sealing::SessionKey key;
+  key.id = KeyIdOf(token);
+  key.key = KeyOf(key.id);
+  return key;
 }
 
 }  // namespace dustup::services::backend

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/sealing/session_key.h"
 #include "services/backend/clock.h"
 
 namespace dustup::services::backend {
@@ -18,6 +19,15 @@ class RealtimeTokens {
   std::string Issue(std::string_view player_id, TimePoint now) const;
   // True only for an unexpired token issued to exactly this player.
   bool Verify(std::string_view player_id, std::string_view token, TimePoint now) const;
+
+  // The session key issued with a token: the relay and the chat seal that phone's
+  // connections with it. Its id follows from the token and the key from the id, both
+  // signed with the secret, so a service finds the key from the id the phone's first
+  // packet names, and checks that the token inside was issued with that id, without a
+  // store. A new token is a new key.
+  protocol::sealing::SessionKey SessionKeyOf(std::string_view token) const;
+  protocol::sealing::KeyBytes KeyOf(const protocol::sealing::KeyId& id) const;
+  protocol::sealing::KeyId KeyIdOf(std::string_view token) const;
 
  private:
   std::string Sign(std::string_view player_id, std::string_view expiry) const;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <iostream>
 
+#include "protocol/sealing/sealed_frame.h"
 #include "services/enet/listening_host.h"
 
 namespace dustup::services::chat {
@@ -14,6 +15,15 @@ constexpr enet_uint8 kChannel = 0;
 constexpr int kGoodbyeTurns = 50;
 // The data of a disconnect the chat started, so a client can tell it from a lost link.
 constexpr enet_uint32 kClosedByChat = 1;
+// A connection whose packets do not open is told so in the log a few times, no more.
+constexpr int kUnopenedLinesPerConnection = 3;
+
+// The token an admission carries: the hello's.
+std::optional<std::string> HelloToken(std::string_view plain) {
+  std::optional<protocol::chat::ClientMessage> message = protocol::chat::ReadClientMessage(plain, nullptr);
+  if (!message || message->op != protocol::chat::op::kHello) return std::nullopt;
+  return message->token;
+}
 
 }  // namespace
 
@@ -46,7 +56,7 @@ bool ChatServer::Start() {
   if (host_ == nullptr) return false;
   // A packet somewhat over the bound still arrives, so the core can cut its sender off
   // with a reason; anything far larger ENet drops by itself.
-  host_->maximumPacketSize = 4 * protocol::chat::Limits::kMaxPacketBytes;
+  host_->maximumPacketSize = 4 * protocol::chat::Limits::kMaxPacketBytes + protocol::sealing::kMaxOverheadBytes;
   host_->maximumWaitingData = 64 * protocol::chat::Limits::kMaxPacketBytes;
   ENetAddress bound{};
   port_ = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : server_.port;
@@ -92,6 +102,7 @@ void ChatServer::ShutDown() {
   }
   ids_.clear();
   peers_.clear();
+  seals_.clear();
   enet_host_flush(host_);
   enet_host_destroy(host_);
   host_ = nullptr;
@@ -103,14 +114,21 @@ void ChatServer::Handle(const ENetEvent& event) {
       const ConnectionId id = next_id_++;
       ids_[event.peer] = id;
       peers_[id] = event.peer;
+      if (server_.keyring.Seals()) {
+        auto seal = std::make_unique<enet::SealedPeer>(protocol::sealing::Service::Chat, server_.keyring);
+        const std::string hello = seal->Hello();
+        ENetPacket* packet = enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (packet != nullptr && enet_peer_send(event.peer, kChannel, packet) != 0) enet_packet_destroy(packet);
+        seals_[id].peer = std::move(seal);
+      }
       core_->Open(id);
       break;
     }
     case ENET_EVENT_TYPE_RECEIVE: {
       auto it = ids_.find(event.peer);
       if (it != ids_.end()) {
-        std::string_view text(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
-        core_->Receive(it->second, text, Now());
+        Receive(event.peer, it->second,
+                std::string_view(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength));
       }
       enet_packet_destroy(event.packet);
       break;
@@ -120,6 +138,7 @@ void ChatServer::Handle(const ENetEvent& event) {
       if (it != ids_.end()) {
         core_->Closed(it->second);
         peers_.erase(it->second);
+        seals_.erase(it->second);
         ids_.erase(it);
       }
       break;
@@ -127,6 +146,37 @@ void ChatServer::Handle(const ENetEvent& event) {
     case ENET_EVENT_TYPE_NONE:
       break;
   }
+}
+
+void ChatServer::Receive(ENetPeer* peer, ConnectionId id, std::string_view packet) {
+  auto seal = seals_.find(id);
+  if (seal == seals_.end()) {
+    core_->Receive(id, packet, Now());
+    return;
+  }
+  std::string plain;
+  if (const char* why = seal->second.peer->Open(packet, plain, HelloToken)) {
+    // Never handled: a forged, tampered, replayed or foreign packet says nothing to the core.
+    ++seal_refusals_;
+    const int streak = ++seal->second.unopened_streak;
+    if (streak <= kUnopenedLinesPerConnection) {
+      Log("chat server: dropped a packet of connection " + std::to_string(id) + " that did not open: " + why);
+    }
+    if (streak == server_.max_unopened_streak) enet_peer_disconnect_later(peer, kClosedByChat);
+    return;
+  }
+  seal->second.unopened_streak = 0;
+  core_->Receive(id, plain, Now());
+}
+
+void ChatServer::Send(ENetPeer* peer, ConnectionId id, const std::string& text) {
+  auto seal = seals_.find(id);
+  // Sealed once the phone has shown it holds the key; before that only a refusal goes out.
+  const std::string sealed =
+      seal != seals_.end() && seal->second.peer->Keyed() ? seal->second.peer->Seal(text) : std::string();
+  const std::string& wire_text = sealed.empty() ? text : sealed;
+  ENetPacket* packet = enet_packet_create(wire_text.data(), wire_text.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (packet != nullptr && enet_peer_send(peer, kChannel, packet) != 0) enet_packet_destroy(packet);
 }
 
 void ChatServer::Queue(Outgoing outgoing) {
@@ -147,8 +197,7 @@ void ChatServer::Flush() {
       enet_peer_disconnect_later(it->second, kClosedByChat);
       continue;
     }
-    ENetPacket* packet = enet_packet_create(out.text.data(), out.text.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (packet != nullptr && enet_peer_send(it->second, kChannel, packet) != 0) enet_packet_destroy(packet);
+    Send(it->second, out.id, out.text);
   }
   if (!batch.empty()) enet_host_flush(host_);
 }

@@ -10,6 +10,8 @@
 #include <unordered_map>
 
 #include "services/chat/chat_core.h"
+#include "services/enet/sealed_peer.h"
+#include "services/enet/session_keyring.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
@@ -23,6 +25,11 @@ struct ChatServerOptions {
   std::size_t max_peers = 1024;  // ENet allows at most 4095
   // How long one turn of the network thread waits for traffic.
   int service_timeout_ms = 2;
+  // Given keys, every phone's traffic is sealed (protocol/sealing/sealed_frame.h); empty,
+  // the chat speaks plain JSON.
+  enet::SessionKeyring keyring;
+  // A connection whose last this many packets did not open goes.
+  int max_unopened_streak = 32;
 };
 
 // The chat on a UDP port of its own over ENet: one reliable, ordered channel, one JSON
@@ -41,6 +48,8 @@ class ChatServer {
   void Stop();
   std::uint16_t Port() const { return port_; }
   ChatCore& core() { return *core_; }
+  // Packets dropped, never handled, because they did not open; safe from any thread.
+  std::uint64_t SealRefusals() const { return seal_refusals_.load(); }
 
  private:
   struct Outgoing {
@@ -52,6 +61,8 @@ class ChatServer {
   void Run();
   void Handle(const ENetEvent& event);
   void Flush();
+  void Receive(ENetPeer* peer, ConnectionId id, std::string_view packet);
+  void Send(ENetPeer* peer, ConnectionId id, const std::string& text);
   void Queue(Outgoing outgoing);
   void Log(const std::string& line) const;
   void ShutDown();
@@ -72,6 +83,13 @@ class ChatServer {
   std::unordered_map<ENetPeer*, ConnectionId> ids_;
   std::unordered_map<ConnectionId, ENetPeer*> peers_;
   ConnectionId next_id_ = 1;
+  // A sealed connection's end and how many of its packets in a row did not open.
+  struct Seal {
+    std::unique_ptr<enet::SealedPeer> peer;
+    int unopened_streak = 0;
+  };
+  std::unordered_map<ConnectionId, Seal> seals_;
+  std::atomic<std::uint64_t> seal_refusals_{0};
 };
 
 }  // namespace dustup::services::chat

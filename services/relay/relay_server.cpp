@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "protocol/sealing/sealed_frame.h"
 #include "services/enet/shared_port_hosts.h"
 #include "services/relay/relay_worker.h"
 
@@ -75,7 +76,8 @@ bool RelayServer::Start() {
   // with an error; anything far larger ENet drops by itself.
   // Never below what the core may send in one packet, so the two caps cannot drift apart.
   const std::size_t cap = std::max({4 * core_.options().limits.max_message_bytes, std::size_t{64 * 1024},
-                                    core_.options().limits.max_packet_bytes});
+                                    core_.options().limits.max_packet_bytes}) +
+                          protocol::sealing::kMaxOverheadBytes;
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     hosts[i]->maximumPacketSize = cap;
     hosts[i]->maximumWaitingData = 4 * cap;
@@ -85,6 +87,7 @@ bool RelayServer::Start() {
     worker.sweeps = i == 0;
     worker.thread_name = "relay-host-" + std::to_string(i + 1);
     worker.log = options_.log;
+    worker.keyring = options_.keyring.Seals() ? &options_.keyring : nullptr;
     workers_.push_back(std::make_unique<RelayWorker>(core_, quota_, hosts[i], std::move(worker)));
   }
   for (auto& worker : workers_) worker->Start();
@@ -95,6 +98,12 @@ std::vector<std::size_t> RelayServer::ConnectionsPerHost() const {
   std::vector<std::size_t> counts;
   for (const auto& worker : workers_) counts.push_back(worker->Peers());
   return counts;
+}
+
+std::uint64_t RelayServer::SealRefusals() const {
+  std::uint64_t total = 0;
+  for (const auto& worker : workers_) total += worker->SealRefusals();
+  return total;
 }
 
 void RelayServer::Stop() {

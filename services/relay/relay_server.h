@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "services/enet/session_keyring.h"
 #include "services/relay/connection_quota.h"
 #include "services/relay/relay_core.h"
 #include "services/relay/relay_options.h"
@@ -23,6 +24,9 @@ struct RelayServerOptions {
   // How long one turn of a network thread waits for traffic.
   int service_timeout_ms = 2;
   LogSink log;
+  // Given keys, every phone's traffic is sealed (protocol/sealing/sealed_frame.h); empty,
+  // the relay speaks plain JSON, as to the tests' own sockets.
+  enet::SessionKeyring keyring;
 };
 
 // Serves a relay core on one UDP port over ENet: one reliable, ordered channel, one JSON
@@ -45,6 +49,10 @@ class RelayServer {
   std::size_t Connections() const { return quota_.Total(); }
   // The phones each host serves now: how the kernel spread them.
   std::vector<std::size_t> ConnectionsPerHost() const;
+  // Packets dropped, never handled, because they did not open: forged, tampered with,
+  // replayed, or of another session.
+  std::uint64_t SealRefusals() const;
+  bool Seals() const { return options_.keyring.Seals(); }
 
  private:
   void Log(const std::string& line) const;

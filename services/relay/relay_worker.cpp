@@ -10,6 +10,7 @@
 #include <iostream>
 #include <utility>
 
+#include "protocol/sealing/sealed_frame.h"
 #include "services/log/structured_log.h"
 #include "services/relay/quiet_log.h"
 #include "services/relay/relay_protocol.h"
@@ -42,6 +43,21 @@ std::string AddressText(std::uint32_t host) {
   address.host = host;
   if (enet_address_get_host_ip(&address, text, sizeof text) != 0) return "?";
   return text;
+}
+
+// The token an admission carries: a "connect" with "auth": {"token": ...}.
+std::optional<std::string> ConnectToken(std::string_view plain) {
+  constexpr int kConnectDepth = 4;
+  std::optional<nlohmann::json> message = protocol::relay::ParseObject(plain, kConnectDepth);
+  if (!message) return std::nullopt;
+  auto type = message->find("type");
+  auto auth = message->find("auth");
+  if (type == message->end() || *type != wire::kConnect || auth == message->end() || !auth->is_object()) {
+    return std::nullopt;
+  }
+  auto token = auth->find("token");
+  if (token == auth->end() || !token->is_string()) return std::nullopt;
+  return token->get<std::string>();
 }
 
 void EndSoon(ENetPeer* peer) {
@@ -217,6 +233,12 @@ void RelayWorker::Accept(ENetPeer* peer) {
                                       settings_.network.complaints_per_second, core_.NowMillis());
   state->link = std::move(record);
   peer->data = state.get();
+  if (settings_.keyring != nullptr) {
+    state->seal = std::make_unique<enet::SealedPeer>(protocol::sealing::Service::Relay, *settings_.keyring);
+    const std::string hello = state->seal->Hello();
+    ENetPacket* packet = enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (packet != nullptr && enet_peer_send(peer, kChannel, packet) != 0) enet_packet_destroy(packet);
+  }
   if (settings_.network.ping_interval_ms > 0) {
     enet_peer_ping_interval(peer, static_cast<enet_uint32>(settings_.network.ping_interval_ms));
   }
@@ -226,6 +248,11 @@ void RelayWorker::Accept(ENetPeer* peer) {
 
 void RelayWorker::Receive(PeerState& state, const ENetPacket& packet) {
   std::string_view text(reinterpret_cast<const char*>(packet.data), packet.dataLength);
+  std::string opened;
+  if (state.seal) {
+    if (const char* why = state.seal->Open(text, opened, ConnectToken)) return RefuseUnopened(state, why);
+    text = opened;
+  }
   const std::int64_t now = core_.NowMillis();
   const std::uint32_t errors_before = state.link->errors.load();
   {
@@ -243,6 +270,20 @@ void RelayWorker::Receive(PeerState& state, const ENetPacket& packet) {
   if (++state.junk_streak >= settings_.network.max_junk_streak) {
     Drop(state, "nothing but refused packets (" + std::to_string(state.junk_streak) + " in a row)",
          Leaving::AfterWhatIsQueued);
+  }
+}
+
+void RelayWorker::RefuseUnopened(PeerState& state, const char* why) {
+  ++seal_refusals_;
+  if (state.complaints.Take(core_.NowMillis())) {
+    Log(StructuredLine("unopened", {{"service", "relay"},
+                                    {"connection", std::to_string(state.id)},
+                                    {"address", AddressText(state.address)},
+                                    {"reason", why}}));
+  }
+  if (++state.junk_streak >= settings_.network.max_junk_streak) {
+    Drop(state, "nothing but packets that do not open (" + std::to_string(state.junk_streak) + " in a row)",
+         Leaving::Now);
   }
 }
 
@@ -305,16 +346,20 @@ void RelayWorker::Deliver(PeerState& state, const std::string& text) {
     state.pending = false;
     quota_.Admitted(state.address);
   }
+  // Sealed once the phone has shown it holds the key; before that only refusals go out,
+  // which carry nothing of its own.
+  const std::string sealed = state.seal && state.seal->Keyed() ? state.seal->Seal(text) : std::string();
+  const std::string& wire_text = sealed.empty() ? text : sealed;
   const RelayNetworkOptions& network = settings_.network;
-  if (state.queued_bytes + text.size() > network.max_queued_bytes ||
+  if (state.queued_bytes + wire_text.size() > network.max_queued_bytes ||
       state.queued_messages + 1 > network.max_queued_messages) {
     return Drop(state, "it does not take what is sent to it (" + std::to_string(state.queued_messages) +
                            " messages, " + std::to_string(state.queued_bytes) + " bytes waiting)",
                 Leaving::Now);
   }
-  ENetPacket* packet = enet_packet_create(text.data(), text.size(), ENET_PACKET_FLAG_RELIABLE);
+  ENetPacket* packet = enet_packet_create(wire_text.data(), wire_text.size(), ENET_PACKET_FLAG_RELIABLE);
   if (packet == nullptr) return Drop(state, "out of memory for its packets", Leaving::Now);
-  state.queued_bytes += text.size();
+  state.queued_bytes += wire_text.size();
   ++state.queued_messages;
   packet->userData = &state;
   packet->freeCallback = &RelayWorker::Released;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "services/enet/sealed_peer.h"
+#include "services/enet/session_keyring.h"
 #include "services/relay/complaint_budget.h"
 #include "services/relay/connection_quota.h"
 #include "services/relay/relay_core.h"
@@ -33,6 +35,8 @@ class RelayWorker {
     bool sweeps = false;  // this worker also hangs up on connections past the admission deadline
     std::string thread_name = "relay";  // at most 15 characters
     LogSink log;
+    // Seals every phone's traffic when it holds keys; the server owns it.
+    const enet::SessionKeyring* keyring = nullptr;
   };
 
   RelayWorker(RelayCore& core, ConnectionQuota& quota, ENetHost* host, Settings settings);
@@ -46,6 +50,8 @@ class RelayWorker {
   void Join();
   // Phones this host serves now; safe from any thread.
   std::size_t Peers() const { return live_.load(); }
+  // Packets dropped because they did not open; safe from any thread.
+  std::uint64_t SealRefusals() const { return seal_refusals_.load(); }
 
  private:
   struct Outgoing {
@@ -74,6 +80,7 @@ class RelayWorker {
     std::uint32_t held_replies = 0;  // error replies still to come that go unsent
     ComplaintBudget complaints;
     std::shared_ptr<LinkRecord> link;
+    std::unique_ptr<enet::SealedPeer> seal;  // null when the relay does not seal
   };
 
   void Post(Outgoing outgoing);
@@ -86,6 +93,8 @@ class RelayWorker {
   void Accept(ENetPeer* peer);
   void Refuse(ENetPeer* peer, const std::string& reason);
   void Receive(PeerState& state, const ENetPacket& packet);
+  // A packet that did not open: never handled, counted against its connection.
+  void RefuseUnopened(PeerState& state, const char* why);
   void Forget(ENetPeer* peer);
   // Moves the mailbox into ENet's queues; true when anything was queued.
   bool Flush();
@@ -105,6 +114,7 @@ class RelayWorker {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<std::size_t> live_{0};
+  std::atomic<std::uint64_t> seal_refusals_{0};
 
   std::mutex mailbox_mutex_;
   std::deque<Outgoing> mailbox_;

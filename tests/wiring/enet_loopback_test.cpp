@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -20,13 +21,15 @@ class EnetLoopbackTest : public RelayHarness {
     Recorder recorder;
   };
 
-  std::unique_ptr<NetPhone> Connect(const std::string& device, std::uint16_t port) {
+  std::unique_ptr<NetPhone> Connect(const std::string& device, std::uint16_t port, bool sealed = false) {
     auto phone = std::make_unique<NetPhone>();
+    EnetTransportOptions options;
+    options.connect_timeout_ms = 500;
     phone->client = std::make_shared<RelayRealtimeClient>(
         phone->world.inbox(), phone->world.log(),
-        std::make_unique<EnetRelayTransport>("127.0.0.1", port));
+        std::make_unique<EnetRelayTransport>("127.0.0.1", port, options));
     phone->client->AddListener(&phone->recorder);
-    phone->client->SetAuthValues(Credentials(device));
+    phone->client->SetAuthValues(Credentials(device, nullptr, sealed));
     EXPECT_TRUE(phone->client->ConnectUsingSettings(kVersion));
     return phone;
   }
@@ -88,6 +91,59 @@ TEST_F(EnetLoopbackTest, TwoPhonesJoinARoomOverUdpAndABufferedCallReachesTheLate
   a_->client->Disconnect();
   server.Stop();
   EXPECT_EQ(relay_->PlayersOnline(), 0u);
+}
+
+// The same duel's traffic sealed: phones holding the session keys issued with their
+// tokens, on a relay that seals with the backend's keys.
+TEST_F(EnetLoopbackTest, SealedPhonesJoinARoomAndTheirCallsArriveInOrder) {
+  services::relay::RelayServerOptions server_options;
+  server_options.port = 0;
+  server_options.log = [](const std::string&) {};
+  services::backend::BackendCore* backend = backend_.get();
+  server_options.keyring.key_of = [backend](const protocol::sealing::KeyId& id) {
+    return std::optional(backend->SessionKeyOf(id));
+  };
+  server_options.keyring.id_of = [backend](std::string_view token) {
+    return std::optional(backend->SessionKeyIdOf(token));
+  };
+  services::relay::RelayServer server(*relay_, server_options);
+  ASSERT_TRUE(server.Start());
+
+  a_ = Connect("sealed-phone-a", server.Port(), true);
+  b_ = Connect("sealed-phone-b", server.Port(), true);
+  ASSERT_TRUE(Until([&] { return a_->client->IsConnected() && b_->client->IsConnected(); }));
+  ASSERT_TRUE(a_->client->CreateRoom("sealed-duel", RoomOptions{}));
+  ASSERT_TRUE(Until([&] { return a_->client->InRoom(); }));
+  ASSERT_TRUE(b_->client->JoinRoom("sealed-duel"));
+  ASSERT_TRUE(Until([&] { return b_->client->InRoom() && a_->recorder.Saw("PlayerEntered"); }));
+  for (const char* method : {"OpponentIsReady", "OpponentWeaponDraw", "RecieveEmoji"}) {
+    ASSERT_TRUE(a_->client->RPC(0, method, json::array(), RpcTarget::Others));
+  }
+  ASSERT_TRUE(Until([&] { return b_->recorder.calls.size() == 3; }));
+  EXPECT_EQ(b_->recorder.Methods(), (std::vector<std::string>{"OpponentIsReady", "OpponentWeaponDraw", "RecieveEmoji"}));
+  EXPECT_GT(a_->client->Time(), 0.0) << "the shared clock runs on sealed pings";
+  EXPECT_EQ(server.SealRefusals(), 0u);
+  a_->client->Disconnect();
+  b_->client->Disconnect();
+  server.Stop();
+}
+
+// A phone given a key never sends its token to a relay that does not seal: it hears no
+// hello, says why, and gives up.
+TEST_F(EnetLoopbackTest, APhoneWithAKeyGivesUpOnARelayThatDoesNotSeal) {
+  services::relay::RelayServerOptions server_options;
+  server_options.port = 0;
+  server_options.log = [](const std::string&) {};
+  services::relay::RelayServer server(*relay_, server_options);
+  ASSERT_TRUE(server.Start());
+  a_ = Connect("wary-phone", server.Port(), true);
+  ASSERT_TRUE(Until([&] { return a_->recorder.Saw("Disconnected"); }));
+  const auto& lines = a_->world.log().Lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("it does not seal its traffic") != std::string::npos;
+  }));
+  EXPECT_EQ(relay_->PlayersOnline(), 0u);
+  server.Stop();
 }
 
 }  // namespace

@@ -147,14 +147,15 @@ class RelayHarness : public ::testing::Test {
     wiring::StopForwardingBans(*backend_);
   }
 
-  // The authentication values the backend login would set for this device.
-  AuthenticationValues Credentials(const std::string& device, std::string* user_id = nullptr) {
+  // The authentication values the backend login would set for this device; `sealed` keeps
+  // the session key issued with the token, for a transport that seals.
+  AuthenticationValues Credentials(const std::string& device, std::string* user_id = nullptr, bool sealed = false) {
     auto login = backend_->LoginWithDevice({device, true});
     EXPECT_TRUE(login.ok());
     auto token = backend_->GetRealtimeToken(login->session_ticket, "dustup-realtime");
     EXPECT_TRUE(token.ok());
     if (user_id != nullptr) *user_id = login->player_id;
-    return {0, {{"username", login->player_id}, {"token", token->token}}};
+    return {0, {{"username", login->player_id}, {"token", token->token}}, sealed ? token->session_key : std::string()};
   }
 
   Phone& NewPhone(const std::string& device) {

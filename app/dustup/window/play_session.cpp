@@ -141,7 +141,9 @@ bool PlaySession::OpenPhone(const PlayOptions& options, std::string& error) {
     ServerAddress reach = *address;
     reach.chat_port = options.chatPort;
     problems_ = std::make_shared<ServiceProblems>(reach);
-    UseRemoteServices(*world_, reach, problems_);
+    platform::HttpBackendOptions backend;
+    backend.insecure = options.insecure;
+    UseRemoteServices(*world_, reach, problems_, backend);
   } else {
     world_->SetService<platform::BackendClient>(
         std::make_shared<wiring::InProcessBackendClient>(*backend_, world_->inbox()));

@@ -44,6 +44,7 @@ struct PlayOptions {
   std::string device = "player";
   std::optional<std::string> server;
   std::uint16_t chatPort = 0;  // 0: the one after the server's port
+  bool insecure = false;       // plain HTTP to a server off this machine is allowed
   std::uint64_t seed = 1;
   bool verbose = false;
   bool arabic = false;

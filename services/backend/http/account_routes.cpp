@@ -22,7 +22,7 @@ void AddAccountRoutes(ApiRouter& router, BackendCore& core) {
     auto request = Read<m::GetRealtimeAuthenticationTokenRequest>(call);
     return Answer(core.GetRealtimeToken(call.ticket, request.ApplicationId),
                   [](const RealtimeTokenResult& token) {
-                    return m::GetRealtimeAuthenticationTokenResult{token.token};
+                    return m::GetRealtimeAuthenticationTokenResult{token.token, token.session_key};
                   });
   });
   router.Add(wire::kGetAccountInfo, [&core](const ApiCall& call) {

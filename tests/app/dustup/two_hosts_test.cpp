@@ -32,7 +32,9 @@ std::vector<std::string> On(const TwoHosts& hosts, int host, std::vector<std::st
 std::vector<std::string> PhoneCommand(const std::string& device, const std::string& search_after) {
   return {(BinaryDir() / "app" / "dustup").string(), "duel", "--online", "--server",
           std::string(TwoHosts::kAddressA) + ":" + std::to_string(kServerPort), "--device", device, "--search-after",
-          search_after, "--max-seconds", "90", "--reaction", "0.3", "--verbose"};
+          search_after, "--max-seconds", "90", "--reaction", "0.3", "--verbose",
+          // The cable is the test's own: plain HTTP across it is what is meant.
+          "--insecure"};
 }
 
 struct Impairment {

@@ -33,7 +33,7 @@ class ClientDecodingTest : public ::testing::Test {
     relay_ = transport.get();
     client_ = std::make_unique<RelayRealtimeClient>(world_.inbox(), world_.log(), std::move(transport));
     client_->AddListener(&recorder_);
-    client_->SetAuthValues({0, {{"username", "PLAYER1"}, {"token", "t0k3n"}}});
+    client_->SetAuthValues({0, {{"username", "PLAYER1"}, {"token", "t0k3n"}}, {}});
     ASSERT_TRUE(client_->ConnectUsingSettings("1.0"));
     relay_->Say({{"type", "connected"}, {"user_id", "PLAYER1"}, {"server_time", 10}});
     relay_->Say({{"type", "joined_room"}, {"created", true}, {"actor", 1}, {"master", 1},

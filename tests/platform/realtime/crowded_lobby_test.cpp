@@ -45,7 +45,7 @@ TEST_F(CrowdedLobbyPhoneTest, SevenHundredAndFiftyRoomsAllReachTheGameAndTheirCh
     owners.push_back(Owner(made.back()));
   }
   Phone phone(*relay_, "browser");
-  phone.client->SetAuthValues({0, {{"username", "BROWSER"}, {"token", "t"}}});
+  phone.client->SetAuthValues({0, {{"username", "BROWSER"}, {"token", "t"}}, {}});
   ASSERT_TRUE(phone.client->ConnectUsingSettings("1.0"));
   phone.world.Tick(1.0f / 60.0f);
   ASSERT_TRUE(phone.client->JoinLobby());

@@ -26,7 +26,11 @@ class EnetChat : public ::testing::Test {
     ChatDirectory directory;
     directory.verify = [](const std::string& player, const std::string& token) { return token == "token-of-" + player; };
     directory.display_name = [](const std::string& player) { return "Name of " + player; };
-    server_ = std::make_unique<ChatServer>(options, directory, services::chat::ChatServerOptions{"127.0.0.1", 0});
+    server_ = std::make_unique<ChatServer>(options, directory, [] {
+      services::chat::ChatServerOptions loopback;
+      loopback.port = 0;
+      return loopback;
+    }());
     ASSERT_TRUE(server_->Start());
   }
 
@@ -35,7 +39,7 @@ class EnetChat : public ::testing::Test {
     auto client = std::make_unique<platform::EnetChatClient>(
         platform::EnetChatOptions{"127.0.0.1", server_->Port(), 3000}, recorder);
     client->UseBackgroundSendReceiveThread = true;
-    EXPECT_TRUE(client->Connect("dustup-chat", "v1.0", {player, token}));
+    EXPECT_TRUE(client->Connect("dustup-chat", "v1.0", {player, token, {}}));
     return client;
   }
 
@@ -87,7 +91,7 @@ TEST_F(EnetChat, AnUnreachableServiceEndsInDisconnected) {
   server_->Stop();
   platform::EnetChatClient client(platform::EnetChatOptions{"127.0.0.1", port, 200}, recorder);
   client.UseBackgroundSendReceiveThread = true;
-  ASSERT_TRUE(client.Connect("dustup-chat", "v1.0", {"P-ANN", "token-of-P-ANN"}));
+  ASSERT_TRUE(client.Connect("dustup-chat", "v1.0", {"P-ANN", "token-of-P-ANN", {}}));
   ASSERT_TRUE(Until({&client}, [&] { return recorder.disconnected > 0; }));
   EXPECT_EQ(recorder.connected, 0);
   ASSERT_FALSE(recorder.debug.empty());

@@ -23,6 +23,7 @@ class ClientSocket {
     bool disconnected = false;
     std::uint32_t disconnect_data = 0;
     std::vector<nlohmann::json> received;
+    std::vector<std::string> packets;  // the same, as they came off the wire
 
     // The messages of one type received so far.
     std::vector<nlohmann::json> Of(const std::string& type) const {
@@ -92,6 +93,7 @@ class ClientSocket {
     if (event.type != ENET_EVENT_TYPE_RECEIVE) return;
     std::string text(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
     link.received.push_back(nlohmann::json::parse(text, nullptr, false));
+    link.packets.push_back(std::move(text));
   }
 
   ENetHost* host_ = nullptr;

@@ -67,6 +67,7 @@ class RelayNetworkFixture : public ::testing::Test {
     server_options.port = 0;
     server_options.max_peers = max_peers;
     server_options.log = server_log_.Sink();
+    server_options.keyring = keyring_;
     server_ = std::make_unique<RelayServer>(*core_, server_options, network);
     ASSERT_TRUE(server_->Start());
   }
@@ -105,6 +106,8 @@ class RelayNetworkFixture : public ::testing::Test {
   SharedLog server_log_;
   std::unique_ptr<RelayCore> core_;
   std::unique_ptr<RelayServer> server_;
+  // Empty: the relay speaks plain JSON to the test's sockets.
+  enet::SessionKeyring keyring_;
 };
 
 }  // namespace dustup::services::relay::testing

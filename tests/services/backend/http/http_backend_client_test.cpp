@@ -258,5 +258,32 @@ TEST_F(HttpClientTest, WithoutRetriesALostAnswerIsServiceUnavailableAndStillPaid
   EXPECT_EQ(BalanceOf("phone-1", "CH"), 400);
 }
 
+// Plain HTTP carries the login, its ticket and the realtime token in clear: the phone
+// sends them so only to this machine, or to another when told it may.
+TEST_F(HttpClientTest, PlainHttpOffThisMachineIsRefusedUnlessToldInsecure) {
+  struct Case {
+    const char* host;
+    bool insecure;
+    bool refused;
+  };
+  // 192.0.2.1 is a documentation address: nothing answers there, so an attempt fails late.
+  for (const Case& c : {Case{"192.0.2.1", false, true}, Case{"192.0.2.1", true, false},
+                        Case{"10.1.2.3", false, true}, Case{"localhost", false, false}}) {
+    HttpBackendOptions options;
+    options.host = c.host;
+    options.port = 9;  // discard: nothing listens on loopback either
+    options.connect_timeout_ms = 100;
+    options.retries = 0;
+    options.insecure = c.insecure;
+    HttpBackendClient client(options, inbox_);
+    auto login = Run<platform::LoginResult>(client, &HttpBackendClient::LoginWithDeviceId,
+                                            platform::LoginWithDeviceIdRequest{"", "plain-http", true});
+    ASSERT_TRUE(login.error.has_value()) << c.host;
+    EXPECT_EQ(login.error->Error, platform::BackendErrorCode::ServiceUnavailable);
+    EXPECT_EQ(login.error->ErrorMessage.find("in clear") != std::string::npos, c.refused)
+        << c.host << ": " << login.error->ErrorMessage;
+  }
+}
+
 }  // namespace
 }  // namespace dustup::services::backend::testing
