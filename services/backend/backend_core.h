@@ -18,6 +18,7 @@
 #include "services/backend/friends.h"
 #include "services/backend/inventory.h"
 #include "services/backend/match_results.h"
+#include "services/backend/prize_claim_waits.h"
 #include "services/backend/mission_list.h"
 #include "services/backend/player_data.h"
 #include "services/backend/push.h"
@@ -115,6 +116,8 @@ class BackendCore {
   Result<std::vector<LedgerEntry>> RecentLedger(std::string_view player_id, int limit);
   // Checks on by default; a development server may turn them off (logged).
   void SetEconomy(EconomyOptions options);
+  // How many prize claims may wait for the relay's word at once, per player and in all.
+  void SetPrizeClaimWaits(PrizeClaimWaits::Limits limits);
   // The relay's word on the matches it carries; never touches the store.
   void RecordMatch(const MatchEvent& event);
   // Told of every ban and unban made through this core, after it is stored.
@@ -136,6 +139,9 @@ class BackendCore {
   void SeedIfFresh();
   void LoadEconomy(const std::optional<std::filesystem::path>& content_dir);
   Result<CombinedInfo> CombinedFor(const std::string& caller, const CombinedInfoRequest& request);
+  // Waits, within the bounds on waiting claims, for the relay's word on the player's match
+  // in that room; an error when the claim may not wait.
+  Error AwaitMatchWord(const std::string& room, const std::string& player);
 
   BackendOptions options_;
   std::shared_ptr<const Clock> clock_;
@@ -155,6 +161,7 @@ class BackendCore {
   MatchResults matches_;
   std::unique_ptr<CurrencyRules> rules_;
   EconomyOptions economy_;
+  PrizeClaimWaits claim_waits_;
   std::mutex ban_listener_mutex_;
   BanListener ban_listener_;
   // Last, so it stops before the boards and the store it follows go.

@@ -68,7 +68,13 @@ void ChatServer::Stop() {
 
 void ChatServer::Run() {
   ENetEvent event;
+  double next_expiry = 0.0;
   while (!stop_) {
+    // A connection that never says hello is let go, a few times a second at most.
+    if (const double now = Now(); now >= next_expiry) {
+      core_->ExpireSilent(now);
+      next_expiry = now + 0.1;
+    }
     Flush();
     if (enet_host_service(host_, &event, static_cast<enet_uint32>(server_.service_timeout_ms)) > 0) {
       Handle(event);
@@ -103,7 +109,9 @@ void ChatServer::Handle(const ENetEvent& event) {
       const ConnectionId id = next_id_++;
       ids_[event.peer] = id;
       peers_[id] = event.peer;
-      core_->Open(id);
+      char address[32] = {};
+      enet_address_get_host_ip(&event.peer->address, address, sizeof address);
+      core_->Open(id, address, Now());
       break;
     }
     case ENET_EVENT_TYPE_RECEIVE: {
