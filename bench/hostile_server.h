@@ -103,7 +103,7 @@ class ServerProcess {
  private:
   void Spawn() {
     process_ = std::make_unique<testing::FaultProcess>(
-        std::vector<std::string>{(fs::path(DUSTUP_BINARY_DIR) / "app" / "dustup-server").string(), "--port",
+        std::vector<std::string>{ServerBinary(), "--port",
                                  std::to_string(port_), "--db", (dir_ / "store.sqlite3").string()},
         output_);
     if (!process_->started()) return;
@@ -117,6 +117,12 @@ class ServerProcess {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     Stop();
+  }
+
+  // DUSTUP_HOSTILE_SERVER=PATH runs another build's server (the figures "before" a change).
+  static std::string ServerBinary() {
+    if (const char* other = std::getenv("DUSTUP_HOSTILE_SERVER"); other != nullptr && *other != '\0') return other;
+    return (fs::path(DUSTUP_BINARY_DIR) / "app" / "dustup-server").string();
   }
 
   std::string name_;
