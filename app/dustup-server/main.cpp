@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
                  "HTTP connections one address may hold open (phones behind one gateway share one)")
       ->check(CLI::Range(1, 1000000))->capture_default_str();
   app.add_option("--http-max-waiting-per-address", settings.http_max_waiting_per_address,
-                 "HTTP requests of one address running or waiting for a thread; one more is told 429")
+                 "HTTP requests of one address run at once; more wait on their own connections, holding no thread")
       ->check(CLI::Range(1, 100000))->capture_default_str();
   app.add_option("--http-request-memory-seconds", settings.http_request_memory_seconds,
                  "how long a session's answer is kept under its Request-Id, so a retry is not carried out twice")

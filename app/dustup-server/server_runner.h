@@ -27,8 +27,8 @@ struct ServerSettings {
   int http_requests_per_connection = 10000;
   // HTTP connections open at once; past it a phone is answered 503 and closed.
   std::size_t http_max_connections = 10000;
-  // What one address may hold: connections, and requests running or waiting for a thread.
-  // Phones behind one gateway share an address, so these are far above one phone's needs.
+  // What one address may hold: connections, and requests run at once (more wait on their
+  // connections). Phones behind one gateway share an address: far above one phone's needs.
   std::size_t http_max_connections_per_address = 1024;
   std::size_t http_max_waiting_per_address = 32;
   // How long a session's answer is kept under its Request-Id, so a retried purchase or fee

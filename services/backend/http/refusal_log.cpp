@@ -37,7 +37,7 @@ void RefusalLog::Refused(const std::string& address, const std::string& line, Cl
   }
   ++held_;
   ++held_in_all_;
-  if (held_addresses_.size() < limits_.addresses) held_addresses_[address] = true;
+  if (held_addresses_.size() < limits_.addresses) held_addresses_.insert(address);
   FlushLocked(now);
 }
 

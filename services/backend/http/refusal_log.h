@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "services/backend/backend_options.h"
 
@@ -20,9 +21,9 @@ class RefusalLog {
  public:
   using Clock = std::chrono::steady_clock;
   struct Limits {
-    double lines_per_address = 5;          // the burst
+    double lines_per_address = 5;             // the burst
     double lines_per_address_per_minute = 6;  // its refill
-    std::size_t addresses = 10000;         // budgets kept at once; past it they start afresh
+    std::size_t addresses = 10000;            // budgets kept at once; past it they start afresh
   };
 
   RefusalLog(LogSink log, Limits limits);
@@ -47,7 +48,7 @@ class RefusalLog {
   std::unordered_map<std::string, Budget> budgets_;
   std::uint64_t held_ = 0;          // since the last count written
   std::uint64_t held_in_all_ = 0;
-  std::unordered_map<std::string, bool> held_addresses_;
+  std::unordered_set<std::string> held_addresses_;
   Clock::time_point last_count_{};
 };
 
