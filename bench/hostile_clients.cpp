@@ -4,21 +4,31 @@
 // they were still connected at the end), and what the attack achieved. Each case starts
 // a server of its own on a fresh store, so one case's memory never counts in another's.
 // Every case runs once and is bounded to seconds; the figures are the counters.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/honest_room.h"
 #include "bench/hostile_links.h"
 #include "bench/hostile_server.h"
+#include "protocol/chat/chat_wire.h"
 
 namespace {
 
@@ -534,6 +544,531 @@ void BM_PlayerDataHoard(benchmark::State& state) {
   }
 }
 
+// ---- the HTTP front end: retried requests, prize claims, one address's connections, refusals ----
+
+// Logins of an existing account from another address, one after another while `busy`
+// holds: their times, and how many got no 200.
+struct LoginTimes {
+  std::vector<double> ms;
+  int failed = 0;
+};
+
+LoginTimes HonestLogins(std::uint16_t port, const std::function<bool()>& busy, int most) {
+  LoginTimes times;
+  Api api(port);
+  for (int i = 0; i < most && busy(); ++i) {
+    const auto start = Clock::now();
+    const auto login = api.Post(http::kLoginWithDeviceId, {{"DeviceId", "honest-a"}, {"CreateAccount", true}});
+    times.ms.push_back(MillisecondsSince(start));
+    if (login.status != 200) ++times.failed;
+    Pause(milliseconds(10));
+  }
+  return times;
+}
+
+void ReportLogins(benchmark::State& state, const LoginTimes& times) {
+  const Percentiles login = PercentilesOf(times.ms);
+  state.counters["login_p50_ms"] = login.p50;
+  state.counters["login_p99_ms"] = login.p99;
+  state.counters["logins"] = static_cast<double>(times.ms.size());
+  state.counters["logins_failed"] = times.failed;
+}
+
+// Two entry fees and two purchases, each pair sent with one Request-Id as a phone retries
+// after a lost answer.
+void BM_RetriedRequests(benchmark::State& state) {
+  Arena arena("retry");
+  DUSTUP_ARENA_OR_SKIP(arena);
+  Api api(arena.port());
+  auto buyer = api.Register("retrier");
+  if (!buyer) return state.SkipWithError("login failed");
+  const auto silver = [&] {
+    auto inventory = api.Post(http::kGetUserInventory, json::object(), buyer->ticket);
+    return inventory.body.is_object() ? inventory.body["VirtualCurrency"].value("CH", -1) : -1;
+  };
+  const auto guns = [&] {
+    auto inventory = api.Post(http::kGetUserInventory, json::object(), buyer->ticket);
+    int count = 0;
+    if (inventory.body.is_object() && inventory.body["Inventory"].is_array()) {
+      for (const auto& item : inventory.body["Inventory"]) count += item.value("ItemId", "") == "gun_rsilver" ? 1 : 0;
+    }
+    return count;
+  };
+  for (auto _ : state) {
+    arena.Begin();
+    HonestRoom honest(arena.port(), arena.honest(), 0);
+    const int silver_before = silver();
+    const int guns_before = guns();
+    const json fee = {{"VirtualCurrency", "CH"}, {"Amount", 50}, {"Reason", "EntryFee"}, {"Reference", "Newbie"}};
+    const json purchase = {{"CatalogVersion", "guns"}, {"ItemId", "gun_rsilver"}, {"Price", 0}, {"VirtualCurrency", "CH"}};
+    int same_answers = 0;
+    for (const auto& [route, body, id] : {std::tuple{http::kSubtractUserVirtualCurrency, fee, "fee-1"},
+                                          std::tuple{http::kPurchaseItem, purchase, "purchase-1"}}) {
+      const auto first = api.PostWithId(route, body.dump(), buyer->ticket, id);
+      Api retry(arena.port());  // the retry on a new connection
+      const auto again = retry.PostWithId(route, body.dump(), buyer->ticket, id);
+      same_answers += first.status == again.status && first.body == again.body ? 1 : 0;
+    }
+    state.counters["silver_taken"] = silver_before - silver();
+    state.counters["items_gained"] = guns() - guns_before;
+    state.counters["same_answers"] = same_answers;
+    HonestRoom::Figures room = honest.Stop();
+    arena.EndAttack();
+    arena.Report(state, room);
+  }
+}
+
+// 64 connections, each claiming a match prize for a room where no match was played, 16
+// times a second in all, for 6 s; honest logins from another address meanwhile.
+void BM_PrizeClaimsForNoMatch(benchmark::State& state) {
+  constexpr int kClaimers = 64;
+  constexpr auto kAttack = seconds(6);
+  Arena arena("claims");
+  DUSTUP_ARENA_OR_SKIP(arena);
+  const std::vector<Account> claimers = RegisterMany(arena.port(), "claimer-", 4);
+  if (claimers.size() != 4) return state.SkipWithError("logins failed");
+  for (auto _ : state) {
+    arena.Begin();
+    std::atomic<bool> attacking{true};
+    std::atomic<int> sent{0};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClaimers; ++c) {
+      threads.emplace_back([&, c] {
+        Api api(arena.port());
+        const Account& who = claimers[static_cast<std::size_t>(c) % claimers.size()];
+        const json claim = {{"VirtualCurrency", "CH"}, {"Amount", 100}, {"Reason", "MatchPrize"},
+                            {"Reference", "Newbie"}, {"Room", "never-played-" + std::to_string(c)}};
+        // 16 a second over all 64: one each every 4 s, started at spread-out moments.
+        Pause(milliseconds(c * 4000 / kClaimers));
+        while (attacking) {
+          const auto next = Clock::now() + milliseconds(4000);
+          ++sent;
+          if (api.Post(http::kAddUserVirtualCurrency, claim, who.ticket).status != 0) ++answered;
+          while (attacking && Clock::now() < next) Pause(milliseconds(20));
+        }
+      });
+    }
+    const auto until = Clock::now() + kAttack;
+    Pause(milliseconds(500));
+    const LoginTimes logins = HonestLogins(arena.port(), [&] { return Clock::now() < until; }, 100000);
+    attacking = false;
+    for (auto& thread : threads) thread.join();
+    arena.EndAttack();
+    ReportLogins(state, logins);
+    state.counters["claims_sent"] = sent.load();
+    state.counters["claims_answered"] = answered.load();
+    arena.Report(state, HonestRoom::Figures{});
+  }
+}
+
+// 12 000 idle kept-alive connections from one address (over the 10 000 in all), then
+// honest logins from another.
+void BM_OneAddressHoldsConnections(benchmark::State& state) {
+  constexpr int kIdle = 12000;
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = std::min<rlim_t>(files.rlim_max, kIdle + 1024);
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  Arena arena("one-address");
+  DUSTUP_ARENA_OR_SKIP(arena);
+  for (auto _ : state) {
+    arena.Begin();
+    std::vector<int> idle;
+    int held = 0;
+    const std::string ask = "GET /health HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (int i = 0; i < kIdle; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) break;
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      ::inet_pton(AF_INET, "127.4.0.1", &from.sin_addr);
+      ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(arena.port());
+      ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        continue;
+      }
+      [[maybe_unused]] auto wrote = ::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL);
+      idle.push_back(fd);
+    }
+    Pause(milliseconds(1500));
+    // Answered and still open after the server has had its say: those are the ones it
+    // holds (the rest were told 503, closed, or reset).
+    for (int fd : idle) {
+      char buffer[4096];
+      ssize_t n;
+      std::string said;
+      while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) said.append(buffer, static_cast<std::size_t>(n));
+      const bool open = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+      if (open && said.rfind("HTTP/1.1 200", 0) == 0 && said.find("Connection: close") == std::string::npos) ++held;
+    }
+    int tries = 0;
+    const LoginTimes logins = HonestLogins(arena.port(), [&] { return ++tries <= 50; }, 50);
+    arena.EndAttack();
+    ReportLogins(state, logins);
+    state.counters["idle_held"] = held;
+    for (int fd : idle) ::close(fd);
+    arena.Report(state, HonestRoom::Figures{});
+  }
+}
+
+// 100 000 requests with a forged ticket over 8 kept-alive connections: what they write
+// to the server's log.
+void BM_ForgedTicketFlood(benchmark::State& state) {
+  constexpr int kRequests = 100000;
+  constexpr int kConnections = 8;
+  Arena arena("forged");
+  DUSTUP_ARENA_OR_SKIP(arena);
+  for (auto _ : state) {
+    arena.Begin();
+    const std::size_t log_before = arena.server().Output().size();
+    std::atomic<int> refused{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kConnections; ++c) {
+      threads.emplace_back([&] {
+        httplib::Client client("127.0.0.1", arena.port());
+        client.set_keep_alive(true);
+        client.set_tcp_nodelay(true);
+        httplib::Headers headers{{"Authorization", "Bearer forged-ticket"}};
+        for (int i = 0; i < kRequests / kConnections; ++i) {
+          auto answer = client.Post("/v1/inventory", headers, "{}", "application/json");
+          if (answer && answer->status == 401) ++refused;
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    state.counters["flood_s"] = MillisecondsSince(start) / 1000.0;
+    Pause(milliseconds(1500));  // the last count of refusals held back
+    arena.EndAttack();
+    state.counters["refused"] = refused.load();
+    state.counters["log_KiB"] = static_cast<double>(arena.server().Output().size() - log_before) / 1024.0;
+    arena.Report(state, HonestRoom::Figures{});
+  }
+}
+
+// ---- relay admission under churn: 1 300 addresses × 16 connections reconnecting ----
+
+// Each address's 16 connections never ask for admission; each one is reset and dialled
+// again a second after it connected, or at once when the relay drops it.
+class Churn {
+ public:
+  static constexpr int kAddresses = 1300;
+  static constexpr int kPerAddress = 16;
+
+  explicit Churn(std::uint16_t port) {
+    enet_address_set_host(&server_, "127.0.0.1");
+    server_.port = port;
+    for (int a = 0; a < kAddresses; ++a) {
+      ENetAddress local{};
+      enet_address_set_host(&local, ("127.5." + std::to_string(a / 250) + "." + std::to_string(a % 250 + 1)).c_str());
+      ENetHost* host = enet_host_create(&local, kPerAddress, 1, 0, 0);
+      if (host == nullptr) continue;
+      for (int c = 0; c < kPerAddress; ++c) enet_host_connect(host, &server_, 1, 0);
+      hosts_.push_back(host);
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Churn() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (ENetHost* host : hosts_) enet_host_destroy(host);
+  }
+  Churn(const Churn&) = delete;
+  Churn& operator=(const Churn&) = delete;
+
+  int hosts() const { return static_cast<int>(hosts_.size()); }
+  int dials() const { return dials_; }
+
+ private:
+  void Run() {
+    std::unordered_map<ENetPeer*, Clock::time_point> since;
+    while (!stop_) {
+      const auto now = Clock::now();
+      for (ENetHost* host : hosts_) {
+        ENetEvent event;
+        int result = enet_host_service(host, &event, 0);
+        while (result > 0) {
+          if (event.type == ENET_EVENT_TYPE_CONNECT) since[event.peer] = now;
+          if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+            since.erase(event.peer);
+            enet_host_connect(host, &server_, 1, 0);
+            ++dials_;
+          }
+          if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+          result = enet_host_check_events(host, &event);
+        }
+      }
+      for (auto it = since.begin(); it != since.end();) {
+        if (now - it->second < seconds(1)) {
+          ++it;
+          continue;
+        }
+        ENetPeer* peer = it->first;
+        ENetHost* host = peer->host;
+        enet_peer_reset(peer);
+        enet_host_connect(host, &server_, 1, 0);
+        ++dials_;
+        it = since.erase(it);
+      }
+    }
+  }
+
+  ENetAddress server_{};
+  std::vector<ENetHost*> hosts_;
+  std::atomic<int> dials_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+void BM_AdmissionUnderChurn(benchmark::State& state) {
+  constexpr int kAttempts = 10;
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = std::min<rlim_t>(files.rlim_max, Churn::kAddresses + 1024);
+  ::setrlimit(RLIMIT_NOFILE, &files);
+  Arena arena("churn");
+  DUSTUP_ARENA_OR_SKIP(arena);
+  Api api(arena.port());
+  auto genuine = api.Register("genuine");
+  if (!genuine) return state.SkipWithError("login failed");
+  for (auto _ : state) {
+    {
+      HonestRoom quiet(arena.port(), arena.honest(), 0);
+      Pause(seconds(2));
+      state.counters["quiet_rtt_p99_ms"] = quiet.Stop().round_trip_ms.p99;
+    }
+    arena.Begin();
+    auto churn = std::make_unique<Churn>(arena.port());
+    Pause(seconds(3));  // the crowd has taken its places and is reconnecting
+    HonestRoom honest(arena.port(), arena.honest(), 2);
+    std::vector<double> admission_ms;
+    int refused = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      // A phone retries a refused connection at once, as the game's client does.
+      const auto start = Clock::now();
+      bool in = false;
+      while (!in && Clock::now() - start < seconds(5)) {
+        Link link(PlayerAddress(kCrowdAddress + attempt), arena.port());
+        in = link.Admit(*genuine, Clock::now() + seconds(5));
+        if (!in) ++refused;
+      }
+      admission_ms.push_back(in ? MillisecondsSince(start) : 5000.0);
+      Pause(milliseconds(300));
+    }
+    HonestRoom::Figures room = honest.Stop();
+    state.counters["churn_hosts"] = churn->hosts();
+    state.counters["churn_dials"] = churn->dials();
+    churn.reset();
+    arena.EndAttack();
+    const Percentiles admitted = PercentilesOf(admission_ms);
+    state.counters["genuine_admission_p50_ms"] = admitted.p50;
+    state.counters["genuine_admission_max_ms"] = *std::max_element(admission_ms.begin(), admission_ms.end());
+    state.counters["genuine_refused_tries"] = refused;
+    arena.Report(state, room);
+  }
+}
+
+// ---- the chat and pushes: silent connections, a group filling a channel, strangers' pushes ----
+
+// One ENet client of the chat on a source address of its own.
+class ChatLink {
+ public:
+  ChatLink(const std::string& source, std::uint16_t port, std::size_t connections = 1) {
+    ENetAddress local{};
+    enet_address_set_host(&local, source.c_str());
+    host_ = enet_host_create(&local, connections, 1, 0, 0);
+    if (host_ == nullptr) return;
+    ENetAddress server{};
+    enet_address_set_host(&server, "127.0.0.1");
+    server.port = port;
+    for (std::size_t i = 0; i < connections; ++i) enet_host_connect(host_, &server, 1, 0);
+  }
+  ~ChatLink() {
+    if (host_ != nullptr) enet_host_destroy(host_);
+  }
+  ChatLink(const ChatLink&) = delete;
+  ChatLink& operator=(const ChatLink&) = delete;
+
+  int connected() const { return connected_; }
+  int dropped() const { return dropped_; }
+  const std::vector<std::string>& texts() const { return texts_; }
+  void Send(const std::string& text) {
+    for (ENetPeer* peer : peers_) {
+      ENetPacket* packet = enet_packet_create(text.data(), text.size(), ENET_PACKET_FLAG_RELIABLE);
+      if (packet != nullptr && enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
+    }
+    enet_host_flush(host_);
+  }
+  void Pump(milliseconds duration) {
+    const auto until = Clock::now() + duration;
+    do {
+      ENetEvent event;
+      int result = enet_host_service(host_, &event, 1);
+      while (result > 0) {
+        if (event.type == ENET_EVENT_TYPE_CONNECT) {
+          ++connected_;
+          peers_.push_back(event.peer);
+        }
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+          ++dropped_;
+          std::erase(peers_, event.peer);
+        }
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+          texts_.emplace_back(reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength);
+          enet_packet_destroy(event.packet);
+        }
+        result = enet_host_check_events(host_, &event);
+      }
+    } while (Clock::now() < until);
+  }
+  bool Welcomed() const {
+    return std::any_of(texts_.begin(), texts_.end(), [](const std::string& t) { return t.find("\"welcome\"") != std::string::npos; });
+  }
+
+ private:
+  ENetHost* host_ = nullptr;
+  std::vector<ENetPeer*> peers_;
+  std::vector<std::string> texts_;
+  int connected_ = 0;
+  int dropped_ = 0;
+};
+
+std::string ChatHello(const Account& account) {
+  return dustup::protocol::chat::Hello(account.id, account.token, "dustup-chat", "v1.0");
+}
+
+// 1 100 connections from one address that never say hello, held 12 s; then a player from
+// another address says hello.
+void BM_ChatSilentConnections(benchmark::State& state) {
+  constexpr int kSilent = 1100;
+  Arena arena("chat-silent");
+  DUSTUP_ARENA_OR_SKIP(arena);
+  const std::uint16_t chat_port = static_cast<std::uint16_t>(arena.port() + 1);
+  for (auto _ : state) {
+    arena.Begin();
+    ChatLink silent("127.6.0.1", chat_port, kSilent);
+    silent.Pump(milliseconds(2000));
+    const int taken = silent.connected() - silent.dropped();
+    ChatLink player("127.6.0.2", chat_port);
+    player.Pump(milliseconds(500));
+    player.Send(ChatHello(arena.honest()[0]));
+    player.Pump(milliseconds(500));
+    const bool welcomed = player.Welcomed();
+    silent.Pump(milliseconds(9000));
+    arena.EndAttack();
+    state.counters["silent_held_at_2s"] = taken;
+    state.counters["silent_held_at_12s"] = silent.connected() - silent.dropped();
+    state.counters["player_welcomed"] = welcomed ? 1 : 0;
+    arena.Report(state, HonestRoom::Figures{});
+  }
+}
+
+// Seven accounts post 50 messages into the channel within a second, after the channel's own
+// ten; a newcomer's history then.
+void BM_ChatHistoryFlood(benchmark::State& state) {
+  constexpr int kGroup = 7;
+  Arena arena("chat-flood");
+  DUSTUP_ARENA_OR_SKIP(arena);
+  const std::uint16_t chat_port = static_cast<std::uint16_t>(arena.port() + 1);
+  const std::vector<Account> group = RegisterMany(arena.port(), "chatter-", kGroup);
+  Api api(arena.port());
+  auto newcomer = api.Register("newcomer");
+  if (static_cast<int>(group.size()) != kGroup || !newcomer) return state.SkipWithError("logins failed");
+  for (auto _ : state) {
+    arena.Begin();
+    ChatLink honest("127.6.1.1", chat_port);
+    honest.Pump(milliseconds(300));
+    honest.Send(ChatHello(arena.honest()[0]));
+    honest.Send(dustup::protocol::chat::Subscribe({"PublicLobby"}));
+    for (int i = 0; i < 10; ++i) {
+      honest.Send(dustup::protocol::chat::Publish("PublicLobby", "howdy " + std::to_string(i)));
+      honest.Pump(milliseconds(1100));
+    }
+    std::vector<std::unique_ptr<ChatLink>> links;
+    for (int g = 0; g < kGroup; ++g) {
+      links.push_back(std::make_unique<ChatLink>("127.6.2." + std::to_string(g + 1), chat_port));
+      links.back()->Pump(milliseconds(100));
+      links.back()->Send(ChatHello(group[static_cast<std::size_t>(g)]));
+      links.back()->Send(dustup::protocol::chat::Subscribe({"PublicLobby"}));
+    }
+    for (auto& link : links) link->Pump(milliseconds(50));
+    int posted = 0;
+    for (int m = 0; m < 50; ++m) {
+      links[static_cast<std::size_t>(m % kGroup)]->Send(dustup::protocol::chat::Publish("PublicLobby", "buy gold " + std::to_string(m)));
+      ++posted;
+      Pause(milliseconds(15));
+    }
+    int cut_off = 0;
+    for (auto& link : links) {
+      link->Pump(milliseconds(100));
+      cut_off += link->dropped();
+    }
+    ChatLink late("127.6.3.1", chat_port);
+    late.Pump(milliseconds(200));
+    late.Send(ChatHello(*newcomer));
+    late.Send(dustup::protocol::chat::Subscribe({"PublicLobby"}));
+    late.Pump(milliseconds(500));
+    int theirs = 0;
+    int honest_kept = 0;
+    for (const std::string& text : late.texts()) {
+      auto message = dustup::protocol::chat::ReadServerMessage(text, nullptr);
+      if (!message || message->op != dustup::protocol::chat::op::kMessages) continue;
+      for (const std::string& body : message->messages) {
+        theirs += body.rfind("buy gold", 0) == 0 ? 1 : 0;
+        honest_kept += body.rfind("howdy", 0) == 0 ? 1 : 0;
+      }
+    }
+    arena.EndAttack();
+    state.counters["group_posted"] = posted;
+    state.counters["group_cut_off"] = cut_off;
+    state.counters["history_group"] = theirs;
+    state.counters["history_honest"] = honest_kept;
+    arena.Report(state, HonestRoom::Figures{});
+  }
+}
+
+// Ten accounts made for it each add a player and push twice; then the player's friend
+// challenges.
+void BM_StrangerPushes(benchmark::State& state) {
+  constexpr int kStrangers = 10;
+  Arena arena("strangers");
+  DUSTUP_ARENA_OR_SKIP(arena);
+  Api api(arena.port());
+  auto victim = api.Register("popular");
+  auto buddy = api.Register("buddy");
+  const std::vector<Account> strangers = RegisterMany(arena.port(), "stranger-", kStrangers);
+  if (!victim || !buddy || static_cast<int>(strangers.size()) != kStrangers) return state.SkipWithError("logins failed");
+  api.Post(http::kRegisterPush, {{"DeviceToken", "popular-device-token-01"}}, victim->ticket);
+  const auto befriend = [&](const Account& from, const Account& to) {
+    api.Post(http::kAddFriend, {{"FriendPlayFabId", to.id}}, from.ticket);
+  };
+  befriend(*buddy, *victim);
+  befriend(*victim, *buddy);
+  const auto push = [&](const Account& from) {
+    return api.Post(http::kExecuteServerFunction,
+                    {{"FunctionName", "SendPush"}, {"FunctionParameter", {{"targetId", victim->id}, {"subject", "Challenge!"}, {"body", "draw"}}}},
+                    from.ticket).status;
+  };
+  for (auto _ : state) {
+    arena.Begin();
+    int reached = 0;
+    for (const Account& stranger : strangers) {
+      befriend(stranger, *victim);
+      for (int i = 0; i < 2; ++i) reached += push(stranger) == 200 ? 1 : 0;
+    }
+    const int friend_status = push(*buddy);
+    arena.EndAttack();
+    state.counters["stranger_pushes_accepted"] = reached;
+    state.counters["friend_challenge_status"] = friend_status;
+    arena.Report(state, HonestRoom::Figures{});
+  }
+}
+
 void Once(benchmark::internal::Benchmark* b) { b->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond); }
 
 BENCHMARK(BM_SlotHog)->Apply(Once);
@@ -543,5 +1078,13 @@ BENCHMARK(BM_ManyRoomsLobbyJoin)->Apply(Once);
 BENCHMARK(BM_JunkBeforeAdmission)->Apply(Once);
 BENCHMARK(BM_PushFlood)->Apply(Once);
 BENCHMARK(BM_PlayerDataHoard)->Apply(Once);
+BENCHMARK(BM_RetriedRequests)->Apply(Once);
+BENCHMARK(BM_PrizeClaimsForNoMatch)->Apply(Once);
+BENCHMARK(BM_OneAddressHoldsConnections)->Apply(Once);
+BENCHMARK(BM_ForgedTicketFlood)->Apply(Once);
+BENCHMARK(BM_AdmissionUnderChurn)->Apply(Once);
+BENCHMARK(BM_ChatSilentConnections)->Apply(Once);
+BENCHMARK(BM_ChatHistoryFlood)->Apply(Once);
+BENCHMARK(BM_StrangerPushes)->Apply(Once);
 
 }  // namespace

@@ -63,7 +63,12 @@ class Api {
     // Ids unique across every client of the run: the server answers a repeated id from
     // memory, and the login's memory is not per session.
     static std::atomic<std::uint64_t> requests{0};
-    httplib::Headers headers{{std::string(http::kRequestIdHeader), "bench-" + std::to_string(++requests)}};
+    return PostWithId(route, body, ticket, "bench-" + std::to_string(++requests));
+  }
+  // As a phone retrying sends it: the same id as before.
+  Answer PostWithId(http::Route route, const std::string& body, const std::string& ticket,
+                    const std::string& request_id) {
+    httplib::Headers headers{{std::string(http::kRequestIdHeader), request_id}};
     if (!ticket.empty()) {
       headers.emplace(std::string(http::kAuthorizationHeader), std::string(http::kBearerPrefix) + ticket);
     }

@@ -105,9 +105,8 @@ class ServerProcess {
     process_ = std::make_unique<testing::FaultProcess>(
         // The hostile links speak the relay's JSON in clear: what they measure is the door
         // and the budgets, which sealing leaves as they are.
-        std::vector<std::string>{(fs::path(DUSTUP_BINARY_DIR) / "app" / "dustup-server").string(), "--port",
-                                 std::to_string(port_), "--db", (dir_ / "store.sqlite3").string(),
-                                 "--no-sealing"},
+        std::vector<std::string>{ServerBinary(), "--port", std::to_string(port_), "--db",
+                                 (dir_ / "store.sqlite3").string(), "--no-sealing"},
         output_);
     if (!process_->started()) return;
     const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -120,6 +119,12 @@ class ServerProcess {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     Stop();
+  }
+
+  // DUSTUP_HOSTILE_SERVER=PATH runs another build's server (the figures "before" a change).
+  static std::string ServerBinary() {
+    if (const char* other = std::getenv("DUSTUP_HOSTILE_SERVER"); other != nullptr && *other != '\0') return other;
+    return (fs::path(DUSTUP_BINARY_DIR) / "app" / "dustup-server").string();
   }
 
   std::string name_;

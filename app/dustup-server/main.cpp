@@ -38,6 +38,12 @@ int main(int argc, char** argv) {
   app.add_option("--http-max-connections", settings.http_max_connections,
                  "HTTP connections open at once; past it a phone is told the server is full")
       ->check(CLI::Range(1, 1000000))->capture_default_str();
+  app.add_option("--http-max-connections-per-address", settings.http_max_connections_per_address,
+                 "HTTP connections one address may hold open (phones behind one gateway share one)")
+      ->check(CLI::Range(1, 1000000))->capture_default_str();
+  app.add_option("--http-max-waiting-per-address", settings.http_max_waiting_per_address,
+                 "HTTP requests of one address run at once; more wait on their own connections, holding no thread")
+      ->check(CLI::Range(1, 100000))->capture_default_str();
   app.add_option("--http-request-memory-seconds", settings.http_request_memory_seconds,
                  "how long a session's answer is kept under its Request-Id, so a retry is not carried out twice")
       ->check(CLI::Range(1, 86400))->capture_default_str();
@@ -51,6 +57,12 @@ int main(int argc, char** argv) {
   app.add_option("--match-report-wait-ms", settings.match_report_wait_ms,
                  "how long a match prize waits for the relay's word of how the match ended")
       ->check(CLI::Range(0, 60000))->capture_default_str();
+  app.add_option("--match-claims-waiting-per-player", settings.match_claims_waiting_per_player,
+                 "prize claims of one player that may wait for the relay's word at once")
+      ->check(CLI::Range(1, 1000))->capture_default_str();
+  app.add_option("--match-claims-waiting", settings.match_claims_waiting,
+                 "prize claims that may wait for the relay's word at once, in all (each holds an HTTP thread)")
+      ->check(CLI::Range(1, 100000))->capture_default_str();
   app.add_option("--relay-workers", settings.relay_workers,
                  "ENet hosts sharing the relay's UDP port, each served by a thread")
       ->check(CLI::Range(1, 64))->capture_default_str();
@@ -63,6 +75,9 @@ int main(int argc, char** argv) {
   app.add_option("--relay-pending-per-address", settings.relay_pending_per_address,
                  "connections from one address that may wait for admission at once")
       ->check(CLI::Range(1, 100000))->capture_default_str();
+  app.add_option("--relay-pending-in-all", settings.relay_pending_in_all,
+                 "connections waiting for admission in all; one more takes the place of the one waiting longest")
+      ->check(CLI::Range(1, 1000000))->capture_default_str();
   app.add_option("--relay-receive-buffer-kib", settings.relay_receive_buffer_kib,
                  "the receive buffer asked for each relay socket (the kernel may grant less)")
       ->check(CLI::Range(64, 1048576))->capture_default_str();
@@ -72,6 +87,15 @@ int main(int argc, char** argv) {
   app.add_option("--relay-queue-kib", settings.relay_queue_kib,
                  "what may wait unacknowledged for one phone; past it the phone is dropped")
       ->check(CLI::Range(16, 65536))->capture_default_str();
+  app.add_option("--chat-waiting-per-address", settings.chat_waiting_per_address,
+                 "chat connections of one address that may wait to say hello (each has 5 s)")
+      ->check(CLI::Range(1, 100000))->capture_default_str();
+  app.add_option("--chat-history-per-sender", settings.chat_history_per_sender,
+                 "of a channel's kept messages, how many one sender may hold")
+      ->check(CLI::Range(1, 1000))->capture_default_str();
+  app.add_option("--chat-messages-per-sender-per-second", settings.chat_messages_per_sender_per_second,
+                 "messages one sender may post in a channel in any second; past it the sender is cut off")
+      ->check(CLI::Range(1, 1000))->capture_default_str();
   app.add_option("--log-level", settings.log_level,
                  "what the log says: debug (every request too), info (logins, rooms, matches, bans, refusals) or "
                  "warning (refusals and failures); start and stop always")

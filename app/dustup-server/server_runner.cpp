@@ -122,6 +122,7 @@ relay::RelayNetworkOptions RelayNetwork(const ServerSettings& settings) {
   network.workers = settings.relay_workers;
   network.peers_per_worker = settings.relay_peers_per_host;
   network.pending_per_address = settings.relay_pending_per_address;
+  network.pending_in_all = settings.relay_pending_in_all;
   network.receive_buffer_bytes = settings.relay_receive_buffer_kib * 1024;
   network.send_buffer_bytes = settings.relay_send_buffer_kib * 1024;
   network.max_queued_bytes = settings.relay_queue_kib * 1024;
@@ -152,6 +153,8 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   http_options.keep_alive_seconds = settings.http_keep_alive_seconds;
   http_options.requests_per_connection = settings.http_requests_per_connection;
   http_options.max_connections = settings.http_max_connections;
+  http_options.max_connections_per_address = settings.http_max_connections_per_address;
+  http_options.max_waiting_per_address = settings.http_max_waiting_per_address;
   http_options.remember_for = std::chrono::seconds(settings.http_request_memory_seconds);
   http_options.log = request_log;
   backend::http::BackendHttpServer http(http_options);
@@ -201,6 +204,7 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   backend_core->SetDuelReplayer(std::make_shared<replay::HeadlessDuelReplayer>(*backend_core));
   // Gold packs need a payment provider's word on their receipts; none is built in.
   out << "dustup-server: no payment provider is configured; gold packs are refused" << std::endl;
+  backend_core->SetPrizeClaimWaits({settings.match_claims_waiting_per_player, settings.match_claims_waiting});
   if (!economy.checks) {
     out << "dustup-server: economy checks are OFF; phones may change their wallets as they ask "
            "(development only)" << std::endl;
@@ -211,6 +215,9 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
 
   services::chat::ChatOptions chat_options;
   chat_options.log = log;
+  chat_options.waiting_for_hello_per_address = settings.chat_waiting_per_address;
+  chat_options.history_per_sender = settings.chat_history_per_sender;
+  chat_options.channel_messages_per_sender_per_second = settings.chat_messages_per_sender_per_second;
   const std::uint16_t chat_port =
       settings.chat_port != 0 ? settings.chat_port : static_cast<std::uint16_t>(settings.port % 65535 + 1);
   services::chat::ChatServerOptions chat_server_options;

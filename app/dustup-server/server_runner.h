@@ -27,6 +27,10 @@ struct ServerSettings {
   int http_requests_per_connection = 10000;
   // HTTP connections open at once; past it a phone is answered 503 and closed.
   std::size_t http_max_connections = 10000;
+  // What one address may hold: connections, and requests run at once (more wait on their
+  // connections). Phones behind one gateway share an address: far above one phone's needs.
+  std::size_t http_max_connections_per_address = 1024;
+  std::size_t http_max_waiting_per_address = 32;
   // How long a session's answer is kept under its Request-Id, so a retried purchase or fee
   // is answered again and not carried out twice.
   int http_request_memory_seconds = 600;
@@ -45,6 +49,10 @@ struct ServerSettings {
   bool sealing = true;
   // How long a match prize waits for the relay's word on its match.
   int match_report_wait_ms = 5000;
+  // Prize claims that may wait so at once, per player and in all (each holds an HTTP
+  // worker while it waits); one more is refused at once.
+  std::size_t match_claims_waiting_per_player = 2;
+  std::size_t match_claims_waiting = 16;
   // The relay's network side: hosts sharing the UDP port, phones held in all and per host,
   // what one address may hold waiting for admission, socket buffers, what may wait to go
   // out to one phone.
@@ -52,9 +60,16 @@ struct ServerSettings {
   std::size_t relay_max_peers = 20000;
   std::size_t relay_peers_per_host = 3800;
   std::size_t relay_pending_per_address = 16;
+  // Connections waiting for admission in all; one more takes the longest-waiting one's place.
+  std::size_t relay_pending_in_all = 4096;
   int relay_receive_buffer_kib = 8192;
   int relay_send_buffer_kib = 4096;
   std::size_t relay_queue_kib = 512;
+  // The chat: what one address may hold waiting to say hello, and one sender's share of a
+  // channel's kept messages and of its messages in a second.
+  std::size_t chat_waiting_per_address = 16;
+  std::size_t chat_history_per_sender = 5;
+  std::size_t chat_messages_per_sender_per_second = 3;
 };
 
 // Binds both ports (before any store is opened, so a port in use leaves nothing behind),

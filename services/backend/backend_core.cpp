@@ -295,7 +295,8 @@ Result<CurrencyChange> BackendCore::AddVirtualCurrency(std::string_view ticket,
   return AsPlayer<CurrencyChange>("AddVirtualCurrency", ticket, [&](const std::string& player) {
     // The relay's word on a match may still be on its way; wait for it outside the store.
     if (request.reason == "MatchPrize" && !request.room.empty()) {
-      matches_.WaitForDecision(request.room, player, economy_.match_report_wait);
+      const Error refused = AwaitMatchWord(request.room, player);
+      if (refused.code != ErrorCode::Ok) return Result<CurrencyChange>(refused);
     }
     ClaimEvidence evidence{proof.receipt, std::nullopt, false};
     // A duel is played again before the write, outside the store: it costs milliseconds
@@ -370,6 +371,22 @@ void BackendCore::SetEconomy(EconomyOptions options) {
 }
 
 void BackendCore::RecordMatch(const MatchEvent& event) { matches_.Record(event); }
+
+void BackendCore::SetPrizeClaimWaits(PrizeClaimWaits::Limits limits) { claim_waits_.SetLimits(limits); }
+
+Error BackendCore::AwaitMatchWord(const std::string& room, const std::string& player) {
+  if (economy_.match_report_wait.count() <= 0) return MakeError(ErrorCode::Ok, "");
+  const std::optional<TrackedMatch> match = matches_.Latest(room, player);
+  // No match of the player's is known in that room, or it is decided already: no word is
+  // on its way, and the claim is judged at once rather than held for the whole wait.
+  if (!match || match->decided_at || match->rounds_winner == player) return MakeError(ErrorCode::Ok, "");
+  PrizeClaimWaits::Place place = claim_waits_.Enter(player);
+  if (!place) {
+    return MakeError(ErrorCode::TooManyRequests, "too many prize claims are waiting for their match; try again shortly");
+  }
+  matches_.WaitForDecision(room, player, economy_.match_report_wait);
+  return MakeError(ErrorCode::Ok, "");
+}
 
 Result<std::vector<ItemInstance>> BackendCore::PurchaseItem(std::string_view ticket,
                                                             const PurchaseRequest& request) {

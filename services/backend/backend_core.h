@@ -19,6 +19,7 @@
 #include "services/backend/friends.h"
 #include "services/backend/inventory.h"
 #include "services/backend/match_results.h"
+#include "services/backend/prize_claim_waits.h"
 #include "services/backend/mission_list.h"
 #include "services/backend/payment_provider.h"
 #include "services/backend/player_data.h"
@@ -126,6 +127,8 @@ class BackendCore {
   void SetPaymentProvider(std::shared_ptr<PaymentProvider> provider);
   // Who plays computer duels again before their prizes: without one no computer match pays.
   void SetDuelReplayer(std::shared_ptr<DuelReplayer> replayer);
+  // How many prize claims may wait for the relay's word at once, per player and in all.
+  void SetPrizeClaimWaits(PrizeClaimWaits::Limits limits);
   // The relay's word on the matches it carries; never touches the store.
   void RecordMatch(const MatchEvent& event);
   // Told of every ban and unban made through this core, after it is stored.
@@ -149,6 +152,9 @@ class BackendCore {
   void SeedIfFresh();
   void LoadEconomy(const std::optional<std::filesystem::path>& content_dir);
   Result<CombinedInfo> CombinedFor(const std::string& caller, const CombinedInfoRequest& request);
+  // Waits, within the bounds on waiting claims, for the relay's word on the player's match
+  // in that room; an error when the claim may not wait.
+  Error AwaitMatchWord(const std::string& room, const std::string& player);
 
   BackendOptions options_;
   std::shared_ptr<const Clock> clock_;
@@ -170,6 +176,7 @@ class BackendCore {
   std::mutex replayer_mutex_;
   std::shared_ptr<DuelReplayer> replayer_;
   EconomyOptions economy_;
+  PrizeClaimWaits claim_waits_;
   std::mutex ban_listener_mutex_;
   BanListener ban_listener_;
   // Last, so it stops before the boards and the store it follows go.

@@ -30,6 +30,10 @@ struct Limits {
   static constexpr int kMaxPushesPerSender = 20;
   static constexpr int kMaxPushesPerTarget = 20;
   static constexpr int kMaxPushesToNonFriend = 2;
+  // All strangers together (senders the receiver has not added back) have this much of a
+  // receiver's window, apart from the friends' allowance: accounts made to flood a player
+  // cannot spend what the player's real friends may send.
+  static constexpr int kMaxStrangerPushesPerTarget = 5;
   // Messages a device has not taken yet: past this the oldest go, as with any push channel.
   static constexpr int kMaxQueuedPushesPerDevice = 100;
   // Registered devices per account: registering one more gives up the oldest.

@@ -51,13 +51,21 @@ int Push::CountSince(const char* column, const std::string& player_id, TimePoint
   return row.Step() ? static_cast<int>(row.Int(0)) : 0;
 }
 
+// The receiver's pushes in the window from its friends, or from strangers: each has its
+// own allowance. Who is a friend is read now, from the receiver's own list.
+int Push::CountToReceiver(const std::string& receiver_id, TimePoint since, bool from_friends) {
+  Statement row = store_.Query(
+      std::string("SELECT COUNT(*) FROM push_sends s WHERE s.target_id = ? AND s.sent_at > ? AND ") +
+          (from_friends ? "" : "NOT ") +
+          "EXISTS (SELECT 1 FROM friends f WHERE f.player_id = s.target_id AND f.friend_id = s.sender_id)",
+      receiver_id, ToUnixMillis(since));
+  return row.Step() ? static_cast<int>(row.Int(0)) : 0;
+}
+
 Error Push::Admit(const std::string& sender_id, const std::string& receiver_id, TimePoint now) {
   TimePoint since = now - kWindow;
   if (CountSince("sender_id", sender_id, since) >= Limits::kMaxPushesPerSender) {
     return TooMany("too many pushes sent; try again in a few minutes");
-  }
-  if (CountSince("target_id", receiver_id, since) >= Limits::kMaxPushesPerTarget) {
-    return TooMany("that player has had too many pushes; try again in a few minutes");
   }
   // Someone the receiver has not added back is a stranger to the receiver, however many
   // times he adds and removes him.
@@ -65,6 +73,11 @@ Error Push::Admit(const std::string& sender_id, const std::string& receiver_id, 
                         .Query("SELECT 1 FROM friends WHERE player_id = ? AND friend_id = ?",
                                receiver_id, sender_id)
                         .Step();
+  if (CountToReceiver(receiver_id, since, added_back) >=
+      (added_back ? Limits::kMaxPushesPerTarget : Limits::kMaxStrangerPushesPerTarget)) {
+    return TooMany(added_back ? "that player has had too many pushes; try again in a few minutes"
+                              : "that player has had too many pushes from players it has not added; try again later");
+  }
   if (added_back) return Allowed();
   Statement row = store_.Query(
       "SELECT COUNT(*) FROM push_sends WHERE sender_id = ? AND target_id = ? AND sent_at > ?",

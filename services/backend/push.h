@@ -55,6 +55,7 @@ class Push {
                     const std::string& sender_id, const std::string& subject,
                     const std::string& body, TimePoint now);
   int CountSince(const char* column, const std::string& player_id, TimePoint since);
+  int CountToReceiver(const std::string& receiver_id, TimePoint since, bool from_friends);
   void RecordSend(const std::string& sender_id, const std::string& receiver_id, TimePoint now);
   void KeepNewest(const std::string& device_token);
   void KeepNewestDevices(const std::string& player_id);

@@ -14,13 +14,40 @@ void ChatCore::Log(const std::string& line) const {
   if (options_.log) options_.log(line);
 }
 
-void ChatCore::Open(ConnectionId connection) {
+void ChatCore::Open(ConnectionId connection, const std::string& address, double now) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (clients_.size() >= options_.max_clients) {
     CutOff(connection, RefusalCode::ServerFull, "the chat is full");
     return;
   }
-  clients_[connection] = Client{};
+  if (!address.empty()) {
+    std::size_t& waiting = waiting_by_address_[address];
+    if (waiting >= options_.waiting_for_hello_per_address) {
+      CutOff(connection, RefusalCode::ServerFull, "too many connections from this address are waiting to say hello");
+      return;
+    }
+    ++waiting;
+  }
+  Client client;
+  client.address = address;
+  client.opened_at = now;
+  clients_[connection] = std::move(client);
+}
+
+void ChatCore::StopWaiting(const Client& client) {
+  if (client.admitted || client.address.empty()) return;
+  auto it = waiting_by_address_.find(client.address);
+  if (it == waiting_by_address_.end()) return;
+  if (--it->second == 0) waiting_by_address_.erase(it);
+}
+
+void ChatCore::ExpireSilent(double now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<ConnectionId> silent;
+  for (const auto& [id, client] : clients_) {
+    if (!client.admitted && now - client.opened_at >= options_.hello_deadline_seconds) silent.push_back(id);
+  }
+  for (ConnectionId id : silent) CutOff(id, RefusalCode::BadHello, "no hello in time");
 }
 
 void ChatCore::Receive(ConnectionId connection, std::string_view packet, double now) {
@@ -61,7 +88,7 @@ void ChatCore::Handle(ConnectionId id, Client& client, const wire::ClientMessage
   } else if (message.message.size() > options_.max_message_bytes) {
     CutOff(id, RefusalCode::Oversized, "the message is too long");
   } else if (message.op == wire::op::kPublish) {
-    Publish(id, client, message.channel, message.message);
+    Publish(id, client, message.channel, message.message, now);
   } else if (message.op == wire::op::kPrivate) {
     Private(client, message.to, message.message);
   } else if (message.op == wire::op::kStatus) {
@@ -80,6 +107,7 @@ void ChatCore::Admit(ConnectionId id, Client& client, const wire::ClientMessage&
     CutOff(id, RefusalCode::InvalidToken, "the token does not vouch for this player");
     return;
   }
+  StopWaiting(client);
   client.admitted = true;
   client.player_id = hello.user;
   client.tokens = options_.rate_burst;
@@ -98,7 +126,7 @@ void ChatCore::SubscribeTo(ConnectionId id, Client& client, const std::vector<st
       results.push_back(false);
       continue;
     }
-    auto [it, created] = channels_.try_emplace(name, name, options_.history_length);
+    auto [it, created] = channels_.try_emplace(name, name, options_.history_length, options_.history_per_sender);
     if (it->second.Subscribe(id)) client.channels.push_back(name);
     results.push_back(true);
     joined.push_back({name, &it->second});
@@ -141,12 +169,17 @@ std::string ChatCore::SenderName(const Client& client) const {
   return name.empty() ? client.player_id : name;
 }
 
-void ChatCore::Publish(ConnectionId id, const Client& client, const std::string& channel, const std::string& text) {
+void ChatCore::Publish(ConnectionId id, const Client& client, const std::string& channel, const std::string& text,
+                       double now) {
   auto it = channels_.find(channel);
   // Only a listener may speak in a channel, so nobody writes into a room unseen.
   if (it == channels_.end() || !it->second.Has(id)) return;
+  if (!it->second.TakeTurn(client.player_id, now, options_.channel_messages_per_sender_per_second)) {
+    CutOff(id, RefusalCode::Flooding, "too many messages in this channel");
+    return;
+  }
   const std::string sender = SenderName(client);
-  it->second.Append({sender, text});
+  it->second.Append({sender, text, client.player_id});
   const std::string packet = wire::Messages(channel, {sender}, {text});
   for (ConnectionId listener : it->second.subscribers()) send_(listener, packet);
 }
@@ -187,6 +220,7 @@ void ChatCore::CutOff(ConnectionId id, RefusalCode code, const std::string& reas
   send_(id, wire::Refused(code, reason));
   auto it = clients_.find(id);
   if (it != clients_.end()) {
+    StopWaiting(it->second);
     LeaveAll(id, it->second);
     clients_.erase(it);
   }
@@ -197,6 +231,7 @@ void ChatCore::Closed(ConnectionId connection) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = clients_.find(connection);
   if (it == clients_.end()) return;
+  StopWaiting(it->second);
   LeaveAll(connection, it->second);
   clients_.erase(it);
 }

@@ -22,8 +22,11 @@ class ChatCore {
 
   ChatCore(ChatOptions options, ChatDirectory directory, Send send, Close close);
 
-  // A transport opened a connection; it must say hello before anything else counts.
-  void Open(ConnectionId connection);
+  // A transport opened a connection from `address` (empty: one in this process) at `now`
+  // seconds; it must say hello before anything else counts, and within the deadline.
+  void Open(ConnectionId connection, const std::string& address = {}, double now = 0.0);
+  // Cuts off the connections that have not said hello by the deadline.
+  void ExpireSilent(double now);
   // One packet from a connection, at `now` seconds on any steady clock.
   void Receive(ConnectionId connection, std::string_view packet, double now);
   // The transport lost the connection (or closed it at the core's word).
@@ -37,6 +40,8 @@ class ChatCore {
  private:
   struct Client {
     bool admitted = false;
+    std::string address;
+    double opened_at = 0.0;
     std::string player_id;
     double tokens = 0.0;
     double refilled_at = 0.0;
@@ -47,7 +52,10 @@ class ChatCore {
   void Admit(ConnectionId id, Client& client, const protocol::chat::ClientMessage& hello, double now);
   void SubscribeTo(ConnectionId id, Client& client, const std::vector<std::string>& channels);
   void UnsubscribeFrom(ConnectionId id, Client& client, const std::vector<std::string>& channels);
-  void Publish(ConnectionId id, const Client& client, const std::string& channel, const std::string& text);
+  void Publish(ConnectionId id, const Client& client, const std::string& channel, const std::string& text,
+               double now);
+  // The client no longer counts among its address's connections waiting for hello.
+  void StopWaiting(const Client& client);
   void Private(const Client& client, const std::string& to, const std::string& text);
   void Status(ConnectionId id, const Client& client, int status, const std::string& text);
   // Takes one message from the client's allowance; false when it has none left.
@@ -66,6 +74,7 @@ class ChatCore {
   mutable std::mutex mutex_;
   std::map<ConnectionId, Client> clients_;
   std::map<std::string, Channel> channels_;
+  std::map<std::string, std::size_t> waiting_by_address_;
 };
 
 }  // namespace dustup::services::chat

@@ -34,6 +34,16 @@ struct ChatOptions {
   // Channels the chat holds at once; a subscription that would open one more is refused.
   // A channel nobody listens to and nobody spoke in is gone at once.
   std::size_t max_channels = 4096;
+  // A connection that has not said hello this long after it opened is cut off, and one
+  // address may hold only so many such connections at once (phones behind one gateway
+  // share an address, and each says hello within a moment of connecting).
+  double hello_deadline_seconds = 5.0;
+  std::size_t waiting_for_hello_per_address = 16;
+  // One sender's share of a channel: of the history a newcomer is sent (past it the
+  // sender's own oldest message goes, not someone else's), and of the channel's messages
+  // in any second (past it the sender is cut off as a flooder).
+  std::size_t history_per_sender = 5;
+  std::size_t channel_messages_per_sender_per_second = 3;
   std::function<void(const std::string&)> log;
 };
 

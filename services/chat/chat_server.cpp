@@ -78,7 +78,13 @@ void ChatServer::Stop() {
 
 void ChatServer::Run() {
   ENetEvent event;
+  double next_expiry = 0.0;
   while (!stop_) {
+    // A connection that never says hello is let go, a few times a second at most.
+    if (const double now = Now(); now >= next_expiry) {
+      core_->ExpireSilent(now);
+      next_expiry = now + 0.1;
+    }
     Flush();
     if (enet_host_service(host_, &event, static_cast<enet_uint32>(server_.service_timeout_ms)) > 0) {
       Handle(event);
@@ -114,6 +120,8 @@ void ChatServer::Handle(const ENetEvent& event) {
       const ConnectionId id = next_id_++;
       ids_[event.peer] = id;
       peers_[id] = event.peer;
+      char address[32] = {};
+      enet_address_get_host_ip(&event.peer->address, address, sizeof address);
       if (server_.keyring.Seals()) {
         auto seal = std::make_unique<enet::SealedPeer>(protocol::sealing::Service::Chat, server_.keyring);
         const std::string hello = seal->Hello();
@@ -121,7 +129,7 @@ void ChatServer::Handle(const ENetEvent& event) {
         if (packet != nullptr && enet_peer_send(event.peer, kChannel, packet) != 0) enet_packet_destroy(packet);
         seals_[id].peer = std::move(seal);
       }
-      core_->Open(id);
+      core_->Open(id, address, Now());
       break;
     }
     case ENET_EVENT_TYPE_RECEIVE: {

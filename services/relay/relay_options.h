@@ -71,6 +71,10 @@ struct RelayNetworkOptions {
   // port: one socket may not take every slot.
   std::size_t pending_per_address = 16;
   std::size_t peers_per_endpoint = 2;
+  // Connections waiting for admission in all; one more takes the place of the one that
+  // has waited longest, so a crowd reconnecting from many addresses cannot keep a player
+  // (who asks for admission at once) out.
+  std::size_t pending_in_all = 4096;
   // Asked of the kernel for each host's socket; it may grant less (net.core.rmem_max).
   int receive_buffer_bytes = 8 * 1024 * 1024;
   int send_buffer_bytes = 4 * 1024 * 1024;

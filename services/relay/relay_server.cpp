@@ -18,7 +18,7 @@ constexpr std::size_t kMaxSlotsPerHost = 4095;
 constexpr std::size_t kRefusalSlots = 256;
 
 ConnectionQuota::Limits QuotaLimits(const RelayServerOptions& options, const RelayNetworkOptions& network) {
-  return {options.max_peers, network.pending_per_address, network.peers_per_endpoint};
+  return {options.max_peers, network.pending_per_address, network.peers_per_endpoint, network.pending_in_all};
 }
 
 int WorkerCount(const RelayNetworkOptions& network) { return std::max(1, network.workers); }

@@ -73,7 +73,9 @@ RelayWorker::RelayWorker(RelayCore& core, ConnectionQuota& quota, ENetHost* host
       host_(host),
       settings_(std::move(settings)),
       wake_fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      refusal_lines_(kRefusalLineBurst, kRefusalLinesPerSecond, core.NowMillis()) {}
+      refusal_lines_(kRefusalLineBurst, kRefusalLinesPerSecond, core.NowMillis()) {
+  quota_host_ = quota_.AddHost([this](std::uint64_t ticket) { Post({0, {}, false, ticket}); });
+}
 
 RelayWorker::~RelayWorker() {
   RequestStop();
@@ -210,17 +212,17 @@ void RelayWorker::Accept(ENetPeer* peer) {
   if (peers_.size() >= settings_.network.peers_per_worker) {
     return Refuse(peer, VerdictText(ConnectionQuota::Verdict::ServerFull));
   }
-  auto verdict = quota_.Enter(peer->address.host, peer->address.port);
-  if (verdict != ConnectionQuota::Verdict::Accepted) return Refuse(peer, VerdictText(verdict));
+  const ConnectionQuota::Entry entry = quota_.Enter(peer->address.host, peer->address.port, quota_host_);
+  if (entry.verdict != ConnectionQuota::Verdict::Accepted) return Refuse(peer, VerdictText(entry.verdict));
 
   auto record = std::make_shared<LinkRecord>();
   record->worker = this;
   PeerLink link;
   link.send = [record](const std::string& text) {
     if (IsErrorReply(text)) ++record->errors;
-    record->worker->Post({record->id.load(), text, false});
+    record->worker->Post({record->id.load(), text, false, 0});
   };
-  link.close = [record] { record->worker->Post({record->id.load(), {}, true}); };
+  link.close = [record] { record->worker->Post({record->id.load(), {}, true, 0}); };
   const ConnectionId id = core_.Open(std::move(link));
   record->id = id;
 
@@ -229,6 +231,8 @@ void RelayWorker::Accept(ENetPeer* peer) {
   state->id = id;
   state->address = peer->address.host;
   state->port = peer->address.port;
+  state->ticket = entry.ticket;
+  tickets_[entry.ticket] = id;
   state->complaints = ComplaintBudget(settings_.network.complaint_burst,
                                       settings_.network.complaints_per_second, core_.NowMillis());
   state->link = std::move(record);
@@ -293,8 +297,25 @@ void RelayWorker::Forget(ENetPeer* peer) {
   if (state == nullptr) return;
   const ConnectionId id = state->id;
   core_.Close(id);
-  quota_.Leave(state->address, state->port, state->pending);
+  quota_.Leave(state->ticket);
+  tickets_.erase(state->ticket);
   peers_.erase(id);
+  live_ = peers_.size();
+}
+
+void RelayWorker::Evict(std::uint64_t ticket) {
+  auto found = tickets_.find(ticket);
+  if (found == tickets_.end()) return;
+  auto it = peers_.find(found->second);
+  tickets_.erase(found);
+  if (it == peers_.end()) return;
+  PeerState& state = *it->second;
+  // Reset, not a goodbye: a client that never asked for admission may never acknowledge
+  // one either, and its slot is wanted now.
+  core_.Close(state.id);
+  state.peer->data = nullptr;
+  enet_peer_reset(state.peer);
+  peers_.erase(it);
   live_ = peers_.size();
 }
 
@@ -324,6 +345,10 @@ bool RelayWorker::Flush() {
     batch.swap(mailbox_);
   }
   for (Outgoing& out : batch) {
+    if (out.evict != 0) {
+      Evict(out.evict);
+      continue;
+    }
     auto it = peers_.find(out.id);
     if (it == peers_.end() || it->second->closing) continue;
     PeerState& state = *it->second;
@@ -344,7 +369,8 @@ void RelayWorker::Deliver(PeerState& state, const std::string& text) {
   }
   if (state.pending && IsAdmission(text)) {
     state.pending = false;
-    quota_.Admitted(state.address);
+    quota_.Admitted(state.ticket);
+    tickets_.erase(state.ticket);
   }
   // Sealed once the phone has shown it holds the key; before that only refusals go out,
   // which carry nothing of its own.
@@ -390,11 +416,12 @@ void RelayWorker::ShutDown() {
   }
   for (auto& [id, state] : peers_) {
     core_.Close(id);
-    quota_.Leave(state->address, state->port, state->pending);
+    quota_.Leave(state->ticket);
     state->peer->data = nullptr;
     enet_peer_reset(state->peer);
   }
   peers_.clear();
+  tickets_.clear();
   live_ = 0;
   enet_host_flush(host_);
   enet_host_destroy(host_);

@@ -58,6 +58,7 @@ class RelayWorker {
     ConnectionId id = 0;
     std::string text;
     bool close = false;
+    std::uint64_t evict = 0;  // a waiting connection's quota ticket: its place went to another
   };
   // What the core's link to one phone holds: where to post, and how many error replies
   // were posted, so the worker can tell a refused packet from an accepted one.
@@ -72,6 +73,7 @@ class RelayWorker {
     ConnectionId id = 0;
     std::uint32_t address = 0;
     std::uint16_t port = 0;
+    std::uint64_t ticket = 0;  // its place in the quota
     bool pending = true;   // not yet admitted by the core
     bool closing = false;  // the core is done with it; nothing more is sent
     std::size_t queued_bytes = 0;     // sent to ENet and not yet acknowledged
@@ -96,6 +98,8 @@ class RelayWorker {
   // A packet that did not open: never handled, counted against its connection.
   void RefuseUnopened(PeerState& state, const char* why);
   void Forget(ENetPeer* peer);
+  // The quota gave this waiting connection's place to a newer one: it goes at once.
+  void Evict(std::uint64_t ticket);
   // Moves the mailbox into ENet's queues; true when anything was queued.
   bool Flush();
   void Deliver(PeerState& state, const std::string& text);
@@ -124,6 +128,8 @@ class RelayWorker {
 
   // The worker's thread only.
   std::unordered_map<ConnectionId, std::unique_ptr<PeerState>> peers_;
+  std::unordered_map<std::uint64_t, ConnectionId> tickets_;  // the waiting ones, by quota ticket
+  int quota_host_ = 0;
   ComplaintBudget refusal_lines_;
   std::chrono::steady_clock::time_point next_sweep_{};
 };

@@ -27,11 +27,11 @@ void ApiRouter::Log(const std::string& line) const {
   if (options_.log) options_.log(line);
 }
 
-ApiReply ApiRouter::Handle(const ApiRequest& request) {
+ApiReply ApiRouter::Handle(const ApiRequest& request, std::string_view peer) {
   const auto started = std::chrono::steady_clock::now();
   auto it = routes_.find(request.path);
   if (it == routes_.end()) {
-    Log(StructuredLine("refused", {{"path", std::string(request.path)}, {"status", "404"}}));
+    LogRefusal(peer, StructuredLine("refused", {{"path", std::string(request.path)}, {"status", "404"}}));
     return Failure({ErrorCode::InvalidArgument, "no such operation"}, 404);
   }
   const Entry& entry = it->second;
@@ -55,7 +55,7 @@ ApiReply ApiRouter::Handle(const ApiRequest& request) {
   LogAnswer(entry, reply,
             std::chrono::duration_cast<std::chrono::microseconds>(
                 std::chrono::steady_clock::now() - started),
-            replayed);
+            replayed, peer);
   return reply;
 }
 
@@ -93,8 +93,16 @@ ApiReply ApiRouter::Run(const Entry& entry, const std::string& ticket,
   }
 }
 
+void ApiRouter::LogRefusal(std::string_view peer, const std::string& line) const {
+  if (refusals_) {
+    refusals_->Refused(std::string(peer), line);
+  } else {
+    Log(line);
+  }
+}
+
 void ApiRouter::LogAnswer(const Entry& entry, const ApiReply& reply,
-                          std::chrono::microseconds took, bool replayed) const {
+                          std::chrono::microseconds took, bool replayed, std::string_view peer) const {
   std::string code = "0";
   std::string error;
   if (reply.status != 200) {
@@ -102,13 +110,18 @@ void ApiRouter::LogAnswer(const Entry& entry, const ApiReply& reply,
     code = std::to_string(static_cast<int>(failure.code));
     error = std::string(ErrorCodeName(failure.code));
   }
-  Log(StructuredLine(reply.status == 200 ? "request" : "refused",
-                     {{"op", std::string(entry.route.operation)},
-                      {"status", std::to_string(reply.status)},
-                      {"code", code},
-                      {"error", error.empty() ? "-" : error},
-                      {"us", std::to_string(took.count())},
-                      {"replayed", replayed ? "true" : "false"}}));
+  const std::string line = StructuredLine(reply.status == 200 ? "request" : "refused",
+                                          {{"op", std::string(entry.route.operation)},
+                                           {"status", std::to_string(reply.status)},
+                                           {"code", code},
+                                           {"error", error.empty() ? "-" : error},
+                                           {"us", std::to_string(took.count())},
+                                           {"replayed", replayed ? "true" : "false"}});
+  if (reply.status == 200) {
+    Log(line);
+  } else {
+    LogRefusal(peer, line);
+  }
 }
 
 }  // namespace dustup::services::backend::http

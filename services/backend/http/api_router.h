@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 
 #include "protocol/backend/http_api.h"
 #include "services/backend/backend_options.h"
+#include "services/backend/http/refusal_log.h"
 #include "services/backend/http/request_memory.h"
 #include "services/backend/result.h"
 
@@ -51,7 +53,10 @@ class ApiRouter {
   explicit ApiRouter(Options options);
 
   void Add(const protocol::backend::http::Route& route, ApiHandler handler);
-  ApiReply Handle(const ApiRequest& request);
+  // `peer`: the client's address; empty for a caller in this process.
+  ApiReply Handle(const ApiRequest& request, std::string_view peer = {});
+  // From now on refusals are told through it, a few lines per address, not one each.
+  void SetRefusalLog(std::shared_ptr<RefusalLog> refusals) { refusals_ = std::move(refusals); }
   void Log(const std::string& line) const;
 
  private:
@@ -62,9 +67,11 @@ class ApiRouter {
   ApiReply Run(const Entry& entry, const std::string& ticket, std::string_view body) const;
   ApiReply Remembered(const Entry& entry, const std::string& ticket, const ApiRequest& request);
   void LogAnswer(const Entry& entry, const ApiReply& reply, std::chrono::microseconds took,
-                 bool replayed) const;
+                 bool replayed, std::string_view peer) const;
+  void LogRefusal(std::string_view peer, const std::string& line) const;
 
   Options options_;
+  std::shared_ptr<RefusalLog> refusals_;
   RequestMemory memory_;
   std::map<std::string, Entry, std::less<>> routes_;
 };

@@ -133,7 +133,10 @@ void BackendHttpServer::Start(BackendCore& core) {
   api.remember_for = std::max(options_.remember_for, std::chrono::seconds(1));
   api.remember_at_most = std::max<std::size_t>(1, options_.remember_at_most);
   api.log = options_.log;
+  // One budget of refusal lines per address, whether the refusal is the router's or the loop's.
+  auto refusals = std::make_shared<RefusalLog>(options_.log, RefusalLog::Limits{});
   router_ = std::make_unique<ApiRouter>(std::move(api));
+  router_->SetRefusalLog(refusals);
   AddBackendRoutes(*router_, core);
   HttpLoopOptions loop;
   loop.limits = {options_.max_header_bytes, wire::kMaxBodyBytes};
@@ -142,7 +145,10 @@ void BackendHttpServer::Start(BackendCore& core) {
   loop.requests_per_connection = std::max(1, options_.requests_per_connection);
   loop.max_connections = std::max<std::size_t>(1, options_.max_connections);
   loop.worker_threads = std::max(1, options_.threads);
+  loop.max_connections_per_address = std::max<std::size_t>(1, options_.max_connections_per_address);
+  loop.max_waiting_per_address = std::max<std::size_t>(1, options_.max_waiting_per_address);
   loop.log = options_.log;
+  loop.refusals = refusals;
   loop_ = std::make_unique<HttpEventLoop>(loop, [this](HttpRequest& request) { return Serve(request); });
   std::string problem;
   if (!loop_->Open(listener_, tls_.get(), &problem)) {
@@ -175,7 +181,8 @@ HttpAnswer BackendHttpServer::Serve(HttpRequest& request) {
                  : ErrorAnswer(ErrorCode::InvalidArgument, 404, "no such operation");
   }
   ApiReply reply = router_->Handle({request.path, request.Header(wire::kAuthorizationHeader),
-                                    request.Header(wire::kRequestIdHeader), request.body});
+                                    request.Header(wire::kRequestIdHeader), request.body},
+                                   request.peer);
   return {reply.status, std::move(reply.body)};
 }
 

@@ -39,6 +39,12 @@ struct BackendHttpOptions {
   int requests_per_connection = 10000;
   // Connections open at once; one more is answered 503 and closed (a TLS one is closed).
   std::size_t max_connections = 10000;
+  // What one address may hold: open connections, and requests given to a worker (more wait
+  // on their own connections). Phones behind one gateway share an address: 1 024 phones
+  // may each keep a connection open, and 32 requests running at once is, at about
+  // half a millisecond a request, some 60 000 requests a second from that address.
+  std::size_t max_connections_per_address = 1024;
+  std::size_t max_waiting_per_address = 32;
   // The request line and headers of one request; past it the answer is 431.
   std::size_t max_header_bytes = 16 * 1024;
   // How long the answer to a session's request id is kept, so that a phone retrying a

@@ -52,7 +52,9 @@ class HttpConnection {
   std::size_t output_sent = 0;  // bytes of `output` already on the wire
   HttpRequestParser parser;
 
-  bool in_flight = false;       // a worker is answering this connection's request
+  bool in_flight = false;       // a worker is answering this connection's request, or it is parked
+  bool parked = false;          // its request waits for one of its address's to be answered
+  std::optional<HttpRequest> parked_request;
   bool closing = false;         // close once what is queued is written
   bool lingering = false;       // our half is closed; waiting for the peer's
   bool refused = false;         // accepted over the bound only to be told so
@@ -61,6 +63,7 @@ class HttpConnection {
   int requests = 0;             // requests taken on this connection
   bool keep_after = true;       // the request in flight leaves the connection open
   int minor_version = 1;        // of the request in flight
+  std::string address;          // the client's, as text; empty when the kernel did not say
   HttpClock::time_point accepted_at;
   HttpClock::time_point last_activity;  // idle since
   HttpClock::time_point last_write;     // last progress writing an answer

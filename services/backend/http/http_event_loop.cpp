@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,6 +58,17 @@ const char* Reason(int status) {
   }
 }
 
+// The client's address as text: the key of its bounds and what its refusals name.
+std::string AddressText(const sockaddr_storage& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.ss_family == AF_INET) {
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
+  } else if (address.ss_family == AF_INET6) {
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
 std::chrono::milliseconds Tick(const HttpLoopOptions& options) {
   const auto shortest = std::min(options.read_timeout, options.idle_timeout);
   return std::clamp(shortest / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(100));
@@ -80,6 +92,14 @@ HttpEventLoop::~HttpEventLoop() {
 
 void HttpEventLoop::Log(const std::string& line) const {
   if (options_.log) options_.log(line);
+}
+
+void HttpEventLoop::LogRefusal(const std::string& address, const std::string& line) const {
+  if (options_.refusals) {
+    options_.refusals->Refused(address, line);
+  } else {
+    Log(line);
+  }
 }
 
 bool HttpEventLoop::Open(int listener, ssl_ctx_st* tls, std::string* problem) {
@@ -153,6 +173,8 @@ void HttpEventLoop::Run() {
     if (stopping_ && (Quiet() || now >= stop_deadline_)) break;
   }
   connections_.clear();
+  addresses_.clear();
+  parked_.clear();
   open_ = refused_ = 0;
   pool_.Stop();
 }
@@ -174,9 +196,12 @@ bool HttpEventLoop::Quiet() const {
 
 void HttpEventLoop::Accept(HttpClock::time_point now) {
   for (;;) {
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&address), &length,
+                             SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-      Adopt(fd, now);
+      Adopt(fd, AddressText(address), now);
       continue;
     }
     if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -208,8 +233,18 @@ bool HttpEventLoop::Shed() {
   return fd >= 0;
 }
 
-void HttpEventLoop::Adopt(int fd, HttpClock::time_point now) {
-  const bool over = open_ >= options_.max_connections;
+std::string HttpEventLoop::OverBound(const std::string& address) const {
+  if (open_ >= options_.max_connections) return "the server has too many connections open";
+  auto load = addresses_.find(address);
+  if (load != addresses_.end() && load->second.connections >= options_.max_connections_per_address) {
+    return "too many connections are open from your address";
+  }
+  return {};
+}
+
+void HttpEventLoop::Adopt(int fd, std::string address, HttpClock::time_point now) {
+  const std::string over_bound = OverBound(address);
+  const bool over = !over_bound.empty();
   // A TLS client would read a plain answer as garbage, and the handshake is the costly
   // part of its connection: past the bound it is simply closed.
   if (over && (tls_ != nullptr || refused_ >= kMaxRefusing)) {
@@ -227,16 +262,17 @@ void HttpEventLoop::Adopt(int fd, HttpClock::time_point now) {
   event.data.u64 = id;
   if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) return;  // closed with `connection`
   HttpConnection& c = *connection;
+  c.address = std::move(address);
   connections_.emplace(id, std::move(connection));
   if (!over) {
     ++open_;
+    ++addresses_[c.address].connections;
     return;
   }
   ++refused_;
   c.refused = true;
   Queue(c, {wire::StatusFor(ErrorCode::ServiceUnavailable),
-            wire::ErrorBody({ErrorCode::ServiceUnavailable, "the server has too many connections open"}).dump(),
-            true},
+            wire::ErrorBody({ErrorCode::ServiceUnavailable, over_bound}).dump(), true},
         now);
   Pump(c, now);
 }
@@ -248,8 +284,22 @@ void HttpEventLoop::Close(std::uint64_t id) {
     --refused_;
   } else {
     --open_;
+    Forget(*it->second);
   }
   connections_.erase(it);  // closing the socket takes it out of the epoll set
+}
+
+// A connection going: its address's count drops, and so does its request in flight,
+// whose answer will find nobody.
+void HttpEventLoop::Forget(const HttpConnection& c) {
+  auto load = addresses_.find(c.address);
+  if (load == addresses_.end()) return;
+  if (load->second.connections > 0) --load->second.connections;
+  if (c.in_flight && !c.parked && load->second.waiting > 0) --load->second.waiting;
+  const bool freed = c.in_flight && !c.parked;
+  const std::string address = c.address;
+  if (load->second.connections == 0 && load->second.waiting == 0) addresses_.erase(load);
+  if (freed) Unpark(address);
 }
 
 void HttpEventLoop::Pump(HttpConnection& c, HttpClock::time_point now) {
@@ -320,9 +370,38 @@ void HttpEventLoop::Dispatch(HttpConnection& c, HttpRequest request) {
     return;
   }
   c.in_flight = true;
+  if (addresses_[c.address].waiting >= options_.max_waiting_per_address) {
+    c.parked = true;
+    c.parked_request = std::move(request);
+    parked_[c.address].push_back(c.id());
+    return;
+  }
+  Post(c, std::move(request));
+}
+
+void HttpEventLoop::Post(HttpConnection& c, HttpRequest request) {
+  ++addresses_[c.address].waiting;
+  request.peer = c.address;
   pool_.Post([this, id = c.id(), request = std::move(request)]() mutable {
     Complete(id, handler_(request));
   });
+}
+
+void HttpEventLoop::Unpark(const std::string& address) {
+  auto queue = parked_.find(address);
+  while (queue != parked_.end() && !queue->second.empty()) {
+    const std::uint64_t id = queue->second.front();
+    queue->second.pop_front();
+    auto it = connections_.find(id);
+    if (it == connections_.end() || !it->second->parked) continue;  // gone meanwhile
+    HttpConnection& c = *it->second;
+    c.parked = false;
+    HttpRequest request = std::move(*c.parked_request);
+    c.parked_request.reset();
+    Post(c, std::move(request));
+    break;
+  }
+  if (queue != parked_.end() && queue->second.empty()) parked_.erase(queue);
 }
 
 void HttpEventLoop::Queue(HttpConnection& c, const HttpAnswer& answer, HttpClock::time_point now) {
@@ -349,7 +428,7 @@ void HttpEventLoop::Queue(HttpConnection& c, const HttpAnswer& answer, HttpClock
 void HttpEventLoop::Refuse(HttpConnection& c, int status, const std::string& message,
                            HttpClock::time_point now) {
   const ErrorCode code = status >= 500 ? ErrorCode::ServiceUnavailable : ErrorCode::InvalidArgument;
-  Log(StructuredLine("refused", {{"status", std::to_string(status)}, {"reason", message}}));
+  LogRefusal(c.address, StructuredLine("refused", {{"status", std::to_string(status)}, {"reason", message}}));
   Queue(c, {status, wire::ErrorBody({code, message}).dump(), true}, now);
 }
 
@@ -390,12 +469,17 @@ void HttpEventLoop::TakeCompletions(HttpClock::time_point now) {
     if (it == connections_.end()) continue;
     HttpConnection& c = *it->second;
     c.in_flight = false;
+    if (auto load = addresses_.find(c.address); load != addresses_.end() && load->second.waiting > 0) {
+      --load->second.waiting;
+    }
+    Unpark(c.address);
     Queue(c, completion.answer, now);
     Pump(c, now);
   }
 }
 
 void HttpEventLoop::Scan(HttpClock::time_point now) {
+  if (options_.refusals) options_.refusals->Flush(now);
   if (listening_paused_ && listener_ >= 0) {
     epoll_event event{};
     event.events = EPOLLIN;

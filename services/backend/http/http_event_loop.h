@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "services/backend/http/http_connection.h"
 #include "services/backend/http/http_request_parser.h"
 #include "services/backend/http/http_worker_pool.h"
+#include "services/backend/http/refusal_log.h"
 
 namespace dustup::services::backend::http {
 
@@ -35,8 +37,17 @@ struct HttpLoopOptions {
   int requests_per_connection = 10000;
   // Connections past this are told 503 and closed.
   std::size_t max_connections = 10000;
+  // Connections one address may hold open, so that one client cannot take every place;
+  // many phones behind one gateway share an address, so this is far above one phone's.
+  std::size_t max_connections_per_address = 1024;
+  // Requests of one address waiting for a worker or being answered. One more waits on its
+  // own connection, held by no worker, until one of that address's is answered, so one
+  // address cannot hold every worker and the others' requests go first.
+  std::size_t max_waiting_per_address = 32;
   int worker_threads = 8;
   LogSink log;
+  // Set: refusals are told through it, a few lines per address.
+  std::shared_ptr<RefusalLog> refusals;
 };
 
 // One thread that holds every connection in one epoll set: it accepts, reads, parses and
@@ -72,11 +83,17 @@ class HttpEventLoop {
 
   void Accept(HttpClock::time_point now);
   bool Shed();
-  void Adopt(int fd, HttpClock::time_point now);
+  void Adopt(int fd, std::string address, HttpClock::time_point now);
+  // What the bounds say of one more connection: empty when it may come in.
+  std::string OverBound(const std::string& address) const;
+  void Forget(const HttpConnection& connection);
   void Pump(HttpConnection& connection, HttpClock::time_point now);
   void Read(HttpConnection& connection, HttpClock::time_point now);
   void Advance(HttpConnection& connection, HttpClock::time_point now);
   void Dispatch(HttpConnection& connection, HttpRequest request);
+  void Post(HttpConnection& connection, HttpRequest request);
+  // One of the address's requests was answered: its longest-parked request goes to a worker.
+  void Unpark(const std::string& address);
   bool Write(HttpConnection& connection, HttpClock::time_point now);
   void Finish(HttpConnection& connection, HttpClock::time_point now);
   void Queue(HttpConnection& connection, const HttpAnswer& answer, HttpClock::time_point now);
@@ -91,6 +108,13 @@ class HttpEventLoop {
   bool Quiet() const;
   void Complete(std::uint64_t id, HttpAnswer answer);
   void Log(const std::string& line) const;
+  void LogRefusal(const std::string& address, const std::string& line) const;
+
+  // What one address holds: connections counted against the bound, requests in flight.
+  struct AddressLoad {
+    std::size_t connections = 0;
+    std::size_t waiting = 0;
+  };
 
   HttpLoopOptions options_;
   Handler handler_;
@@ -102,6 +126,8 @@ class HttpEventLoop {
   ssl_ctx_st* tls_ = nullptr;
   std::string scratch_;
   std::unordered_map<std::uint64_t, std::unique_ptr<HttpConnection>> connections_;
+  std::unordered_map<std::string, AddressLoad> addresses_;
+  std::unordered_map<std::string, std::deque<std::uint64_t>> parked_;  // by address, oldest first
   std::uint64_t next_id_ = 2;
   std::size_t open_ = 0;     // connections counted against the bound
   std::size_t refused_ = 0;  // connections being told the server is full

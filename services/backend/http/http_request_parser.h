@@ -21,6 +21,8 @@ struct HttpRequest {
   bool keep_alive = true;
   // "Expect: 100-continue": the client waits for a go-ahead before it sends the body.
   bool expects_continue = false;
+  // The client's address, as the connection knows it (not a part of the request's text).
+  std::string peer;
 
   // The first header of this name (names compare without case); empty when absent.
   std::string_view Header(std::string_view name) const;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "services/backend/backend_core.h"
 #include "services/backend/sandbox_payment_provider.h"
@@ -219,6 +222,40 @@ TEST_F(EconomyTest, TheRoundsDecideUnlessAVerdictCameFirst) {
   Tell(Kind::Verdict, "room-5", 1, [&](MatchEvent& e) { e.winner = bob_id_; });
   ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", "room-5"});
   EXPECT_TRUE(core_->AddVirtualCurrency(bob_, {"CH", 100, "MatchPrize", "Newbie", "room-5"}).ok());
+}
+
+// A claim for a room where none of the player's matches is known has no word on its way:
+// it is refused at once, not after the whole wait. Claims for a match still being played
+// wait for its end, but only so many at once, so they cannot take every worker.
+TEST_F(EconomyTest, APrizeClaimWaitsOnlyForAKnownMatchAndOnlySoManyAtOnce) {
+  EconomyOptions economy;
+  economy.match_report_wait = std::chrono::seconds(20);
+  core_->SetEconomy(economy);
+  core_->SetPrizeClaimWaits({1, 1});
+  using Steady = std::chrono::steady_clock;
+  const auto asked = Steady::now();
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", "room-never-played"});
+  EXPECT_LT(Steady::now() - asked, std::chrono::seconds(5)) << "the claim was held for the relay's word";
+
+  Tell(Kind::Formed, "room-w", -1);
+  ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"CH", 50, "EntryFee", "Newbie", "room-w"}).ok());
+  ASSERT_TRUE(core_->SubtractVirtualCurrency(bob_, {"CH", 50, "EntryFee", "Newbie", "room-w"}).ok());
+  std::optional<Result<CurrencyChange>> waited;
+  std::thread waiting([&] { waited = core_->AddVirtualCurrency(ann_, {"CH", 100, "MatchPrize", "Newbie", "room-w"}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the claim above is waiting now
+  for (const std::string* ticket : {&ann_, &bob_}) {
+    const auto again = Steady::now();
+    auto refused = core_->AddVirtualCurrency(*ticket, {"CH", 100, "MatchPrize", "Newbie", "room-w"});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().code, ErrorCode::TooManyRequests);
+    EXPECT_LT(Steady::now() - again, std::chrono::seconds(5));
+  }
+  // The relay's word ends the wait, and the waiting claim is judged on it.
+  Tell(Kind::Verdict, "room-w", 1, [&](MatchEvent& e) { e.winner = ann_id_; });
+  waiting.join();
+  ASSERT_TRUE(waited.has_value());
+  EXPECT_TRUE(waited->ok()) << DescribeError(waited->error());
+  EXPECT_LT(Steady::now() - asked, std::chrono::seconds(15));
 }
 
 TEST_F(EconomyTest, AComputerPrizeNeedsAFeeOfItsOwn) {

@@ -176,6 +176,22 @@ TEST_F(PushTest, ManySendersTogetherAreBoundedPerReceiver) {
   EXPECT_EQ(Take("token-carol").size(), 1u);
 }
 
+// Accounts made to flood a player each add the player and push: together they have only
+// the strangers' allowance, and the player's real friend still gets through.
+TEST_F(PushTest, StrangersTogetherCannotSpendAFriendsAllowance) {
+  MakeFriends(*core_, alice_, alice_id_, bob_, bob_id_);
+  for (int i = 0; i < 10; ++i) {
+    std::string id;
+    const std::string ticket = NewPlayer("device-stranger-" + std::to_string(i), &id);
+    ASSERT_TRUE(core_->AddFriend(ticket, bob_id_).ok());
+    for (int push = 0; push < 2; ++push) (void)Send(ticket, bob_id_);
+  }
+  EXPECT_EQ(Take("token-bob-phone").size(), static_cast<std::size_t>(Limits::kMaxStrangerPushesPerTarget));
+  auto challenge = Send(alice_, bob_id_);
+  ASSERT_TRUE(challenge.ok()) << DescribeError(challenge.error());
+  EXPECT_EQ(Take("token-bob-phone").size(), 1u);
+}
+
 TEST_F(PushTest, AQueueNobodyTakesKeepsItsNewestMessages) {
   MakeFriends(*core_, alice_, alice_id_, bob_, bob_id_);
   const int total = Limits::kMaxQueuedPushesPerDevice + 20;

@@ -93,6 +93,7 @@ TEST_F(ChatCoreTest, ListenersHearEveryMessageInOrderUnderTheSendersDisplayName)
 TEST_F(ChatCoreTest, ANewListenerGetsTheBoundedHistoryOldestFirst) {
   ChatOptions options;
   options.history_length = 3;
+  options.channel_messages_per_sender_per_second = 5;  // all five are said at one moment
   Make(options);
   const ConnectionId ann = Admitted("P-ANN");
   for (const char* text : {"one", "two", "three", "four", "five"}) Say(ann, text);

@@ -129,3 +129,49 @@ TEST_F(RelayNetworkFixture, AdmittedPlayersGiveBackTheirWaitingPlace) {
 
 }  // namespace
 }  // namespace dustup::services::relay::testing
+
+namespace dustup::services::relay::testing {
+namespace {
+
+// A crowd of addresses, each within its own waiting places, together holding every place
+// the relay has: the player who dials next takes the place of the one waiting longest,
+// asks for admission at once and is admitted, and the crowd never holds more than the
+// waiting places in all.
+TEST_F(RelayNetworkFixture, ACrowdOfWaitingConnectionsCannotKeepAPlayerOut) {
+  RelayNetworkOptions network;
+  network.workers = 2;
+  network.pending_per_address = 2;
+  network.pending_in_all = 8;
+  StartRelay(20, network);
+  std::vector<std::unique_ptr<ClientSocket>> crowd;
+  std::vector<ClientSocket*> all;
+  for (int i = 0; i < 10; ++i) {
+    crowd.push_back(std::make_unique<ClientSocket>(2, "127.0.2." + std::to_string(i + 1)));
+    ASSERT_TRUE(crowd.back()->ok());
+    all.push_back(crowd.back().get());
+    for (int c = 0; c < 2; ++c) crowd.back()->Connect(server_->Port());
+  }
+  const auto answered = [&] {
+    std::size_t settled = 0;
+    for (ClientSocket* socket : all) {
+      for (const auto& link : socket->links()) settled += link->connected || link->disconnected ? 1 : 0;
+    }
+    return settled == 20;
+  };
+  ServiceUntil(all, answered);
+  EXPECT_LE(server_->Connections(), network.pending_in_all);
+
+  ClientSocket player(1);
+  all.push_back(&player);
+  ClientSocket::Link& link = player.Connect(server_->Port());
+  ASSERT_TRUE(ServiceUntil(all, [&] { return link.connected || link.disconnected; }));
+  ASSERT_FALSE(RefusedAsFull(link)) << "the crowd kept the player out";
+  player.Send(link, Hello("the-real-player"));
+  player.Flush();
+  EXPECT_TRUE(ServiceUntil(all, [&] { return !link.Of("connected").empty(); }));
+  EXPECT_EQ(core_->PlayersOnline(), 1u);
+  EXPECT_LE(server_->Connections(), network.pending_in_all + 1);
+}
+
+}  // namespace
+}  // namespace dustup::services::relay::testing

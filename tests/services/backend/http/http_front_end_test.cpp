@@ -54,12 +54,20 @@ class RawClient {
     }
   };
 
-  // `receive_buffer`: a small one makes a client that reads slowly.
-  explicit RawClient(std::uint16_t port, int receive_buffer = 0)
+  // `receive_buffer`: a small one makes a client that reads slowly. `source`: the loopback
+  // address it comes from (127.0.0.1 unless told), so a test can have several clients'
+  // addresses on one machine.
+  explicit RawClient(std::uint16_t port, int receive_buffer = 0, const char* source = nullptr)
       : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     timeval wait{3, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    if (source != nullptr) {
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      ::inet_pton(AF_INET, source, &from.sin_addr);
+      ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -346,6 +354,7 @@ TEST_F(FrontEndTest, AStalledRequestIsToldAndClosedWhileAnIdleConnectionWaitsIts
 TEST_F(FrontEndTest, ThousandsOfIdleConnectionsHoldNoThreadAndDoNotSlowAPhone) {
   auto options = Options();
   options.threads = 4;
+  options.max_connections_per_address = 2000;  // every client here comes from one address
   const int before = ThreadCount();
   Serve(options);
   // One thread holds every connection; the workers only answer.
@@ -480,6 +489,104 @@ struct Gate {
     changed.notify_all();
   }
 };
+
+// One address holds its share of the connections and of the workers, and no more: a
+// client from another address is still served at once.
+TEST_F(FrontEndTest, OneAddressHoldsOnlyItsShareOfConnectionsAndOfWorkers) {
+  Gate gate;
+  auto options = Options();
+  options.threads = 4;
+  options.max_connections_per_address = 3;
+  options.max_waiting_per_address = 1;
+  options.health = [&gate] {
+    gate.Wait();
+    return nlohmann::json::object();
+  };
+  Serve(options);
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<RawClient>(Port(), 0, "127.0.0.1"));
+    held.back()->Send(kTime);
+    ASSERT_TRUE(held.back()->Read().has_value());
+  }
+  RawClient over(Port(), 0, "127.0.0.1");
+  over.Send(kTime);
+  auto refused = over.Read();
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->status, 503);
+  EXPECT_NE(refused->body.find("your address"), std::string::npos) << refused->body;
+  RawClient elsewhere(Port(), 0, "127.0.0.2");
+  elsewhere.Send(kTime);
+  auto served = elsewhere.Read();
+  ASSERT_TRUE(served.has_value());
+  EXPECT_EQ(served->status, 200);
+
+  // One request of 127.0.0.1 running is all it may have: the next waits on its connection
+  // with no worker taken, while 127.0.0.3 is answered by a free worker at once; the waiting
+  // one is answered when its address's first is.
+  held[0]->Send(kHealth);
+  ASSERT_TRUE(gate.AwaitEntered());
+  held[1]->Send(kTime);
+  RawClient third(Port(), 0, "127.0.0.3");
+  third.Send(kTime);
+  auto answered = third.Read();
+  ASSERT_TRUE(answered.has_value());
+  EXPECT_EQ(answered->status, 200);
+  EXPECT_TRUE(held[1]->Silent()) << "a request past its address's share was run beside the first";
+  gate.Open();
+  auto finished = held[0]->Read();
+  ASSERT_TRUE(finished.has_value());
+  EXPECT_EQ(finished->status, 200);
+  auto waited = held[1]->Read();
+  ASSERT_TRUE(waited.has_value());
+  EXPECT_EQ(waited->status, 200);
+}
+
+// A flood of requests with a bad ticket writes a few lines for its address and then a
+// count once a second; another address's first refusal is still told in full.
+TEST_F(FrontEndTest, RefusalsFromOneAddressWriteAFewLinesThenACount) {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  auto options = Options();
+  options.log = [&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.push_back(line);
+  };
+  Serve(options);
+  const std::string bad = "POST /v1/inventory HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer forged\r\n"
+                          "Content-Length: 2\r\n\r\n{}";
+  constexpr int kFlood = 300;
+  RawClient flooder(Port(), 0, "127.0.0.1");
+  for (int i = 0; i < kFlood; ++i) {
+    flooder.Send(bad);
+    auto answer = flooder.Read();
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_EQ(answer->status, 401);
+  }
+  RawClient other(Port(), 0, "127.0.0.2");
+  other.Send(bad);
+  ASSERT_TRUE(other.Read().has_value());
+  const auto count_of = [&](const std::string& event) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.rfind("event=" + event + " ", 0) == 0; });
+  };
+  // Each address has its few lines; the flooder's other refusals wait to be counted.
+  EXPECT_LE(count_of("refused"), 10);
+  EXPECT_GE(count_of("refused"), 2);
+  long counted = 0;
+  for (int wait = 0; wait < 60 && counted < kFlood - 10; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard<std::mutex> lock(mutex);
+    counted = 0;
+    for (const std::string& line : lines) {
+      const std::size_t at = line.find("event=refused_quietly count=");
+      if (at == 0) counted += std::stol(line.substr(std::string("event=refused_quietly count=").size()));
+    }
+  }
+  EXPECT_EQ(counted + count_of("refused"), kFlood + 1);
+  EXPECT_LE(count_of("refused_quietly"), 3);
+}
 
 TEST_F(FrontEndTest, DrainAndStopAnswerWhatIsInFlightAndTurnTheRestAway) {
   Gate gate;
