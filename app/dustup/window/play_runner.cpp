@@ -9,6 +9,7 @@
 
 #include "app/dustup/window/game_window.h"
 #include "app/dustup/window/play_script.h"
+#include "app/dustup/window/screen_check.h"
 #include "app/dustup/window/sound_player.h"
 #include "platform/engine/frame_clock.h"
 #include "platform/engine/game_object.h"
@@ -38,6 +39,17 @@ void WriteLabels(const std::vector<DrawnLabel>& labels, const std::filesystem::p
   }
 }
 
+// What the screen showed, one object a line: its name, its box in reference units, and
+// whether it slid, stood over the screen as a popup or lay under one.
+void WriteObjects(const ScreenState& screen, const std::filesystem::path& file) {
+  std::ofstream out(file);
+  for (const ShownObject& s : screen.Objects()) {
+    out << s.layout->gameObject().name() << '\t' << static_cast<int>(s.rect.x) << ' ' << static_cast<int>(s.rect.y) << ' '
+        << static_cast<int>(s.rect.width) << ' ' << static_cast<int>(s.rect.height) << '\t'
+        << (s.sliding ? "sliding " : "") << (s.modal ? "modal " : "") << (s.blocked ? "blocked" : "") << '\n';
+  }
+}
+
 class ScriptRunner {
  public:
   ScriptRunner(PlaySession& session, GameWindow& window, std::ostream& out)
@@ -47,7 +59,8 @@ class ScriptRunner {
   bool Run(const std::vector<ScriptStep>& steps, std::ostream& err) {
     for (const ScriptStep& step : steps) {
       std::string problem;
-      if (!Do(step, problem)) {
+      if (!Do(step, problem) || !fault_.empty()) {
+        if (!fault_.empty()) problem = "the screen check found:" + fault_;
         err << "dustup play: script line " << step.line << ": " << problem << '\n';
         // What the screen showed when the script gave up tells why.
         std::string ignored;
@@ -64,6 +77,65 @@ class ScriptRunner {
     for (int i = 0; i < count; ++i) {
       if (!window_.PumpEvents(session_)) return false;
       session_.Frame(kScriptFrame);
+      if (checking_ && ++unchecked_ >= kFramesBetweenChecks && !CheckNow()) return false;
+    }
+    return true;
+  }
+
+  // Draws the screen and looks for what a player would find wrong with it.
+  bool CheckNow() {
+    unchecked_ = 0;
+    window_.Render(session_);
+    const std::vector<std::string> problems = CheckScreen(session_.input().Screen(), window_.Labels(), window_.Fit());
+    if (problems.empty()) return true;
+    for (const std::string& p : problems) fault_ += "\n  " + p;
+    return false;
+  }
+
+  // The labels drawn now that read `text`, topmost first.
+  std::vector<const DrawnLabel*> Reading(const std::string& text) {
+    window_.Render(session_);
+    const std::string shaped = session_.world().Shape(text);
+    std::vector<const DrawnLabel*> found;
+    const std::vector<DrawnLabel>& labels = window_.Labels();
+    for (auto it = labels.rbegin(); it != labels.rend(); ++it) {
+      if (it->text == text || it->text == shaped) found.push_back(&*it);
+    }
+    return found;
+  }
+
+  // A click on a text the window drew: on the button it lies on, which must be what the
+  // player sees there.
+  bool Click(const std::string& text, std::string& problem) {
+    ScreenState& screen = session_.input().Screen();
+    screen.Update(session_.world());
+    const std::vector<const DrawnLabel*> found = Reading(text);
+    if (found.empty()) {
+      problem = "no \"" + text + "\" on the screen";
+      return false;
+    }
+    for (const DrawnLabel* label : found) {
+      const engine::Vector2 point = window_.Fit().ToReference(label->pixels.Center());
+      engine::GameObject* hit = screen.HitTest(point);
+      if (!hit) continue;
+      if (const std::string unfair = CheckPress(screen, *hit, point); !unfair.empty()) {
+        problem = "\"" + text + "\": " + unfair;
+        return false;
+      }
+      session_.input().Tap(point);
+      return Frames(1);
+    }
+    problem = "\"" + text + "\" is on the screen but nothing there can be clicked";
+    return false;
+  }
+
+  bool See(const ScriptStep& step, std::string& problem) {
+    const double end = session_.world().Time() + static_cast<double>(step.seconds);
+    while (Reading(step.text).empty()) {
+      if (session_.world().Time() > end || !Frames(1)) {
+        problem = "\"" + step.text + "\" was not drawn within " + std::to_string(static_cast<int>(step.seconds)) + " s";
+        return false;
+      }
     }
     return true;
   }
@@ -84,16 +156,20 @@ class ScriptRunner {
     return true;
   }
 
-  // A press goes through the same layout and hit test as the player's click.
+  // A press goes through what the screen shows and the same hit test as the player's
+  // click: what is not drawn, or lies under something else, cannot be pressed.
   bool Press(const std::string& name, std::string& problem) {
     engine::GameObject* object = session_.world().Find(name);
-    if (!object || !object->GetComponent<engine::RectTransform>()) {
+    ScreenState& screen = session_.input().Screen();
+    screen.Update(session_.world());
+    const ShownObject* shown = object ? screen.Find(*object) : nullptr;
+    if (!shown) {
       problem = "\"" + name + "\" is not on screen";
       return false;
     }
-    const engine::Vector2 middle = engine::ReferenceRect(*object).Center();
-    if (engine::HitTest(session_.world(), middle) != object) {
-      problem = "\"" + name + "\" cannot be clicked where it shows";
+    const engine::Vector2 middle = shown->rect.Center();
+    if (const std::string unfair = CheckPress(screen, *object, middle); !unfair.empty()) {
+      problem = unfair;
       return false;
     }
     session_.input().Tap(middle);
@@ -108,6 +184,7 @@ class ScriptRunner {
       return false;
     }
     WriteLabels(window_.Labels(), file + ".txt");
+    WriteObjects(session_.input().Screen(), file + ".objects.txt");
     out_ << "Picture " << file << " at " << session_.world().Time() << " s\n";
     return true;
   }
@@ -134,14 +211,26 @@ class ScriptRunner {
       }
       case Kind::Bot: session_.SetBot(step.text == "on"); return true;
       case Kind::Shot: return Shot(step.text, problem);
+      case Kind::Click: return Click(step.text, problem);
+      case Kind::See: return See(step, problem);
+      case Kind::Check:
+        checking_ = step.text == "on";
+        return !checking_ || CheckNow();
       case Kind::Quit: return true;
     }
     return true;
   }
 
+  // How often a checked script looks at its screen: often enough to see every screen a
+  // walk-through passes, seldom enough to keep it quick.
+  static constexpr int kFramesBetweenChecks = 6;
+
   PlaySession& session_;
   GameWindow& window_;
   std::ostream& out_;
+  bool checking_ = false;
+  int unchecked_ = 0;
+  std::string fault_;
 };
 
 int RunScript(const PlayOptions& options, PlaySession& session, GameWindow& window, std::ostream& out,

@@ -171,9 +171,10 @@ TEST_F(WindowCheck, ThePicturesShowTheMenuTheFightersTheCountdownAHitAndTheResul
 
   const Picture menu = Shot("menu.bmp");
   const auto menuLabels = LabelsOf("menu.bmp");
-  const Label* bar = Find(menuLabels, "LowerMenu");
-  ASSERT_NE(bar, nullptr);
-  EXPECT_GT(Letters(menu, *bar), 100);
+  const Label* play = Find(menuLabels, "PlayButton");
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(play->text, "Play");
+  EXPECT_GT(Letters(menu, *play), 100);
   const Label* cash = Find(menuLabels, "CashCountText");
   ASSERT_NE(cash, nullptr);
   EXPECT_FALSE(cash->text.empty());

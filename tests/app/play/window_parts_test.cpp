@@ -91,20 +91,6 @@ TEST(InputBridge, AClickLandsOnlyWhenThePointerGoesUpOverWhatItWentDownOn) {
   EXPECT_EQ(input.TakeFreeClick(), nullptr);  // over nothing at all
 }
 
-TEST(AnimatedPanels, APanelRolledOutTakesItsContentWithItUntilItComesBack) {
-  engine::World world;
-  engine::World::Scope scope(world);
-  engine::GameObject& panel = world.CreateGameObject("LowerMenu");
-  auto& animator = panel.AddComponent<engine::Animator>();
-  engine::GameObject& label = world.CreateGameObject("Label", &panel);
-  EXPECT_FALSE(app::window::RolledOut(label));
-  animator.SetTrigger("Hide");
-  EXPECT_TRUE(app::window::RolledOut(panel));
-  EXPECT_TRUE(app::window::RolledOut(label));
-  animator.SetTrigger("Show");
-  EXPECT_FALSE(app::window::RolledOut(label));
-}
-
 TEST(Shaping, OnlyTextInLogicalArabicGoesThroughTheShaper) {
   EXPECT_TRUE(app::window::NeedsShaping("جاهز"));
   EXPECT_FALSE(app::window::NeedsShaping("Ready"));
