@@ -100,7 +100,7 @@ void AddMenu(std::vector<UiLayout>& table) {
   for (std::string_view drop : {"GoldCashDrop", "GoldCashAddition"}) table.push_back(At(drop, 580.0f, 130.0f, 460.0f, 70.0f));
   table.push_back(At("OnlinePlayersText", 700.0f, 1570.0f, 360.0f, 60.0f, 32.0f));
   for (std::string_view hidden : {"NoEdgeMenu", "GDPRConsent", "CustomRoomCreateionPopup", "PushDiagnosticLabel",
-                                  "StoreDimmer", "ChatDimmer", "ChatEditedText"}) {
+                                  "StoreDimmer", "ChatDimmer", "ChatEditedText", "GDPRStatusText"}) {
     table.push_back(Hidden(hidden));
   }
   UiLayout consent = WithFill(At("GDPRPanel", 0.0f, 130.0f, 1080.0f, 220.0f, 34.0f), kBar);
@@ -267,6 +267,22 @@ void AddShop(std::vector<UiLayout>& table) {
   table.push_back(At("SelectionAndBuyButtonsParents", 200.0f, 1520.0f, 680.0f, 110.0f));
   table.push_back(Button("CustomizationBuyButton", 0.0f, 0.0f, 330.0f, 110.0f));
   table.push_back(Button("CustomizationSelectButton", 350.0f, 0.0f, 330.0f, 110.0f));
+  // An item of the outfit's lists: its picture, its price and what it adds; a tap tries it on.
+  for (std::string_view entry : {"Entry_*"}) {
+    table.push_back(WithFill(At(entry, 0.0f, 0.0f, 300.0f, 120.0f), kRow));
+    table.push_back(WithoutCaption(At(Keep(std::string(entry) + "/ItemImage"), 10.0f, 10.0f, 100.0f, 100.0f)));
+    table.push_back(At(Keep(std::string(entry) + "/EntrySilverPriceText"), 115.0f, 6.0f, 180.0f, 56.0f, 34.0f));
+    table.push_back(At(Keep(std::string(entry) + "/EntryGoldPriceText"), 115.0f, 6.0f, 180.0f, 56.0f, 34.0f));
+    table.push_back(At(Keep(std::string(entry) + "/EntryHealthAmountText"), 115.0f, 62.0f, 180.0f, 52.0f, 30.0f));
+    table.push_back(WithoutCaption(WithFill(Stretched(Keep(std::string(entry) + "/EntrySelectedOutline"), -6.0f),
+                                            {0.95f, 0.74f, 0.2f, 0.35f})));
+    table.push_back(WithoutCaption(WithFill(At(Keep(std::string(entry) + "/EntryGreenSquare"), 270.0f, 8.0f, 22.0f, 22.0f),
+                                            {0.25f, 0.75f, 0.3f, 1.0f})));
+    for (std::string_view mark : {"EntryPurchaseSilverButton", "EntryPurchaseGoldButton", "EntrySelectButton",
+                                  "EntrySelectedButton", "EntryDifferenceObject"}) {
+      table.push_back(Hidden(Keep(std::string(entry) + "/" + std::string(mark))));
+    }
+  }
   // The store: two tabs, the packs of the chosen one in rows.
   table.push_back(Screen("UI_Store"));
   table.push_back(Stretched("StoreMiddle"));
@@ -310,10 +326,12 @@ void AddProgression(std::vector<UiLayout>& table) {
   table.back().offsetMin.x = 40.0f;
   table.back().offsetMax.x = 1040.0f;
   table.push_back(Button("CloseSpinnerButton", 760.0f, 20.0f, 220.0f, 90.0f, 40.0f));
-  table.push_back(WithoutCaption(At("SpinCircle", 150.0f, 170.0f, 700.0f, 700.0f)));
+  table.push_back(WithoutCaption(At("SpinCircle", 190.0f, 220.0f, 620.0f, 620.0f)));
   table.push_back(WithoutCaption(Pinned("Slice *", {0.5f, 0.5f}, {0.0f, 0.0f})));
   table.push_back(WithoutCaption(Pinned("SliceArea", {0.5f, 0.5f}, {0.0f, 0.0f})));
-  table.push_back(WithoutCaption(At("SpinnerArrow", 450.0f, 120.0f, 100.0f, 110.0f)));
+  // The wheel draws its prizes itself, round its rim.
+  table.push_back(Hidden("Slice */PrizeText"));
+  table.push_back(WithoutCaption(At("SpinnerArrow", 450.0f, 150.0f, 100.0f, 110.0f)));
   table.push_back(At("SpinNumberText", 250.0f, 900.0f, 500.0f, 80.0f, 40.0f));
   table.push_back(WithFill(At("SpinButton", 250.0f, 1000.0f, 500.0f, 150.0f, 60.0f), kBigButton));
   table.push_back(Button("LockedSpinButton", 250.0f, 1000.0f, 500.0f, 150.0f, 48.0f));
@@ -464,6 +482,12 @@ const ListLayout* ListOf(const engine::GameObject& object) {
   return nullptr;
 }
 
+Widget WidgetOf(std::string_view objectName) {
+  if (objectName == "SpinCircle") return Widget::Wheel;
+  if (objectName == "SpinnerArrow") return Widget::WheelArrow;
+  return Widget::None;
+}
+
 bool StaysOver(std::string_view objectName) {
   return objectName == "Balances" || objectName == "ItemDisplayNameText" || objectName == "MissionSideBanner";
 }
@@ -484,6 +508,8 @@ std::string_view LiesOn(std::string_view objectName) {
   if (objectName == "SocialScreen") return "SocialAndFriendsMiddle";
   // The lower bar's buttons slide away with it when a search starts.
   if (objectName == "PlayButton") return "LowerMenu";
+  // The ready button's words lie beside it in the scene and go with it.
+  if (objectName == "ReadyEnglishText" || objectName == "ReadyArabicText") return "ReadyButton";
   return {};
 }
 

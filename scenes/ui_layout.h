@@ -52,6 +52,11 @@ struct Caption {
   Icon icon = Icon::None;
 };
 
+// Objects the window draws as a shape of their own rather than a box: the spinner's wheel
+// (its slices and prizes round it, turned as the wheel turns) and its arrow.
+enum class Widget { None, Wheel, WheelArrow };
+Widget WidgetOf(std::string_view objectName);
+
 // The caption written for an object, by its name; null for none.
 const Caption* WrittenCaption(std::string_view objectName);
 

@@ -14,6 +14,7 @@ const std::map<std::string, Kind>& Verbs() {
       {"wait", Kind::Wait},   {"until", Kind::Until}, {"point", Kind::Point}, {"tap", Kind::Tap},
       {"press", Kind::Press}, {"type", Kind::Type},   {"key", Kind::Key},     {"bot", Kind::Bot},
       {"shot", Kind::Shot},   {"click", Kind::Click}, {"see", Kind::See},     {"check", Kind::Check},
+      {"whenever", Kind::Whenever}, {"aim", Kind::Aim},
       {"quit", Kind::Quit}};
   return verbs;
 }
@@ -65,6 +66,11 @@ std::string ReadArguments(std::istringstream& in, ScriptStep& step) {
       }
       return step.text.empty() ? "see needs a text" : "";
     }
+    case Kind::Whenever:
+      step.text = Rest(in);
+      return "";
+    case Kind::Aim:
+      return in >> step.text && (step.text == "on" || step.text == "off") ? "" : "aim is on or off";
     case Kind::Check:
       return in >> step.text && (step.text == "on" || step.text == "off") ? "" : "check is on or off";
     case Kind::Bot:

@@ -24,12 +24,17 @@ namespace dustup::app::window {
 //   click TEXT            click the middle of the text TEXT where the window drew it, as
 //                         a person who reads the screen would (no object names)
 //   see TEXT [SECONDS]    run until the window draws the text TEXT (gives up after 60 s)
+//   whenever [TEXT]       from here on, click the text TEXT whenever the window draws it,
+//                         as a player answers a button that keeps coming back (Ready in
+//                         every round); without TEXT, stop all such clicks
+//   aim on|off            while the crosshair is up, move the pointer onto the rival and
+//                         click, as a person with a mouse aims
 //   check on|off          check every screen from here on: buttons over buttons, texts
 //                         out of their boxes or unreadable, names for captions, objects
 //                         without a designed place; the first fault ends the script
 //   quit
 struct ScriptStep {
-  enum class Kind { Wait, Until, Point, Tap, Press, Type, Key, Bot, Shot, Click, See, Check, Quit };
+  enum class Kind { Wait, Until, Point, Tap, Press, Type, Key, Bot, Shot, Click, See, Whenever, Aim, Check, Quit };
   Kind kind = Kind::Wait;
   float seconds = 0.0f;
   engine::Vector2 point{0.0f};

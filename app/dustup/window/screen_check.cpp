@@ -113,7 +113,11 @@ std::string CheckPress(const ScreenState& screen, const GameObject& object, cons
   if (shown->blocked) return "\"" + object.name() + "\" lies under a popup";
   if (!shown->rect.Contains(point)) return "the press is outside \"" + object.name() + "\"";
   const GameObject* top = screen.TopmostAt(point);
-  if (top && top != &object && !top->transform().IsChildOf(object.transform())) {
+  // Letters over a button (its caption kept beside it in the scene) do not hide it.
+  const ShownObject* over = top ? screen.Find(*top) : nullptr;
+  const bool lettersOnly = over && top->GetComponent<engine::Text>() && over->layout->fill.a <= 0.0f && !over->modal &&
+                           !top->GetComponent<engine::Button>();
+  if (top && top != &object && !lettersOnly && !top->transform().IsChildOf(object.transform())) {
     return "\"" + object.name() + "\" is under \"" + top->name() + "\" where it is pressed";
   }
   if (screen.HitTest(point) != &object) return "\"" + object.name() + "\" does not take the press where it shows";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/engine/game_object.h"
@@ -25,6 +26,7 @@ const glm::vec4 kDimmer{0.05f, 0.03f, 0.02f, 0.6f};
 const glm::vec4 kSilver{0.82f, 0.84f, 0.86f, 1.0f};
 const glm::vec4 kGold{0.96f, 0.74f, 0.18f, 1.0f};
 const glm::vec4 kIron{0.3f, 0.28f, 0.26f, 1.0f};
+const glm::vec4 kBigRed{0.72f, 0.16f, 0.08f, 1.0f};
 
 engine::Rect ToPixels(const engine::Rect& r, const engine::ScreenFit& fit) {
   const glm::vec2 corner = fit.ToPixels({r.x, r.y});
@@ -69,13 +71,14 @@ bool NeedsShaping(const std::string& text) {
   return false;
 }
 
-bool ArabicShown(engine::World& world) {
-  if (engine::GameObject* title = world.Find("SettingsTitleArabic")) {
-    if (engine::GameObject* english = world.Find("SettingsTitleEnglish")) {
-      if (title->activeSelf() != english->activeSelf()) return title->activeSelf();
-    }
-  }
-  return world.IsArabic();
+bool ArabicShown(engine::World& world, std::optional<bool> before) {
+  // The settings' title shows in the language the player chose last; while the settings
+  // are closed (and their title out of reach) that choice stands.
+  const engine::GameObject* arabic = world.Find("SettingsTitleArabic");
+  if (arabic && arabic->activeSelf()) return true;
+  const engine::GameObject* english = world.Find("SettingsTitleEnglish");
+  if (english && english->activeSelf()) return false;
+  return before.value_or(world.IsArabic());
 }
 
 void UiRenderer::DrawBox(const engine::Rect& pixels, const glm::vec4& color, float turn) {
@@ -88,14 +91,15 @@ void UiRenderer::DrawBox(const engine::Rect& pixels, const glm::vec4& color, flo
   meshes_.Draw(meshes_.quad(), projection_, model, color, GlMeshes::Mode::Flat);
 }
 
-// A disc: squares turned about its middle, which together make a polygon of 24 sides.
+// A disc: a fan of thin strips from its middle.
 void UiRenderer::DrawDisc(const glm::vec2& centre, float radius, const glm::vec4& color) {
-  // Each square is drawn opaque and the same colour, so that where they overlap nothing
-  // darkens; a see-through disc is drawn as one square less round.
-  const int squares = color.a < 1.0f ? 1 : 6;
-  for (int i = 0; i < squares; ++i) {
-    DrawBox({centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius}, color,
-            glm::radians(15.0f * static_cast<float>(i)));
+  constexpr int kStrips = 24;
+  const float step = glm::pi<float>() / kStrips;
+  const float thick = 2.0f * radius * std::tan(step * 0.5f) * 1.08f;
+  for (int i = 0; i < kStrips; ++i) {
+    // Each strip crosses the middle, so it covers two opposite sides.
+    const float a = step * static_cast<float>(i);
+    DrawBox({centre.x - radius, centre.y - thick * 0.5f, 2.0f * radius, thick}, color, a);
   }
 }
 
@@ -149,6 +153,57 @@ void UiRenderer::DrawIcon(scenes::Icon icon, const engine::Rect& r) {
   }
 }
 
+// The wheel: a wedge of silver or gold for each slice, where the slice now is as the
+// wheel turns, its prize along the middle of the wedge, a rim and a hub.
+void UiRenderer::DrawWheel(engine::World& world, const engine::GameObject& wheel, const engine::Rect& r) {
+  const float radius = std::min(r.width, r.height) * 0.5f;
+  const glm::vec2 c{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+  DrawDisc(c + glm::vec2(radius * 0.04f), radius * 1.05f, kShadow);
+  DrawDisc(c, radius * 1.06f, kBorderDark);
+  DrawDisc(c, radius * 1.02f, kBorderLight);
+  const engine::Vector3 middle = wheel.transform().Position();
+  std::vector<engine::Transform*> slices = wheel.transform().Children();
+  const float arc = slices.empty() ? 0.0f : glm::two_pi<float>() / static_cast<float>(slices.size());
+  constexpr int kStrips = 10;
+  int index = 0;
+  for (engine::Transform* slice : slices) {
+    const engine::Vector3 d = slice->Position() - middle;
+    // The scene's y points up, the window's down.
+    const float angle = -std::atan2(d.y, d.x);
+    const glm::vec4 metal = index % 2 == 1 ? kGold : kSilver;
+    const glm::vec4 shade = index % 2 == 1 ? Darker(kGold, 0.85f) : Darker(kSilver, 0.85f);
+    for (int k = 0; k < kStrips; ++k) {
+      const float a = angle - arc * 0.5f + arc * (static_cast<float>(k) + 0.5f) / kStrips;
+      const glm::vec2 dir{std::cos(a), std::sin(a)};
+      const float thick = 2.0f * radius * std::tan(arc / kStrips * 0.5f) * 1.15f;
+      const glm::vec2 mid = c + dir * radius * 0.5f;
+      DrawBox({mid.x - radius * 0.5f, mid.y - thick * 0.5f, radius, thick}, k < kStrips / 2 ? metal : shade, a);
+    }
+    ++index;
+  }
+  for (engine::Transform* slice : slices) {
+    const engine::Vector3 d = slice->Position() - middle;
+    const float angle = -std::atan2(d.y, d.x);
+    const glm::vec2 at = c + glm::vec2(std::cos(angle), std::sin(angle)) * radius * 0.64f;
+    if (auto* prize = slice->gameObject().GetComponentInChildren<engine::Text>(); prize && !prize->text.empty()) {
+      const engine::Rect box{at.x - radius * 0.26f, at.y - radius * 0.11f, radius * 0.52f, radius * 0.22f};
+      DrawText(prize->gameObject(), NeedsShaping(prize->text) ? world.Shape(prize->text) : prize->text, box,
+               radius * 0.16f, kFieldText);
+    }
+  }
+  DrawDisc(c, radius * 0.16f, kBorderDark);
+  DrawDisc(c, radius * 0.11f, kBorderLight);
+}
+
+// The arrow over the wheel's top, pointing down at the slice that wins.
+void UiRenderer::DrawWheelArrow(const engine::Rect& r) {
+  const float side = std::min(r.width, r.height) * 0.62f;
+  const glm::vec2 c{r.x + r.width * 0.5f, r.y + r.height * 0.45f};
+  DrawBox({c.x - side * 0.5f + 3.0f, c.y - side * 0.5f + 3.0f, side, side}, kShadow, glm::radians(45.0f));
+  DrawBox({c.x - side * 0.5f, c.y - side * 0.5f, side, side}, kBigRed, glm::radians(45.0f));
+  DrawBox({c.x - side * 0.5f, c.y - side * 1.1f, side, side * 0.7f}, kBigRed);
+}
+
 void UiRenderer::DrawText(const engine::GameObject& object, const std::string& text, const engine::Rect& pixels,
                           float pixelHeight, const glm::vec4& color, bool alignStart, bool caption) {
   if (pixels.width <= 0.0f || pixelHeight <= 0.0f || text.empty()) return;
@@ -196,6 +251,11 @@ void UiRenderer::DrawObject(engine::World& world, const ShownObject& shown, cons
   const scenes::Caption* written = scenes::WrittenCaption(object.name());
   const bool button = object.GetComponent<engine::Button>() != nullptr;
   auto shaped = [&world](const std::string& text) { return NeedsShaping(text) ? world.Shape(text) : text; };
+  switch (scenes::WidgetOf(object.name())) {
+    case scenes::Widget::Wheel: return DrawWheel(world, object, pixels);
+    case scenes::Widget::WheelArrow: return DrawWheelArrow(pixels);
+    case scenes::Widget::None: break;
+  }
   if (auto* image = object.GetComponent<engine::Image>(); image && image->isActiveAndEnabled()) {
     if (written && written->icon != scenes::Icon::None && !button) return DrawIcon(written->icon, pixels);
     const glm::vec4 base = layout.fill.a > 0.0f ? layout.fill : kImageTint;
@@ -273,7 +333,8 @@ void UiRenderer::DrawObject(engine::World& world, const ShownObject& shown, cons
 void UiRenderer::Draw(engine::World& world, const ScreenState& screen, const engine::ScreenFit& fit,
                       const glm::vec2& windowPixels, const engine::GameObject* focused, bool caretOn) {
   labels_.clear();
-  arabic_ = ArabicShown(world);
+  arabic_ = ArabicShown(world, chosen_);
+  chosen_ = arabic_;
   projection_ = glm::ortho(0.0f, windowPixels.x, windowPixels.y, 0.0f, -1.0f, 1.0f);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);

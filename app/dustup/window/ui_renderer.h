@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ class UiRenderer {
   void DrawDisc(const glm::vec2& centre, float radius, const glm::vec4& color);
   void DrawPanel(const engine::Rect& pixels, const glm::vec4& fill, bool raised, float unit);
   void DrawIcon(scenes::Icon icon, const engine::Rect& pixels);
+  void DrawWheel(engine::World& world, const engine::GameObject& wheel, const engine::Rect& pixels);
+  void DrawWheelArrow(const engine::Rect& pixels);
   void DrawText(const engine::GameObject& object, const std::string& text, const engine::Rect& pixels,
                 float pixelHeight, const glm::vec4& color, bool alignStart = false, bool caption = false);
   void DrawObject(engine::World& world, const ShownObject& shown, const engine::ScreenFit& fit,
@@ -52,11 +55,12 @@ class UiRenderer {
   glm::mat4 projection_{1.0f};
   std::vector<DrawnLabel> labels_;
   bool arabic_ = false;
+  std::optional<bool> chosen_;  // the language of the last frame
 };
 
-// Whether the screens read in Arabic now: the phone's language, or the one the settings'
-// language button switched to.
-bool ArabicShown(engine::World& world);
+// Whether the screens read in Arabic now: the one the settings' language button switched
+// to last, else `before` (what the last frame read in), else the phone's language.
+bool ArabicShown(engine::World& world, std::optional<bool> before = std::nullopt);
 
 // Whether a label's text is still in logical order and needs the shaper: it holds
 // Arabic letters in their base forms. Text the game has shaped already holds the

@@ -75,8 +75,8 @@ TEST_F(ScreenLayouts, EveryObjectOfTheMenusScreensGetsALayoutAndEveryEntryNamesO
   ASSERT_GT(trees.size(), 50u);
   for (const GameObject* o : trees) EXPECT_NE(o->GetComponent<engine::RectTransform>(), nullptr) << o->name();
   for (const scenes::UiLayout& entry : scenes::MenuLayouts()) {
-    // A room's row is made when the lobby lists a room.
-    if (entry.name.starts_with("CustomRoomRow")) continue;
+    // A room's row is made when the lobby lists a room, an outfit's entry when its list opens.
+    if (entry.name.starts_with("CustomRoomRow") || entry.name.starts_with("Entry_")) continue;
     EXPECT_TRUE(NamesOne(trees, entry.name)) << "no menu object " << entry.name;
   }
 }
