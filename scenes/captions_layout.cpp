@@ -138,6 +138,8 @@ constexpr std::array kCaptions{
     Caption{"EmojiButton3", ";)", ";)"},
     Caption{"ContinueButton", "Continue", "تابع"},
     Caption{"MainMenuButton", "Menu", "القائمة"},
+    Caption{"YouLostMatch", "You lost the duel", "خسرت المبارزة"},
+    Caption{"DrawMatch", "The duel is a draw", "المبارزة تعادل"},
     // Figures: what each one counts, beside it.
     Caption{"CashCountText", "", "", Icon::Silver},
     Caption{"GoldCountText", "", "", Icon::Gold},
