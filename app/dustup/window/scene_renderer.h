@@ -31,6 +31,7 @@ class SceneRenderer {
   void Draw(engine::World& world, float aspect);
 
  private:
+  void DrawTown(engine::World& world, const glm::mat4& viewProjection);
   void DrawColliders(engine::World& world, const glm::mat4& viewProjection);
   void DrawGuns(engine::World& world, const glm::mat4& viewProjection);
   void DrawEffects(engine::World& world, const glm::mat4& viewProjection);
