@@ -20,9 +20,10 @@ UiLayout Titled(UiLayout layout, std::string_view title) {
 
 // Before the duel: the start and ready buttons, the cues of the draw and the countdown.
 void AddDuelCues(std::vector<UiLayout>& table) {
-  table.push_back(WithoutCaption(WithFill(Stretched("MainMenu"), {0.0f, 0.0f, 0.0f, 0.3f}, true)));
+  table.push_back(WithoutCaption(WithFill(Stretched("MainMenu"), {0.0f, 0.0f, 0.0f, 0.12f}, true)));
   table.push_back(WithoutCaption(Stretched("Ingame")));
-  table.push_back(WithFill(Pinned("StartGameButton", {0.5f, 0.62f}, {620.0f, 170.0f}, 60.0f), kButton));
+  // Low on the screen, clear of the rival down the street.
+  table.push_back(WithFill(Pinned("StartGameButton", {0.5f, 0.8f}, {620.0f, 170.0f}, 60.0f), kButton));
   // The ready button's own label lies over it.
   table.push_back(WithoutCaption(WithFill(Pinned("ReadyButton", {0.5f, 0.8f}, {460.0f, 150.0f}), kButton)));
   table.push_back(Pinned("ReadyEnglishText", {0.5f, 0.8f}, {460.0f, 150.0f}, 60.0f));

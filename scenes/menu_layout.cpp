@@ -489,7 +489,7 @@ Widget WidgetOf(std::string_view objectName) {
 }
 
 bool StaysOver(std::string_view objectName) {
-  return objectName == "Balances" || objectName == "ItemDisplayNameText" || objectName == "MissionSideBanner";
+  return objectName == "Balances" || objectName == "MissionSideBanner";
 }
 
 bool StandsOn(std::string_view objectName, std::string_view panelName) {
@@ -498,6 +498,8 @@ bool StandsOn(std::string_view objectName, std::string_view panelName) {
   const bool outcome = objectName == "YouWonMatch" || objectName == "YouLostMatch" || objectName == "DrawMatch";
   if (panelName == "MatchResult") return outcome || objectName == "ContinueButton";
   if (panelName == "OpponentLeft") return objectName == "ContinueButton";
+  // A search can be called off from the versus screen while it looks for a rival.
+  if (panelName == "VSScreen") return objectName == "CancelMatchButton";
   return false;
 }
 
@@ -508,6 +510,8 @@ std::string_view LiesOn(std::string_view objectName) {
   if (objectName == "SocialScreen") return "SocialAndFriendsMiddle";
   // The lower bar's buttons slide away with it when a search starts.
   if (objectName == "PlayButton") return "LowerMenu";
+  // The name of the item tried on belongs to the outfit's screen.
+  if (objectName == "ItemDisplayNameText") return "UI_Inventory";
   // The ready button's words lie beside it in the scene and go with it.
   if (objectName == "ReadyEnglishText" || objectName == "ReadyArabicText") return "ReadyButton";
   return {};

@@ -302,10 +302,11 @@ void UiRenderer::DrawObject(engine::World& world, const ShownObject& shown, cons
       left.width *= 0.6f;
       DrawText(object, shaped(std::string(arabic_ ? written->arabic : written->english)), left, letters, kCaption,
                false, true);
-    } else if (!button && shown.modal && !layout.captionText.empty()) {
-      engine::Rect title = pixels;
-      title.height = std::min(pixels.height, 110.0f * fit.scale);
-      DrawText(object, shaped(layout.captionText), title, 60.0f * fit.scale, kCaption, false, true);
+    } else if (!button && shown.modal) {
+      const std::string title = written ? std::string(arabic_ ? written->arabic : written->english) : layout.captionText;
+      engine::Rect strip = pixels;
+      strip.height = std::min(pixels.height, 110.0f * fit.scale);
+      DrawText(object, shaped(title), strip, 60.0f * fit.scale, kCaption, false, true);
     }
     return;
   }
@@ -323,6 +324,8 @@ void UiRenderer::DrawObject(engine::World& world, const ShownObject& shown, cons
   // A board's title runs along its top, clear of what lies on it.
   const bool board = !button && object.transform().ChildCount() > 0;
   if (board) {
+    // A screen over the whole menu keeps its title under the balances.
+    if (shown.rect.y <= 0.5f && shown.rect.height >= engine::kReferenceHeight - 0.5f) room.y += 130.0f * fit.scale;
     room.height = std::min(pixels.height, (shown.modal ? 110.0f : 100.0f) * fit.scale);
     room.x += 20.0f * fit.scale;
     room.width -= 40.0f * fit.scale;
