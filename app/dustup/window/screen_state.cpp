@@ -175,11 +175,14 @@ void ScreenState::Stack(engine::World& world) {
   const Rect& r = shown_[top].rect;
   const bool covers = r.x <= 0.5f && r.y <= 0.5f && r.x + r.width >= engine::kReferenceWidth - 0.5f &&
                       r.y + r.height >= engine::kReferenceHeight - 0.5f;
-  std::vector<ShownObject> under, on, over;
+  // What the scene keeps beside the panel is drawn after what lies on it, over its face.
+  std::vector<ShownObject> under, on, beside, over;
   for (ShownObject& s : shown_) {
     const GameObject& object = s.layout->gameObject();
-    if (BelongsTo(world, object, panel)) {
+    if (object.transform().IsChildOf(panel.transform())) {
       on.push_back(s);
+    } else if (BelongsTo(world, object, panel)) {
+      beside.push_back(s);
     } else if (covers && StaysOver(object)) {
       over.push_back(s);
     } else if (!covers) {
@@ -190,6 +193,7 @@ void ScreenState::Stack(engine::World& world) {
   dimmedBelow_ = covers ? shown_.size() : under.size();
   shown_ = std::move(under);
   shown_.insert(shown_.end(), on.begin(), on.end());
+  shown_.insert(shown_.end(), beside.begin(), beside.end());
   shown_.insert(shown_.end(), over.begin(), over.end());
   if (dimmedBelow_ > shown_.size()) dimmedBelow_ = shown_.size();
 }
