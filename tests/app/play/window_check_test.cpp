@@ -250,6 +250,7 @@ TEST_F(WindowCheck, APlayerWhoReadsOnlyTheScreenPlaysTheFirstSessionThroughCheck
   ASSERT_NE(play, nullptr);
   EXPECT_EQ(static_cast<unsigned char>(play->text[0]), 0xEF) << play->text;  // shaped Arabic
   EXPECT_TRUE(Shows(LabelsOf("23-spinning.png"), "100")) << "the wheel's prizes are drawn on it";
+  EXPECT_TRUE(Shows(LabelsOf("21-missions-collected.png"), "Done")) << "the shared mission was collected";
 }
 
 // The start, every menu screen and a duel on an Arabic phone pass the screen check.
