@@ -251,6 +251,11 @@ TEST_F(WindowCheck, APlayerWhoReadsOnlyTheScreenPlaysTheFirstSessionThroughCheck
   EXPECT_EQ(static_cast<unsigned char>(play->text[0]), 0xEF) << play->text;  // shaped Arabic
   EXPECT_TRUE(Shows(LabelsOf("23-spinning.png"), "100")) << "the wheel's prizes are drawn on it";
   EXPECT_TRUE(Shows(LabelsOf("21-missions-collected.png"), "Done")) << "the shared mission was collected";
+  // The showroom's purchase: the silver drawn at the top fell when Buy was clicked.
+  const Label* before = Find(LabelsOf("19-try-on.png"), "CashCountText");
+  const Label* after = Find(LabelsOf("20-bought.png"), "CashCountText");
+  ASSERT_TRUE(before && after);
+  EXPECT_LT(std::stoi(after->text), std::stoi(before->text));
 }
 
 // The start, every menu screen and a duel on an Arabic phone pass the screen check.
