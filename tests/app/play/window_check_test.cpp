@@ -252,8 +252,10 @@ TEST_F(WindowCheck, APlayerWhoReadsOnlyTheScreenPlaysTheFirstSessionThroughCheck
   EXPECT_TRUE(Shows(LabelsOf("23-spinning.png"), "100")) << "the wheel's prizes are drawn on it";
   EXPECT_TRUE(Shows(LabelsOf("21-missions-collected.png"), "Done")) << "the shared mission was collected";
   // The showroom's purchase: the silver drawn at the top fell when Buy was clicked.
-  const Label* before = Find(LabelsOf("19-try-on.png"), "CashCountText");
-  const Label* after = Find(LabelsOf("20-bought.png"), "CashCountText");
+  const auto tryOn = LabelsOf("19-try-on.png");
+  const auto bought = LabelsOf("20-bought.png");
+  const Label* before = Find(tryOn, "CashCountText");
+  const Label* after = Find(bought, "CashCountText");
   ASSERT_TRUE(before && after);
   EXPECT_LT(std::stoi(after->text), std::stoi(before->text));
 }
