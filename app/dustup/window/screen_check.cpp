@@ -78,7 +78,10 @@ void CheckTexts(const ScreenState& screen, const std::vector<DrawnLabel>& labels
     if (l.pixels.height < kSmallestLetters * fit.scale * 0.75f) {
       problems.push_back("\"" + l.text + "\" on \"" + l.object + "\" is too small to read");
     }
-    if (l.text == l.object) problems.push_back("\"" + l.object + "\" shows its own name");
+    // Its name, as it stands or in words ("Kills Tab"), when nobody wrote that caption.
+    if (l.text == l.object || (l.text == scenes::CaptionFor(l.object) && !scenes::WrittenCaption(l.object))) {
+      problems.push_back("\"" + l.object + "\" shows its own name");
+    }
   }
   for (const ShownObject& s : screen.Objects()) {
     const GameObject& o = s.layout->gameObject();

@@ -60,7 +60,7 @@ class ScreenCheck : public ::testing::Test {
 };
 
 TEST_F(ScreenCheck, AScreenOfReadableButtonsApartPasses) {
-  EXPECT_TRUE(Check({On(*play_, "Ride"), On(*store_, "Store")}).empty());
+  EXPECT_TRUE(Check({On(*play_, "Saddle up"), On(*store_, "Store")}).empty());
 }
 
 struct Fault {
@@ -71,7 +71,7 @@ struct Fault {
 class ScreenFaults : public ScreenCheck, public ::testing::WithParamInterface<Fault> {};
 
 TEST_P(ScreenFaults, AreReported) {
-  std::vector<DrawnLabel> labels{On(*play_, "Ride"), On(*store_, "Store")};
+  std::vector<DrawnLabel> labels{On(*play_, "Saddle up"), On(*store_, "Store")};
   const std::string& what = GetParam().what;
   if (what == "overlap") {
     store_->GetComponent<engine::RectTransform>()->offsetMin.x = 300.0f;
@@ -79,9 +79,12 @@ TEST_P(ScreenFaults, AreReported) {
   } else if (what == "cut") {
     labels[0].pixels.width = 900.0f;
   } else if (what == "tiny") {
-    labels[0] = On(*play_, "Ride", 8.0f);
+    labels[0] = On(*play_, "Saddle up", 8.0f);
   } else if (what == "name") {
     labels[0] = On(*play_, "RideButton");
+  } else if (what == "name in words") {
+    play_->SetName("KillsTab");
+    labels[0] = On(*play_, "Kills Tab");
   } else if (what == "unread") {
     labels.pop_back();
   } else if (what == "automatic") {
@@ -95,6 +98,7 @@ TEST_P(ScreenFaults, AreReported) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenFaults,
                          ::testing::Values(Fault{"overlap", "overlap"}, Fault{"cut", "runs out of its box"},
                                            Fault{"tiny", "too small to read"}, Fault{"name", "shows its own name"},
+                                           Fault{"name in words", "shows its own name"},
                                            Fault{"unread", "nothing on it to read"},
                                            Fault{"automatic", "no designed place"}));
 
@@ -103,7 +107,7 @@ TEST_F(ScreenCheck, AButtonsUnderAPopupMayLieUnderItsPanel) {
   popup.GetComponent<engine::RectTransform>()->blocksPointer = true;
   GameObject& ok = Box("OkButton", &popup, {100, 100, 300, 120});
   ok.AddComponent<engine::Button>();
-  EXPECT_TRUE(Check({On(*play_, "Ride"), On(*store_, "Store"), On(ok, "OK")}).empty());
+  EXPECT_TRUE(Check({On(*play_, "Saddle up"), On(*store_, "Store"), On(ok, "OK")}).empty());
 }
 
 TEST_F(ScreenCheck, APressIsFairOnlyOnWhatShowsOnTop) {
