@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/dustup/window/pointer_gyro.h"
+#include "app/dustup/window/scene_renderer.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/ui.h"
 
@@ -29,7 +30,7 @@ bool PointerAim::Step(PlaySession& session) {
   engine::World& world = session.world();
   const engine::GameObject* crosshair = world.Find("Crosshair");
   if (!crosshair || !crosshair->activeInHierarchy()) return false;
-  const engine::Camera* camera = engine::Camera::Main(world);
+  const engine::Camera* camera = ViewCamera(world);
   if (!camera) return false;
   const engine::Vector3 eye = camera->transform().Position();
   const engine::GameObject* rival = Rival(world, eye);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -115,6 +116,31 @@ void DrawHat(const GlMeshes& meshes, const glm::mat4& vp, const glm::mat4& head,
 
 }  // namespace
 
+const engine::Camera* ViewCamera(engine::World& world) {
+  const engine::Camera* best = nullptr;
+  float bestFacing = -2.0f;
+  const std::vector<engine::GameObject*> targets = world.FindGameObjectsWithTag("Target");
+  for (engine::GameObject* o : world.FindGameObjectsWithTag("MainCamera")) {
+    const auto* camera = o->GetComponent<engine::Camera>();
+    if (!camera || !camera->isActiveAndEnabled()) continue;
+    const engine::Vector3 eye = camera->transform().Position();
+    const engine::Vector3 forward = camera->transform().Rotation() * engine::Vector3(0.0f, 0.0f, 1.0f);
+    // How squarely it faces the nearest fighter's chest that is not its own.
+    float facing = -1.0f;
+    for (const engine::GameObject* part : targets) {
+      if (part->name() != "Chest") continue;
+      const engine::Vector3 to = part->transform().Position() - eye;
+      if (glm::length(to) < 3.0f) continue;
+      facing = std::max(facing, glm::dot(glm::normalize(to), forward));
+    }
+    if (!best || facing > bestFacing) {
+      best = camera;
+      bestFacing = facing;
+    }
+  }
+  return best;
+}
+
 glm::vec3 ItemColor(const std::string& itemId, const glm::vec3& fallback) {
   const std::string id = Lower(itemId);
   const std::size_t last = id.rfind('_');
@@ -211,7 +237,7 @@ void SceneRenderer::DrawTown(engine::World& world, const glm::mat4& vp) {
 }
 
 void SceneRenderer::Draw(engine::World& world, float aspect) {
-  const engine::Camera* camera = engine::Camera::Main(world);
+  const engine::Camera* camera = ViewCamera(world);
   if (!camera) return;
   const engine::Transform& eye = camera->transform();
   const glm::mat4 cameraToWorld = glm::translate(glm::mat4(1.0f), eye.Position()) * glm::mat4_cast(eye.Rotation());

@@ -134,3 +134,29 @@ TEST(Sounds, EachClipNameHasItsSoundAndEverySoundIsAudibleAndBounded) {
 
 }  // namespace
 }  // namespace dustup::app_test
+
+namespace dustup::app_test {
+namespace {
+
+// A duel may hold a camera on each avatar; the window looks through the one that faces
+// the rival down the street, whichever the scene made first.
+TEST(ViewCamera, TheWindowLooksThroughTheCameraThatFacesTheRival) {
+  engine::World world;
+  engine::World::Scope scope(world);
+  auto camera = [&world](const std::string& name, float yaw) -> engine::Camera& {
+    engine::GameObject& o = world.CreateGameObject(name);
+    o.SetTag("MainCamera");
+    o.transform().SetRotation(engine::math::Euler(0.0f, yaw, 0.0f));
+    return o.AddComponent<engine::Camera>();
+  };
+  camera("GroundCamera", 180.0f);
+  engine::Camera& facing = camera("DuelCamera", 0.0f);
+  engine::GameObject& chest = world.CreateGameObject("Chest");
+  chest.SetTag("Target");
+  chest.transform().SetPosition({0.0f, 1.4f, 12.0f});
+  world.Tick(1.0f / 60.0f);
+  EXPECT_EQ(app::window::ViewCamera(world), &facing);
+}
+
+}  // namespace
+}  // namespace dustup::app_test
