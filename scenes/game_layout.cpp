@@ -9,13 +9,21 @@ namespace {
 using engine::Vector2;
 
 const glm::vec4 kPanel{0.22f, 0.16f, 0.11f, 0.92f};
-const glm::vec4 kButton{0.55f, 0.33f, 0.16f, 1.0f};
+const glm::vec4 kButton{0.62f, 0.32f, 0.14f, 1.0f};
+const glm::vec4 kHint{0.1f, 0.07f, 0.04f, 0.7f};
+const glm::vec4 kDone{0.2f, 0.55f, 0.2f, 0.9f};
+
+UiLayout Titled(UiLayout layout, std::string_view title) {
+  layout.captionText = title;
+  return layout;
+}
 
 // Before the duel: the start and ready buttons, the cues of the draw and the countdown.
 void AddDuelCues(std::vector<UiLayout>& table) {
-  table.push_back(WithoutCaption(WithFill(Stretched("MainMenu"), {0.0f, 0.0f, 0.0f, 0.3f}, true)));
+  table.push_back(WithoutCaption(WithFill(Stretched("MainMenu"), {0.0f, 0.0f, 0.0f, 0.12f}, true)));
   table.push_back(WithoutCaption(Stretched("Ingame")));
-  table.push_back(WithFill(Pinned("StartGameButton", {0.5f, 0.62f}, {620.0f, 170.0f}, 60.0f), kButton));
+  // Low on the screen, clear of the rival down the street.
+  table.push_back(WithFill(Pinned("StartGameButton", {0.5f, 0.8f}, {620.0f, 170.0f}, 60.0f), kButton));
   // The ready button's own label lies over it.
   table.push_back(WithoutCaption(WithFill(Pinned("ReadyButton", {0.5f, 0.8f}, {460.0f, 150.0f}), kButton)));
   table.push_back(Pinned("ReadyEnglishText", {0.5f, 0.8f}, {460.0f, 150.0f}, 60.0f));
@@ -34,8 +42,11 @@ void AddDuelCues(std::vector<UiLayout>& table) {
     const float y = 1.7f + 1.15f * static_cast<float>(i);
     table.push_back(WithFill(Pinned(kEmojiButtons[i], {0.5f, y}, {120.0f, 100.0f}, 30.0f), kButton));
   }
-  table.push_back(WithFill(Stretched("Loading"), {0.12f, 0.09f, 0.07f, 0.96f}, true));
-  table.push_back(Pinned("MissionSideBanner", {0.16f, 0.3f}, {300.0f, 100.0f}, 32.0f));
+  table.push_back(WithoutCaption(WithFill(Stretched("Loading"), {0.12f, 0.09f, 0.07f, 0.96f}, true)));
+  table.push_back(WithFill(Pinned("MissionSideBanner", {0.5f, 0.58f}, {800.0f, 170.0f}), kPanel));
+  table.push_back(At("MissionTitle", 20.0f, 10.0f, 760.0f, 70.0f, 44.0f));
+  table.push_back(At("DescEnglish", 20.0f, 90.0f, 760.0f, 70.0f, 36.0f));
+  table.push_back(At("DescArabic", 20.0f, 90.0f, 760.0f, 70.0f, 36.0f));
   table.push_back(WithFill(Pinned("Crosshair", {0.5f, 0.5f}, {18.0f, 18.0f}), {1.0f, 0.15f, 0.1f, 1.0f}));
 }
 
@@ -56,18 +67,18 @@ void AddHud(std::vector<UiLayout>& table) {
   }
   table.push_back(WithoutCaption(WithFill(Stretched("MovieDimmer"), {0.0f, 0.0f, 0.0f, 0.45f})));
   table.push_back(WithoutCaption(Pinned("RoundResult", {0.5f, 0.26f}, {1040.0f, 130.0f})));
-  table.push_back(Pinned("MiniCalibrate", {0.5f, 0.7f}, {500.0f, 80.0f}, 36.0f));
+  table.push_back(Titled(Pinned("MiniCalibrate", {0.5f, 0.7f}, {700.0f, 90.0f}, 40.0f), "Hold the phone upright"));
   table.push_back(WithoutCaption(WithFill(Stretched("TakenHit"), {1.0f, 0.0f, 0.0f, 0.22f})));
   table.push_back(WithoutCaption(WithFill(Stretched("BloodFrame"), {0.55f, 0.0f, 0.0f, 0.3f})));
   table.push_back(WithoutCaption(WithFill(Pinned("BloodSplash", {0.5f, 0.5f}, {640.0f, 640.0f}), {0.65f, 0.0f, 0.0f, 0.45f})));
-  table.push_back(WithFill(Pinned("AnimatedPhoneTraining", {0.5f, 0.78f}, {360.0f, 90.0f}, 32.0f), {0.1f, 0.1f, 0.1f, 0.5f}));
-  table.push_back(WithFill(Pinned("TiltDeviceToDraw", {0.5f, 0.7f}, {800.0f, 100.0f}), {0.1f, 0.1f, 0.1f, 0.55f}));
-  table.push_back(WithFill(Pinned("AimAndShoot", {0.5f, 0.7f}, {800.0f, 100.0f}), {0.1f, 0.1f, 0.1f, 0.55f}));
-  table.push_back(WithFill(Pinned("TiltDownCheckMark", {0.9f, 0.7f}, {90.0f, 90.0f}, 30.0f), {0.2f, 0.7f, 0.2f, 0.9f}));
-  table.push_back(WithFill(Pinned("AimAndShootCheckMark", {0.9f, 0.7f}, {90.0f, 90.0f}, 30.0f), {0.2f, 0.7f, 0.2f, 0.9f}));
-  table.push_back(Pinned("Emojis", {0.5f, 0.86f}, {640.0f, 420.0f}, 30.0f));
-  table.push_back(Pinned("EmojiHolderMe", {0.2f, 0.8f}, {140.0f, 140.0f}, 30.0f));
-  table.push_back(Pinned("EmojiHolderOpponent", {0.8f, 0.3f}, {140.0f, 140.0f}, 30.0f));
+  table.push_back(Titled(WithFill(Pinned("AnimatedPhoneTraining", {0.5f, 0.78f}, {560.0f, 90.0f}, 36.0f), kHint), "Down, then up and fire"));
+  table.push_back(Titled(WithFill(Pinned("TiltDeviceToDraw", {0.5f, 0.7f}, {860.0f, 110.0f}), kHint), "Tilt down to draw (move the pointer down)"));
+  table.push_back(Titled(WithFill(Pinned("AimAndShoot", {0.5f, 0.7f}, {860.0f, 110.0f}), kHint), "Aim at your rival and fire"));
+  table.push_back(Titled(WithFill(Pinned("TiltDownCheckMark", {0.5f, 0.77f}, {160.0f, 80.0f}, 36.0f), kDone), "Done"));
+  table.push_back(Titled(WithFill(Pinned("AimAndShootCheckMark", {0.5f, 0.77f}, {160.0f, 80.0f}, 36.0f), kDone), "Done"));
+  table.push_back(WithoutCaption(Pinned("Emojis", {0.5f, 0.86f}, {640.0f, 420.0f}, 30.0f)));
+  table.push_back(WithoutCaption(Pinned("EmojiHolderMe", {0.2f, 0.8f}, {140.0f, 140.0f}, 30.0f)));
+  table.push_back(WithoutCaption(Pinned("EmojiHolderOpponent", {0.8f, 0.3f}, {140.0f, 140.0f}, 30.0f)));
   table.push_back(Hidden("Sounds"));
 }
 
@@ -79,11 +90,11 @@ void AddMatchResult(std::vector<UiLayout>& table) {
   }
   table.push_back(Stretched("YouWonEnglish"));
   table.back().textSize = 96.0f;
-  table.push_back(Pinned("SilverIcon", {0.3f, 0.6f}, {120.0f, 120.0f}, 28.0f));
-  table.push_back(Pinned("GoldIcon", {0.3f, 0.6f}, {120.0f, 120.0f}, 28.0f));
-  table.push_back(Pinned("PrizeText", {0.6f, 0.6f}, {420.0f, 120.0f}, 64.0f));
+  table.push_back(Pinned("SilverIcon", {0.3f, 0.5f}, {120.0f, 120.0f}, 28.0f));
+  table.push_back(Pinned("GoldIcon", {0.3f, 0.5f}, {120.0f, 120.0f}, 28.0f));
+  table.push_back(Pinned("PrizeText", {0.6f, 0.5f}, {420.0f, 120.0f}, 64.0f));
   table.push_back(WithFill(Pinned("ContinueButton", {0.5f, 0.64f}, {560.0f, 150.0f}, 56.0f), kButton));
-  table.push_back(WithFill(Pinned("OpponentLeft", {0.5f, 0.4f}, {940.0f, 520.0f}), kPanel, true));
+  table.push_back(Titled(WithFill(Pinned("OpponentLeft", {0.5f, 0.4f}, {940.0f, 520.0f}), kPanel, true), "Your rival left the duel"));
   table.push_back(Pinned("OpponentLeftPrizeText", {0.6f, 0.7f}, {420.0f, 110.0f}, 60.0f));
   table.push_back(Pinned("OpponentLeftSilverIcon", {0.3f, 0.7f}, {110.0f, 110.0f}, 28.0f));
   table.push_back(Pinned("OpponentLeftGoldIcon", {0.3f, 0.7f}, {110.0f, 110.0f}, 28.0f));

@@ -30,11 +30,43 @@ bool HasUiComponent(const GameObject& o) {
 
 bool IsPopup(const GameObject& o) { return o.name().find("Popup") != std::string::npos; }
 
-const UiLayout* Find(const std::vector<UiLayout>& table, const std::string& name) {
-  for (const UiLayout& layout : table) {
-    if (layout.name == name) return &layout;
+// "Name", "Prefix*", or either after "Parent/" for a name that several screens use.
+bool NameMatches(std::string_view pattern, std::string_view name) {
+  if (pattern.size() > 2 && pattern.front() == '*' && pattern.back() == '*') {
+    return name.find(pattern.substr(1, pattern.size() - 2)) != std::string_view::npos;
   }
-  return nullptr;
+  if (pattern.size() > 1 && pattern.front() == '*') {
+    pattern.remove_prefix(1);
+    return name.size() >= pattern.size() && name.substr(name.size() - pattern.size()) == pattern;
+  }
+  if (!pattern.empty() && pattern.back() == '*') {
+    pattern.remove_suffix(1);
+    return name.substr(0, pattern.size()) == pattern;
+  }
+  return pattern == name;
+}
+
+}  // namespace
+
+bool MatchesObject(std::string_view pattern, const GameObject& object) {
+  const auto slash = pattern.find('/');
+  if (slash == std::string_view::npos) return NameMatches(pattern, object.name());
+  const engine::Transform* parent = object.transform().Parent();
+  return parent && NameMatches(pattern.substr(0, slash), parent->gameObject().name()) &&
+         NameMatches(pattern.substr(slash + 1), object.name());
+}
+
+namespace {
+
+// An entry that names the parent too wins over one that names the object alone.
+const UiLayout* Find(const std::vector<UiLayout>& table, const GameObject& object) {
+  const UiLayout* plain = nullptr;
+  for (const UiLayout& layout : table) {
+    if (!MatchesObject(layout.name, object)) continue;
+    if (layout.name.find('/') != std::string_view::npos) return &layout;
+    if (!plain) plain = &layout;
+  }
+  return plain;
 }
 
 void Apply(const UiLayout& from, RectTransform& to) {
@@ -80,6 +112,19 @@ void AutomaticRow(GameObject& object, RectTransform& layout) {
   if (!HasUiComponent(object) && object.transform().ChildCount() == 0) layout.fill = kEmptyFill;
 }
 
+// A row of a designed list: its cell by its place among its siblings.
+void ListRow(GameObject& object, const ListLayout& list, RectTransform& layout) {
+  const int index = RowIndex(object);
+  const int column = index % std::max(list.columns, 1);
+  const int row = index / std::max(list.columns, 1);
+  const float x = static_cast<float>(column) * (list.cell.x + list.gap);
+  // Rows past the shown ones wait far below, where nothing is drawn or hit.
+  const float y = row < list.shownRows ? static_cast<float>(row) * (list.cell.y + list.gap) : 100000.0f;
+  layout.anchorMin = layout.anchorMax = Vector2(0.0f);
+  layout.offsetMin = {x, y};
+  layout.offsetMax = {x + list.cell.x, y + list.cell.y};
+}
+
 void Automatic(GameObject& object, RectTransform& layout) {
   layout.automatic = true;
   if (IsPopup(object)) {
@@ -99,9 +144,13 @@ int LayOut(GameObject& object, const std::vector<UiLayout>& table) {
   if (!object.GetComponent<RectTransform>()) {
     auto& layout = object.AddComponent<RectTransform>();
     ++added;
-    if (const UiLayout* entry = Find(table, object.name())) {
-      Apply(*entry, layout);
-    } else {
+    const engine::Transform* parent = object.transform().Parent();
+    const ListLayout* list = parent ? ListOf(parent->gameObject()) : nullptr;
+    const UiLayout* entry = Find(table, object);
+    if (entry) Apply(*entry, layout);
+    if (list && !(entry && entry->ownPlace)) {
+      ListRow(object, *list, layout);
+    } else if (!entry) {
       Automatic(object, layout);
     }
   }
@@ -142,6 +191,16 @@ UiLayout Pinned(std::string_view name, Vector2 anchor, Vector2 size, float textS
   layout.anchorMin = layout.anchorMax = anchor;
   layout.offsetMin = -size * 0.5f;
   layout.offsetMax = size * 0.5f;
+  layout.textSize = textSize;
+  return layout;
+}
+
+UiLayout At(std::string_view name, float x, float y, float width, float height, float textSize) {
+  UiLayout layout;
+  layout.name = name;
+  layout.anchorMin = layout.anchorMax = Vector2(0.0f);
+  layout.offsetMin = {x, y};
+  layout.offsetMax = {x + width, y + height};
   layout.textSize = textSize;
   return layout;
 }

@@ -19,14 +19,21 @@ struct UiLayout {
   glm::vec4 fill{0.0f};
   float textSize = 44.0f;
   bool blocksPointer = false;
-  // Empty objects on a screen show their name as a caption, so a screen without art
-  // still says what it is; overlays and places turn it off.
+  // Whether the object shows its written caption or title; overlays turn it off.
   bool caption = true;
-  std::string_view captionText;  // instead of the name
+  std::string_view captionText;  // the title of a panel or screen
+  // A child of a list that keeps this place rather than taking the next cell (the
+  // player's own row under a leaderboard's first rows).
+  bool ownPlace = false;
 };
+
+// Whether a layout's name is the object's: "Name", "Prefix*", or either after "Parent/".
+bool MatchesObject(std::string_view pattern, const engine::GameObject& object);
 
 // A box of `size` centred on `anchor` of the parent.
 UiLayout Pinned(std::string_view name, engine::Vector2 anchor, engine::Vector2 size, float textSize = 44.0f);
+// A box at x, y of the parent's top-left corner, in reference units.
+UiLayout At(std::string_view name, float x, float y, float width, float height, float textSize = 44.0f);
 // Fills the parent, inset by `margin`.
 UiLayout Stretched(std::string_view name, float margin = 0.0f);
 // Takes no room and shows nothing: objects that only hold sounds or places.
@@ -34,6 +41,50 @@ UiLayout Hidden(std::string_view name);
 
 UiLayout WithFill(UiLayout layout, glm::vec4 fill, bool blocksPointer = false);
 UiLayout WithoutCaption(UiLayout layout);
+
+// A drawn sign beside or instead of a caption.
+enum class Icon { None, Silver, Gold, Lock, Back, Close };
+
+// What a player reads on an object that has no label of its own, in both languages.
+struct Caption {
+  std::string_view name;
+  std::string_view english, arabic;
+  Icon icon = Icon::None;
+};
+
+// Objects the window draws as a shape of their own rather than a box: the spinner's wheel
+// (its slices and prizes round it, turned as the wheel turns) and its arrow.
+enum class Widget { None, Wheel, WheelArrow };
+Widget WidgetOf(std::string_view objectName);
+
+// The caption written for an object, by its name; null for none.
+const Caption* WrittenCaption(std::string_view objectName);
+
+// A list whose rows are its children, in their order, in `columns` columns of cells of
+// `cell` size with `gap` between them; rows past `shownRows` wait below the screen (the
+// list shows its first ones).
+struct ListLayout {
+  std::string_view name;
+  engine::Vector2 cell{1000.0f, 100.0f};
+  float gap = 10.0f;
+  int columns = 1;
+  int shownRows = 1000;
+};
+// The list layout of an object, by its name; null for none.
+const ListLayout* ListOf(const engine::GameObject& object);
+
+// Objects that stay over a screen that covers the menu (the balances, the item's name).
+bool StaysOver(std::string_view objectName);
+
+// Objects the scene keeps beside a popup that stand on it, over its dimmer (the match's
+// outcome and the way on, beside the result's board).
+bool StandsOn(std::string_view objectName, std::string_view panelName);
+
+// Panels that stand off the screen until their animator brings them in (the chat).
+bool StartsRolledOut(std::string_view objectName);
+// The screen a panel shows with, when the scene keeps the panel elsewhere in its tree
+// (the leaderboard's board beside its screen); empty for none.
+std::string_view LiesOn(std::string_view objectName);
 
 // The layouts of the menu scene's and the game scene's screens.
 const std::vector<UiLayout>& MenuLayouts();

@@ -175,7 +175,7 @@ void GameWindow::Render(PlaySession& session, Picture* capture) {
   scene_->Draw(session.world(), engine::kReferenceWidth / engine::kReferenceHeight);
   glViewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
   const bool caretOn = (frames_ / 30) % 2 == 0;
-  ui_->Draw(session.world(), fit, size, session.input().Focused(), caretOn);
+  ui_->Draw(session.world(), session.input().Screen(), fit, size, session.input().Focused(), caretOn);
   glDisable(GL_SCISSOR_TEST);
   text_->EndFrame();
   if (capture) *capture = ReadBack();

@@ -42,9 +42,10 @@ void InputBridge::PointerPressed(const engine::Vector2& point) {
 }
 
 void InputBridge::Press(const engine::Vector2& point) {
-  engine::GameObject* hit = engine::HitTest(world_, point);
+  screen_.Update(world_);
+  engine::GameObject* hit = screen_.HitTest(point);
   pressed_ = hit ? hit->ref() : engine::Ref<engine::GameObject>();
-  engine::GameObject* over = engine::TopmostAt(world_, point);
+  engine::GameObject* over = screen_.TopmostAt(point);
   pressed_over_ = over ? over->ref() : engine::Ref<engine::GameObject>();
 }
 
@@ -71,7 +72,8 @@ void InputBridge::Tap(const engine::Vector2& point) {
 void InputBridge::Release(const engine::Vector2& point) {
   engine::GameObject* pressed = pressed_.get();
   pressed_ = {};
-  engine::GameObject* hit = engine::HitTest(world_, point);
+  screen_.Update(world_);
+  engine::GameObject* hit = screen_.HitTest(point);
   if (!pressed && !hit) free_click_ = pressed_over_;
   pressed_over_ = {};
   if (!pressed || hit != pressed) {

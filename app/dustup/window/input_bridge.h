@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/dustup/window/screen_state.h"
 #include "platform/engine/input.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/world.h"
@@ -35,6 +36,9 @@ class InputBridge {
   // The input field being typed into, if any.
   engine::GameObject* Focused() const { return focused_.get(); }
   const engine::Vector2& Pointer() const { return pointer_; }
+  // What the screen shows and what takes the pointer: the window draws from it, and each
+  // press reads it afresh, so a click lands only on what the player can see.
+  ScreenState& Screen() { return screen_; }
 
  private:
   void Press(const engine::Vector2& point);
@@ -42,6 +46,7 @@ class InputBridge {
   void EditKey(engine::KeyCode key);
 
   engine::World& world_;
+  ScreenState screen_;
   engine::Vector2 pointer_{540.0f, 960.0f};
   engine::Vector2 moved_{0.0f};
   engine::Ref<engine::GameObject> pressed_;

@@ -13,7 +13,9 @@ const std::map<std::string, Kind>& Verbs() {
   static const std::map<std::string, Kind> verbs{
       {"wait", Kind::Wait},   {"until", Kind::Until}, {"point", Kind::Point}, {"tap", Kind::Tap},
       {"press", Kind::Press}, {"type", Kind::Type},   {"key", Kind::Key},     {"bot", Kind::Bot},
-      {"shot", Kind::Shot},   {"quit", Kind::Quit}};
+      {"shot", Kind::Shot},   {"click", Kind::Click}, {"see", Kind::See},     {"check", Kind::Check},
+      {"whenever", Kind::Whenever}, {"aim", Kind::Aim},
+      {"quit", Kind::Quit}};
   return verbs;
 }
 
@@ -47,6 +49,30 @@ std::string ReadArguments(std::istringstream& in, ScriptStep& step) {
     case Kind::Type:
       step.text = Rest(in);
       return "";
+    case Kind::Click:
+      step.text = Rest(in);
+      return step.text.empty() ? "click needs a text to click" : "";
+    case Kind::See: {
+      // A number at the end is the time limit; the text before it may hold spaces.
+      step.text = Rest(in);
+      step.seconds = 60.0f;
+      const auto space = step.text.rfind(' ');
+      if (space != std::string::npos) {
+        std::istringstream last(step.text.substr(space + 1));
+        if (float limit = 0.0f; ReadNumber(last, limit) && last.eof()) {
+          step.seconds = limit;
+          step.text.resize(space);
+        }
+      }
+      return step.text.empty() ? "see needs a text" : "";
+    }
+    case Kind::Whenever:
+      step.text = Rest(in);
+      return "";
+    case Kind::Aim:
+      return in >> step.text && (step.text == "on" || step.text == "off") ? "" : "aim is on or off";
+    case Kind::Check:
+      return in >> step.text && (step.text == "on" || step.text == "off") ? "" : "check is on or off";
     case Kind::Bot:
       return in >> step.text && (step.text == "on" || step.text == "off") ? "" : "bot is on or off";
     case Kind::Quit:

@@ -269,6 +269,7 @@ void PlaySession::Frame(float seconds) {
   if (bot_) bot_->BeforeFrame();
   world_->Tick(seconds);
   scenes::ApplyLayouts(*world_);
+  input_->Screen().Update(*world_);
 }
 
 }  // namespace dustup::app::window

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -114,6 +116,31 @@ void DrawHat(const GlMeshes& meshes, const glm::mat4& vp, const glm::mat4& head,
 
 }  // namespace
 
+const engine::Camera* ViewCamera(engine::World& world) {
+  const engine::Camera* best = nullptr;
+  float bestFacing = -2.0f;
+  const std::vector<engine::GameObject*> targets = world.FindGameObjectsWithTag("Target");
+  for (engine::GameObject* o : world.FindGameObjectsWithTag("MainCamera")) {
+    const auto* camera = o->GetComponent<engine::Camera>();
+    if (!camera || !camera->isActiveAndEnabled()) continue;
+    const engine::Vector3 eye = camera->transform().Position();
+    const engine::Vector3 forward = camera->transform().Rotation() * engine::Vector3(0.0f, 0.0f, 1.0f);
+    // How squarely it faces the nearest fighter's chest that is not its own.
+    float facing = -1.0f;
+    for (const engine::GameObject* part : targets) {
+      if (part->name() != "Chest") continue;
+      const engine::Vector3 to = part->transform().Position() - eye;
+      if (glm::length(to) < 3.0f) continue;
+      facing = std::max(facing, glm::dot(glm::normalize(to), forward));
+    }
+    if (!best || facing > bestFacing) {
+      best = camera;
+      bestFacing = facing;
+    }
+  }
+  return best;
+}
+
 glm::vec3 ItemColor(const std::string& itemId, const glm::vec3& fallback) {
   const std::string id = Lower(itemId);
   const std::size_t last = id.rfind('_');
@@ -176,8 +203,41 @@ void SceneRenderer::DrawEffects(engine::World& world, const glm::mat4& vp) {
   }
 }
 
+// Behind every scene: a low sun, mesas on the horizon, and the town's false fronts down
+// both sides of the street, far enough out that they never stand between the fighters.
+void SceneRenderer::DrawTown(engine::World& world, const glm::mat4& vp) {
+  const float ground = world.GroundHeight();
+  const glm::mat4 sun = glm::scale(glm::translate(glm::mat4(1.0f), {-90.0f, ground + 55.0f, 300.0f}), glm::vec3(16.0f));
+  meshes_.Draw(meshes_.sphere(), vp, sun, {1.0f, 0.9f, 0.55f, 1.0f}, GlMeshes::Mode::Flat);
+  for (int i = 0; i < 9; ++i) {
+    const float x = -320.0f + 80.0f * static_cast<float>(i);
+    // The view down the street stays open: the rival stands against the sky.
+    if (std::abs(x) < 100.0f) continue;
+    const float height = 14.0f + static_cast<float>((i * 37) % 5) * 6.0f;
+    for (float z : {340.0f, -340.0f}) {
+      const glm::mat4 mesa = glm::scale(glm::translate(glm::mat4(1.0f), {x, ground + height * 0.5f, z}), {70.0f, height, 30.0f});
+      meshes_.Draw(meshes_.cube(), vp, mesa, {0.72f, 0.42f, 0.28f, 1.0f}, GlMeshes::Mode::Lit);
+    }
+  }
+  constexpr glm::vec4 kWood[] = {{0.55f, 0.36f, 0.2f, 1.0f}, {0.45f, 0.3f, 0.18f, 1.0f}, {0.62f, 0.46f, 0.3f, 1.0f},
+                                 {0.5f, 0.25f, 0.16f, 1.0f}};
+  for (int i = 0; i < 16; ++i) {
+    const float z = -70.0f + 12.0f * static_cast<float>(i);
+    const float height = 5.0f + static_cast<float>((i * 7) % 4) * 1.5f;
+    for (float side : {-1.0f, 1.0f}) {
+      const float x = side * 14.0f;
+      const glm::vec4 wood = kWood[(i + (side > 0 ? 1 : 0)) % 4];
+      const glm::mat4 front = glm::scale(glm::translate(glm::mat4(1.0f), {x, ground + height * 0.5f, z}), {6.0f, height, 10.0f});
+      meshes_.Draw(meshes_.cube(), vp, front, wood, GlMeshes::Mode::Lit);
+      // A porch roof along the street.
+      const glm::mat4 porch = glm::scale(glm::translate(glm::mat4(1.0f), {x - side * 4.0f, ground + 3.2f, z}), {2.5f, 0.25f, 9.0f});
+      meshes_.Draw(meshes_.cube(), vp, porch, {0.35f, 0.22f, 0.12f, 1.0f}, GlMeshes::Mode::Lit);
+    }
+  }
+}
+
 void SceneRenderer::Draw(engine::World& world, float aspect) {
-  const engine::Camera* camera = engine::Camera::Main(world);
+  const engine::Camera* camera = ViewCamera(world);
   if (!camera) return;
   const engine::Transform& eye = camera->transform();
   const glm::mat4 cameraToWorld = glm::translate(glm::mat4(1.0f), eye.Position()) * glm::mat4_cast(eye.Rotation());
@@ -191,6 +251,7 @@ void SceneRenderer::Draw(engine::World& world, float aspect) {
   const glm::mat4 ground = glm::scale(glm::translate(glm::mat4(1.0f), {0.0f, world.GroundHeight() - 0.52f, 0.0f}),
                                       {800.0f, 1.0f, 800.0f});
   meshes_.Draw(meshes_.cube(), vp, ground, kSand, GlMeshes::Mode::Lit);
+  DrawTown(world, vp);
   DrawColliders(world, vp);
   DrawGuns(world, vp);
   glEnable(GL_BLEND);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/dustup/window/gl_meshes.h"
+#include "platform/engine/ui.h"
 #include "platform/engine/world.h"
 
 namespace dustup::app::window {
@@ -16,6 +17,10 @@ struct OutfitColors {
 
 // The colour a clothing item's name ends with; `fallback` when it names none.
 glm::vec3 ItemColor(const std::string& itemId, const glm::vec3& fallback);
+
+// The camera the window looks through: of the active main cameras, the one that faces a
+// fighter down the street (a duel may hold one on each avatar), else the first.
+const engine::Camera* ViewCamera(engine::World& world);
 
 // Draws a World's 3D scene through its main camera: the sky, the ground, every body part
 // from its collider, coloured by the clothing the fighter wears, the guns, the muzzle
@@ -31,6 +36,7 @@ class SceneRenderer {
   void Draw(engine::World& world, float aspect);
 
  private:
+  void DrawTown(engine::World& world, const glm::mat4& viewProjection);
   void DrawColliders(engine::World& world, const glm::mat4& viewProjection);
   void DrawGuns(engine::World& world, const glm::mat4& viewProjection);
   void DrawEffects(engine::World& world, const glm::mat4& viewProjection);

@@ -31,10 +31,12 @@ std::vector<GameObject*> UiTrees(const std::vector<GameObject*>& roots) {
   return all;
 }
 
-std::set<std::string> Names(const std::vector<GameObject*>& objects) {
-  std::set<std::string> names;
-  for (const GameObject* o : objects) names.insert(o->name());
-  return names;
+// Whether a layout's name ("Name", "Prefix*", "Parent/Name") names one of the objects.
+bool NamesOne(const std::vector<GameObject*>& objects, std::string_view entry) {
+  for (const GameObject* o : objects) {
+    if (scenes::MatchesObject(entry, *o)) return true;
+  }
+  return false;
 }
 
 class ScreenLayouts : public ::testing::Test {
@@ -72,9 +74,10 @@ TEST_F(ScreenLayouts, EveryObjectOfTheMenusScreensGetsALayoutAndEveryEntryNamesO
   const auto trees = MenuTrees();
   ASSERT_GT(trees.size(), 50u);
   for (const GameObject* o : trees) EXPECT_NE(o->GetComponent<engine::RectTransform>(), nullptr) << o->name();
-  const auto names = Names(trees);
   for (const scenes::UiLayout& entry : scenes::MenuLayouts()) {
-    EXPECT_TRUE(names.count(std::string(entry.name))) << "no menu object " << entry.name;
+    // A room's row is made when the lobby lists a room, an outfit's entry when its list opens.
+    if (entry.name.starts_with("CustomRoomRow") || entry.name.starts_with("Entry_")) continue;
+    EXPECT_TRUE(NamesOne(trees, entry.name)) << "no menu object " << entry.name;
   }
 }
 
@@ -82,9 +85,8 @@ TEST_F(ScreenLayouts, EveryObjectOfTheDuelsScreensGetsALayoutAndEveryEntryNamesO
   const auto trees = GameTrees();
   ASSERT_GT(trees.size(), 50u);
   for (const GameObject* o : trees) EXPECT_NE(o->GetComponent<engine::RectTransform>(), nullptr) << o->name();
-  const auto names = Names(trees);
   for (const scenes::UiLayout& entry : scenes::GameLayouts()) {
-    EXPECT_TRUE(names.count(std::string(entry.name))) << "no duel object " << entry.name;
+    EXPECT_TRUE(NamesOne(trees, entry.name)) << "no duel object " << entry.name;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/dustup/window/image_files.h"
@@ -171,9 +172,10 @@ TEST_F(WindowCheck, ThePicturesShowTheMenuTheFightersTheCountdownAHitAndTheResul
 
   const Picture menu = Shot("menu.bmp");
   const auto menuLabels = LabelsOf("menu.bmp");
-  const Label* bar = Find(menuLabels, "LowerMenu");
-  ASSERT_NE(bar, nullptr);
-  EXPECT_GT(Letters(menu, *bar), 100);
+  const Label* play = Find(menuLabels, "PlayButton");
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(play->text, "Play");
+  EXPECT_GT(Letters(menu, *play), 100);
   const Label* cash = Find(menuLabels, "CashCountText");
   ASSERT_NE(cash, nullptr);
   EXPECT_FALSE(cash->text.empty());
@@ -208,14 +210,64 @@ TEST_F(WindowCheck, ArabicWordsAreDrawnInTheirShapedForms) {
   ASSERT_NO_FATAL_FAILURE(Play("arabic", 170, UpToTheGo(), "--arabic"));
   const Picture go = Shot("go.bmp");
   const auto labels = LabelsOf("go.bmp");
-  for (const char* name : {"CountDownText", "ReadyArabicText"}) {
-    const Label* label = Find(labels, name);
+  // The countdown's word at the go, and the menu's buttons before it.
+  const auto menu = LabelsOf("menu.bmp");
+  for (const auto& [name, shown] : {std::pair{"CountDownText", &labels}, std::pair{"PlayButton", &menu}}) {
+    const Label* label = Find(*shown, name);
     ASSERT_NE(label, nullptr) << name;
     // Presentation forms (U+FB50 to U+FEFF) start with the bytes EF AD to EF BB in UTF-8.
     ASSERT_GE(label->text.size(), 3u);
     EXPECT_EQ(static_cast<unsigned char>(label->text[0]), 0xEF) << name << ": " << label->text;
-    EXPECT_GT(Letters(go, *label), 100) << name;
+    if (shown == &labels) {
+      EXPECT_GT(Letters(go, *label), 100) << name;
+    }
   }
+}
+
+std::string ScriptNamed(const std::string& name) {
+  std::ifstream in(fs::path(std::getenv("DUSTUP_SOURCE_DIR")) / "tests" / "app" / "play" / "scripts" / name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Shows(const std::vector<Label>& labels, const std::string& text) {
+  for (const Label& l : labels) {
+    if (l.text == text) return true;
+  }
+  return false;
+}
+
+// Someone who reads only the screen plays a new player's first session: every click is
+// on a text the window drew, and the screen check looks at every screen on the way.
+TEST_F(WindowCheck, APlayerWhoReadsOnlyTheScreenPlaysTheFirstSessionThroughCheckedScreens) {
+  ASSERT_NO_FATAL_FAILURE(Play("first_session", 200, ScriptNamed("first_session.play")));
+  // The duel was won or lost and paid; the message went to the chat; the menu reads in Arabic.
+  EXPECT_TRUE(Shows(LabelsOf("14-back-menu.png"), "Play"));
+  EXPECT_TRUE(Shows(LabelsOf("28-chat-sent.png"), "Howdy, partners") || log_.find("Howdy") != std::string::npos);
+  const auto arabic = LabelsOf("31-menu-arabic.png");
+  const Label* play = Find(arabic, "PlayButton");
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(static_cast<unsigned char>(play->text[0]), 0xEF) << play->text;  // shaped Arabic
+  EXPECT_TRUE(Shows(LabelsOf("23-spinning.png"), "100")) << "the wheel's prizes are drawn on it";
+  EXPECT_TRUE(Shows(LabelsOf("21-missions-collected.png"), "Done")) << "the shared mission was collected";
+  // The showroom's purchase: the silver drawn at the top fell when Buy was clicked.
+  const auto tryOn = LabelsOf("19-try-on.png");
+  const auto bought = LabelsOf("20-bought.png");
+  const Label* before = Find(tryOn, "CashCountText");
+  const Label* after = Find(bought, "CashCountText");
+  ASSERT_TRUE(before && after);
+  EXPECT_LT(std::stoi(after->text), std::stoi(before->text));
+}
+
+// The start, every menu screen and a duel on an Arabic phone pass the screen check.
+TEST_F(WindowCheck, EveryScreenOfAnArabicWalkThroughPassesTheScreenCheck) {
+  ASSERT_NO_FATAL_FAILURE(Play("arabic_walk", 230, ScriptNamed("arabic_walk.play"), "--arabic"));
+  const auto menu = LabelsOf("menu.png");
+  const Label* play = Find(menu, "PlayButton");
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(static_cast<unsigned char>(play->text[0]), 0xEF) << play->text;
+  EXPECT_NE(Find(LabelsOf("result.png"), "ContinueButton"), nullptr);
 }
 
 }  // namespace

@@ -91,20 +91,6 @@ TEST(InputBridge, AClickLandsOnlyWhenThePointerGoesUpOverWhatItWentDownOn) {
   EXPECT_EQ(input.TakeFreeClick(), nullptr);  // over nothing at all
 }
 
-TEST(AnimatedPanels, APanelRolledOutTakesItsContentWithItUntilItComesBack) {
-  engine::World world;
-  engine::World::Scope scope(world);
-  engine::GameObject& panel = world.CreateGameObject("LowerMenu");
-  auto& animator = panel.AddComponent<engine::Animator>();
-  engine::GameObject& label = world.CreateGameObject("Label", &panel);
-  EXPECT_FALSE(app::window::RolledOut(label));
-  animator.SetTrigger("Hide");
-  EXPECT_TRUE(app::window::RolledOut(panel));
-  EXPECT_TRUE(app::window::RolledOut(label));
-  animator.SetTrigger("Show");
-  EXPECT_FALSE(app::window::RolledOut(label));
-}
-
 TEST(Shaping, OnlyTextInLogicalArabicGoesThroughTheShaper) {
   EXPECT_TRUE(app::window::NeedsShaping("جاهز"));
   EXPECT_FALSE(app::window::NeedsShaping("Ready"));
@@ -144,6 +130,32 @@ TEST(Sounds, EachClipNameHasItsSoundAndEverySoundIsAudibleAndBounded) {
     EXPECT_LE(peak, 1.0f);
     EXPECT_LT(std::abs(samples.back()), 0.2f);  // it dies away rather than clicking off
   }
+}
+
+}  // namespace
+}  // namespace dustup::app_test
+
+namespace dustup::app_test {
+namespace {
+
+// A duel may hold a camera on each avatar; the window looks through the one that faces
+// the rival down the street, whichever the scene made first.
+TEST(ViewCamera, TheWindowLooksThroughTheCameraThatFacesTheRival) {
+  engine::World world;
+  engine::World::Scope scope(world);
+  auto camera = [&world](const std::string& name, float yaw) -> engine::Camera& {
+    engine::GameObject& o = world.CreateGameObject(name);
+    o.SetTag("MainCamera");
+    o.transform().SetRotation(engine::math::Euler(0.0f, yaw, 0.0f));
+    return o.AddComponent<engine::Camera>();
+  };
+  camera("GroundCamera", 180.0f);
+  engine::Camera& facing = camera("DuelCamera", 0.0f);
+  engine::GameObject& chest = world.CreateGameObject("Chest");
+  chest.SetTag("Target");
+  chest.transform().SetPosition({0.0f, 1.4f, 12.0f});
+  world.Tick(1.0f / 60.0f);
+  EXPECT_EQ(app::window::ViewCamera(world), &facing);
 }
 
 }  // namespace
