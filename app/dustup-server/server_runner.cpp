@@ -152,6 +152,12 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   relay_options.match_report = [&tokens](const relay::MatchReport& report) {
     if (backend::BackendCore* core = tokens.load()) core->RecordMatch(report);
   };
+  // Its referee judges each match on the backend's own figures for the two players.
+  relay_options.match_terms = [&tokens](const std::vector<std::string>& players,
+                                        const std::map<std::string, std::string>& properties) {
+    backend::BackendCore* core = tokens.load();
+    return core != nullptr ? core->MatchTermsFor(players, properties) : std::nullopt;
+  };
   relay::RelayCore relay_core(relay_options, [&tokens](const std::string& user, const std::string& token) {
     backend::BackendCore* core = tokens.load();
     return core != nullptr && core->VerifyRealtimeSignature(user, token);

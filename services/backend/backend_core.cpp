@@ -153,8 +153,28 @@ Result<RealtimeTokenResult> BackendCore::GetRealtimeToken(std::string_view ticke
         if (application_id.empty()) {
           return MakeError(ErrorCode::InvalidArgument, "the realtime application id is empty");
         }
+        // A phone asks for its token before it meets anybody on the relay: the referee
+        // finds its figures ready when its first match forms.
+        RefreshFighter(player);
         return RealtimeTokenResult{tokens_->Issue(player, clock_->Now())};
       });
+}
+
+void BackendCore::RefreshFighter(const std::string& player) {
+  Store::Transaction transaction(*store_, Store::Mode::Read);
+  fighters_.Refresh(*store_, catalog_, player_data_, player);
+}
+
+std::optional<relay::MatchTerms> BackendCore::MatchTermsFor(
+    const std::vector<std::string>& players, const std::map<std::string, std::string>& properties) const {
+  relay::MatchTerms terms;
+  for (const std::string& player : players) {
+    std::optional<relay::FighterTerms> fighter = fighters_.Find(player);
+    if (!fighter) return std::nullopt;
+    terms.fighters.push_back(std::move(*fighter));
+  }
+  terms.rounds = RoomTerms::From(properties, matches_.Title()).rounds;
+  return terms;
 }
 
 bool BackendCore::VerifyRealtimeSignature(std::string_view player_id,
@@ -283,7 +303,9 @@ Result<std::vector<ItemInstance>> BackendCore::PurchaseItem(std::string_view tic
                                                             const PurchaseRequest& request) {
   return AsPlayer<std::vector<ItemInstance>>(
       "PurchaseItem", ticket, [&](const std::string& player) {
-        return inventory_.Purchase(player, request, clock_->Now());
+        Result<std::vector<ItemInstance>> bought = inventory_.Purchase(player, request, clock_->Now());
+        if (bought) RefreshFighter(player);
+        return bought;
       });
 }
 
@@ -297,7 +319,9 @@ Result<DataMap> BackendCore::GetPlayerData(std::string_view ticket, const GetDat
 Result<Done> BackendCore::UpdatePlayerData(std::string_view ticket,
                                            const UpdateDataRequest& request) {
   return AsPlayer<Done>("UpdatePlayerData", ticket, [&](const std::string& player) {
-    return player_data_.Update(player, request, clock_->Now());
+    Result<Done> updated = player_data_.Update(player, request, clock_->Now());
+    if (updated) RefreshFighter(player);
+    return updated;
   });
 }
 

@@ -17,6 +17,7 @@
 #include "services/backend/currency_rules.h"
 #include "services/backend/friends.h"
 #include "services/backend/inventory.h"
+#include "services/backend/fighter_book.h"
 #include "services/backend/match_results.h"
 #include "services/backend/mission_list.h"
 #include "services/backend/player_data.h"
@@ -117,6 +118,10 @@ class BackendCore {
   void SetEconomy(EconomyOptions options);
   // The relay's word on the matches it carries; never touches the store.
   void RecordMatch(const MatchEvent& event);
+  // What a match between these players in a room of these properties is fought for, as
+  // the backend's records say: for the relay's referee, from memory, never the store.
+  std::optional<relay::MatchTerms> MatchTermsFor(const std::vector<std::string>& players,
+                                                 const std::map<std::string, std::string>& properties) const;
   // Told of every ban and unban made through this core, after it is stored.
   using BanListener = std::function<void(const std::string& player_id, bool banned)>;
   void SetBanListener(BanListener listener);
@@ -136,6 +141,8 @@ class BackendCore {
   void SeedIfFresh();
   void LoadEconomy(const std::optional<std::filesystem::path>& content_dir);
   Result<CombinedInfo> CombinedFor(const std::string& caller, const CombinedInfoRequest& request);
+  // What the player owns or wears may have changed: its health and damage again.
+  void RefreshFighter(const std::string& player);
 
   BackendOptions options_;
   std::shared_ptr<const Clock> clock_;
@@ -153,6 +160,7 @@ class BackendCore {
   std::unique_ptr<RealtimeTokens> tokens_;
   MissionList missions_;
   MatchResults matches_;
+  FighterBook fighters_;
   std::unique_ptr<CurrencyRules> rules_;
   EconomyOptions economy_;
   std::mutex ban_listener_mutex_;

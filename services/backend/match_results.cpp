@@ -37,8 +37,9 @@ EconomyTitle MatchResults::Title() const {
   return title_;
 }
 
-void MatchResults::Decide(TrackedMatch& match, const std::string& winner, const char* how) {
+void MatchResults::Decide(TrackedMatch& match, const std::string& winner, const std::string& how) {
   match.winner = winner;
+  match.how = how;
   match.decided_at = clock_->Now();
   if (log_) {
     log_(StructuredLine("match_result", {{"match", match.id}, {"mode", match.terms.mode},
@@ -74,9 +75,10 @@ void MatchResults::Record(const MatchEvent& event) {
   if (found == open_.end()) return;
   TrackedMatch& match = found->second;
   if (match.players != event.players) return;  // not the pair that filled the room
+  if (!event.tallies.empty()) match.tallies = event.tallies;
   switch (event.kind) {
     case MatchEvent::Kind::Verdict:
-      if (Holds(match, event.winner)) Decide(match, event.winner, "verdict");
+      if (Holds(match, event.winner)) Decide(match, event.winner, event.how.empty() ? "verdict" : event.how);
       break;
     case MatchEvent::Kind::Rounds:
       match.rounds_winner.clear();

@@ -28,9 +28,12 @@ struct TrackedMatch {
   TimePoint formed_at;
   std::optional<TimePoint> decided_at;
   std::string winner;  // empty: undecided, or nobody won
-  // Who the master's round counters say has won; it stands unless a verdict on lethal
+  // Who the referee's round counters say has won; it stands unless a verdict on lethal
   // hits comes first, which the phones wait for before they count rounds.
   std::string rounds_winner;
+  std::string how;  // how it was decided
+  // What each fighter did as the referee counted it; empty for a match not refereed.
+  std::vector<relay::MatchReferee::Tally> tallies;
 };
 
 // How the matches the relay carried ended. Kept in memory only: a prize is claimed
@@ -55,7 +58,7 @@ class MatchResults {
                        std::chrono::milliseconds wait) const;
 
  private:
-  void Decide(TrackedMatch& match, const std::string& winner, const char* how);
+  void Decide(TrackedMatch& match, const std::string& winner, const std::string& how);
   void Forget(TimePoint now);
   const TrackedMatch* LatestLocked(const std::string& room, const std::string& player) const;
 
