@@ -194,6 +194,7 @@ TEST_F(TwoPhoneDuel, ARoundWonOnTheOtherPhoneIsCountedOnBothAndTheNextRoundStart
   NetworkGameManager& m = Referee(*master_);
   NetworkGameManager& o = Referee(*other_);
   m.MatchRoundsLimit = o.MatchRoundsLimit = 3;  // the shipped title plays Newbie to one round
+  ToTheBell({master_, other_}, {other_});
   other_->With([&] { o.LocalPlayerSingleSuccessfulShot(); });
   Step(3);
   EXPECT_TRUE(o.YouWonTextObject->activeSelf());
