@@ -178,6 +178,8 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   const char* checks = std::getenv("DUSTUP_ECONOMY_CHECKS");
   economy.checks = settings.economy_checks && !(checks != nullptr && std::string(checks) == "off");
   economy.match_report_wait = std::chrono::milliseconds(std::max(0, settings.match_report_wait_ms));
+  // A server shared by players counts what its referee decided; a phone cannot write it.
+  economy.server_counts_statistics = economy.checks;
   backend_core->SetEconomy(economy);
   if (!economy.checks) {
     out << "dustup-server: economy checks are OFF; phones may change their wallets as they ask "

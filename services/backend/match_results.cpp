@@ -46,8 +46,25 @@ void MatchResults::Decide(TrackedMatch& match, const std::string& winner, const 
                                          {"winner", winner}, {"by", how}}));
   }
   ended_.push_back(match);
+  if (decided_listener_) decided_listener_(match);
   open_.erase(match.room);
   decided_signal_.notify_all();
+}
+
+void MatchResults::SetDecidedListener(std::function<void(const TrackedMatch&)> listener) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  decided_listener_ = std::move(listener);
+}
+
+bool MatchResults::CountsDeathOf(const std::string& player, TimePoint since) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [room, match] : open_) {
+    if (Holds(match, player) && !match.tallies.empty()) return true;
+  }
+  for (auto it = ended_.rbegin(); it != ended_.rend() && *it->decided_at >= since; ++it) {
+    if (Holds(*it, player) && !it->winner.empty() && it->winner != player) return true;
+  }
+  return false;
 }
 
 void MatchResults::Forget(TimePoint now) {

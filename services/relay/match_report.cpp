@@ -28,9 +28,10 @@ MatchReport MatchReporter::Describe(const Room& room, MatchReport::Kind kind) co
 
 void MatchReporter::Entered(Room& room) const {
   if (!Reporting(room)) return;
-  MatchReport formed = Describe(room, MatchReport::Kind::Formed);
+  std::vector<std::string> players;
+  for (const Member& member : room.members()) players.push_back(member.user_id);
   std::optional<MatchTerms> terms;
-  if (ctx_.options.match_terms) terms = ctx_.options.match_terms(formed.players, formed.properties);
+  if (ctx_.options.match_terms) terms = ctx_.options.match_terms(players, room.settings().properties);
   if (terms) {
     room.referee().Start(std::move(*terms), {room.members()[0].actor, room.members()[1].actor},
                          ctx_.options.referee);
@@ -38,7 +39,8 @@ void MatchReporter::Entered(Room& room) const {
     room.referee() = MatchReferee();
     ctx_.Log(StructuredLine("match_unrefereed", {{"room", room.name()}}));
   }
-  ctx_.options.match_report(formed);
+  // A refereed match is told with its (empty) tallies from the start.
+  ctx_.options.match_report(Describe(room, MatchReport::Kind::Formed));
 }
 
 void MatchReporter::Leaving(Room& room, const std::string& leaver) const {
