@@ -46,7 +46,13 @@ MatchReferee::Ruling MatchReferee::RemoteCall(int actor, std::int64_t view, cons
                                               const nlohmann::json* args, std::int64_t now,
                                               std::int64_t stamp) {
   const int index = IndexOf(actor);
-  if (!active_ || decided_ || index < 0 || view != rules_.duel_view) return {};
+  if (!active_ || index < 0 || view != rules_.duel_view) return {};
+  if (decided_) {
+    // Who lost by a broken rule shoots nobody on the other phone any more.
+    Ruling ruling;
+    ruling.forward = index != breaker_ || method == kReady || method == kDraw;
+    return ruling;
+  }
   Fighter& fighter = fighters_[static_cast<std::size_t>(index)];
   if (method == kReady) {
     Ready(fighter, now);
@@ -188,6 +194,7 @@ bool MatchReferee::DecideOnLeave() {
 
 MatchReferee::Ruling MatchReferee::Break(int index, std::string rule) {
   Decide(1 - index, "rule");
+  breaker_ = index;
   Ruling ruling;
   ruling.forward = false;
   ruling.broken_rule = std::move(rule);

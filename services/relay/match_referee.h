@@ -129,6 +129,7 @@ class MatchReferee {
   int round_result_ = -1;
   std::string winner_;
   std::string how_;
+  int breaker_ = -1;  // the fighter who lost by breaking a rule
 };
 
 }  // namespace dustup::services::relay
