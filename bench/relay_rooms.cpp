@@ -513,9 +513,11 @@ void BM_RelayCoreThreads(benchmark::State& state) {
       for (const std::string& player : players) terms.fighters.push_back({player, 2000000000, 0});
       return std::optional<relay::MatchTerms>(terms);
     };
-    // The bell at once and no cooldown: every hit passes every rule and is counted.
+    // The bell at once and a gun that never runs dry: every hit passes every rule, the
+    // fire rate's arithmetic included, and is counted.
     options.referee.countdown_ms = 0;
-    options.referee.fire_interval_ms = 0;
+    options.referee.fire_interval_ms = 1;
+    options.referee.fire_burst = 1000000000;
     options.referee.slack_ms = 0;
   }
   options.log = [](const std::string&) {};

@@ -1,5 +1,6 @@
 #include "services/relay/match_referee.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace dustup::services::relay {
@@ -31,6 +32,7 @@ void MatchReferee::Start(MatchTerms terms, std::array<int, 2> actors, RefereeRul
     fighter.tally.player = terms.fighters[i].player;
     fighter.health = terms.fighters[i].health;
     fighter.damage = terms.fighters[i].damage;
+    fighter.shot_credit = rules.fire_burst;
   }
   active_ = true;
 }
@@ -106,11 +108,13 @@ MatchReferee::Ruling MatchReferee::Draw(Fighter& fighter, std::int64_t now) {
 MatchReferee::Ruling MatchReferee::Shot(int index, bool hit, std::int64_t now, std::int64_t stamp) {
   Fighter& shooter = fighters_[static_cast<std::size_t>(index)];
   if (auto rule = MayShoot(shooter, now)) return Break(index, *rule);
-  if (shooter.shot_before && now - shooter.last_shot < rules_.fire_interval_ms - rules_.slack_ms) {
-    return Break(index, "fired faster than the gun");
+  if (rules_.fire_interval_ms > 0) {
+    const double earned = static_cast<double>(now - shooter.credit_at) / static_cast<double>(rules_.fire_interval_ms);
+    shooter.shot_credit = std::min<double>(rules_.fire_burst, shooter.shot_credit + earned);
+    shooter.credit_at = now;
+    if (shooter.shot_credit < 1.0) return Break(index, "fired faster than the gun");
+    shooter.shot_credit -= 1.0;
   }
-  shooter.shot_before = true;
-  shooter.last_shot = now;
   ++shooter.tally.shots;
   if (!hit) return {};
   // Every hit is one shot, so hits never pass shots; each takes the shooter's own damage.

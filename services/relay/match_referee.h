@@ -36,8 +36,10 @@ using MatchTermsSource = std::function<std::optional<MatchTerms>(
 struct RefereeRules {
   // From the second player's readiness to the bell: the three steps of the countdown.
   std::int64_t countdown_ms = 3000;
-  // The gun's cooldown between two shots.
+  // The gun's cooldown between two shots, and how many shots may arrive closer together
+  // than that: a packet lost and sent again reaches the relay together with the next one.
   std::int64_t fire_interval_ms = 500;
+  int fire_burst = 3;
   // What a frame's granularity and a message's jitter may take off either figure.
   std::int64_t slack_ms = 100;
   // The network views the game's calls are addressed to: the duel's referee, and the
@@ -101,8 +103,9 @@ class MatchReferee {
     int damage = 0;
     bool awaiting_bell = false;  // ready for a round whose bell has not rung
     bool drawn = false;
-    std::int64_t last_shot = 0;
-    bool shot_before = false;
+    // Shots the gun may still fire at once: one more each cooldown, up to the burst.
+    double shot_credit = 0;
+    std::int64_t credit_at = 0;
     std::optional<std::int64_t> timed_hit;  // this round's, as stamped
     std::optional<std::int64_t> lethal_at;  // stamp of its lethal hit
   };

@@ -114,6 +114,21 @@ TEST_F(MatchRefereeTest, AnHonestKillIsTheVerdictAndEveryCallIsForwarded) {
   EXPECT_FALSE(Logged("rule_broken"));
 }
 
+// A shot's packet lost and sent again reaches the relay together with the next one; over
+// a round the shots still come no faster than the gun fires.
+TEST_F(MatchRefereeTest, ShotsBunchedByTheNetworkAtTheGunsRateBreakNoRule) {
+  Meet();
+  ToTheBell();
+  Call(*b_, "OpponentWeaponDraw");
+  for (int pause = 0; pause < 4; ++pause) {
+    Advance(1s);
+    Call(*b_, "OpponentFailedShot");
+    Call(*b_, "OpponentFailedShot");
+  }
+  EXPECT_EQ(LastVerdict(), nullptr);
+  EXPECT_FALSE(Logged("rule_broken"));
+}
+
 TEST_F(MatchRefereeTest, ALethalHitStandsWhenItsShooterIsLeftWithoutAVerdict) {
   Meet();
   ToTheBell();
@@ -185,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
               [](MatchRefereeTest& duel, Peer& p) {
                 duel.ToTheBell();
                 duel.Call(p, "OpponentWeaponDraw");
-                duel.Call(p, "OpponentFailedShot");
+                // Three at once pass (a resent packet arrives with the next ones); a
+                // fourth within the cooldown does not.
+                for (int shot = 0; shot < 3; ++shot) duel.Call(p, "OpponentFailedShot");
                 duel.Advance(std::chrono::milliseconds(200));
                 duel.Call(p, "OpponentSingleSuccessfulShot");
               },
