@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -548,13 +549,30 @@ struct FakeHost {
 // sit on different hosts, every phone calling its opponent as fast as its host can hand
 // the calls in. Arg 0: host threads; arg 1: 1 takes one lock around every call into the
 // core, as the relay did before rooms had locks of their own (the reference), 0 the core
-// as it is. Reports messages forwarded a second.
+// as it is; arg 2: 1 has the referee judge every call (a body hit on the duel's view, each
+// one counted against the shooter's fire rate and the target's health), 0 forwards the
+// same call unjudged. Reports messages forwarded a second.
 void BM_RelayCoreThreads(benchmark::State& state) {
   constexpr int kRooms = 2000;
   constexpr auto kRun = std::chrono::seconds(2);
   const int hosts = static_cast<int>(state.range(0));
   const bool one_lock = state.range(1) == 1;
+  const bool refereed = state.range(2) == 1;
   relay::RelayOptions options;
+  if (refereed) {
+    options.match_report = [](const relay::MatchReport&) {};
+    options.match_terms = [](const std::vector<std::string>& players, const std::map<std::string, std::string>&) {
+      relay::MatchTerms terms;
+      for (const std::string& player : players) terms.fighters.push_back({player, 2000000000, 0});
+      return std::optional<relay::MatchTerms>(terms);
+    };
+    // The bell at once and a gun that never runs dry: every hit passes every rule, the
+    // fire rate's arithmetic included, and is counted.
+    options.referee.countdown_ms = 0;
+    options.referee.fire_interval_ms = 1;
+    options.referee.fire_burst = 1000000000;
+    options.referee.slack_ms = 0;
+  }
   options.log = [](const std::string&) {};
   options.limits.max_connections = 2 * kRooms + 16;
   options.limits.max_rooms = kRooms + 16;
@@ -590,9 +608,19 @@ void BM_RelayCoreThreads(benchmark::State& state) {
     }
   }
   if (core.RoomCount() != static_cast<std::size_t>(kRooms)) return state.SkipWithError("the rooms did not come together");
+  for (auto& h : host) {
+    for (relay::ConnectionId id : h->phones) {
+      receive(id, R"({"type":"rpc","view":2,"method":"OpponentIsReady","buffered":false,"args":[]})");
+    }
+  }
+  for (auto& h : host) {
+    for (relay::ConnectionId id : h->phones) {
+      receive(id, R"({"type":"rpc","view":2,"method":"OpponentWeaponDraw","buffered":false,"args":[]})");
+    }
+  }
   for (auto& h : host) h->Flush();
   for (auto& h : host) h->delivered = 0;
-  const std::string call = R"({"type":"rpc","method":"T","buffered":false,"args":[12345678]})";
+  const std::string call = R"({"type":"rpc","view":2,"method":"OpponentSingleSuccessfulShot","buffered":false,"args":[]})";
   std::atomic<bool> stop{false};
   std::vector<std::uint64_t> sent(static_cast<std::size_t>(hosts), 0);
   double seconds = 0;
@@ -643,15 +671,17 @@ BENCHMARK(BM_RelayRoomsOneWay)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_RelayCoreThreads)
-    ->ArgNames({"hosts", "one_lock"})
-    ->Args({1, 1})
-    ->Args({1, 0})
-    ->Args({2, 1})
-    ->Args({2, 0})
-    ->Args({4, 1})
-    ->Args({4, 0})
-    ->Args({8, 1})
-    ->Args({8, 0})
+    ->ArgNames({"hosts", "one_lock", "referee"})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 0, 1})
+    ->Args({2, 1, 0})
+    ->Args({2, 0, 0})
+    ->Args({4, 1, 0})
+    ->Args({4, 0, 0})
+    ->Args({4, 0, 1})
+    ->Args({8, 1, 0})
+    ->Args({8, 0, 0})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

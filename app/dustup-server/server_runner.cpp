@@ -178,6 +178,12 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   relay_options.match_report = [&tokens](const relay::MatchReport& report) {
     if (backend::BackendCore* core = tokens.load()) core->RecordMatch(report);
   };
+  // Its referee judges each match on the backend's own figures for the two players.
+  relay_options.match_terms = [&tokens](const std::vector<std::string>& players,
+                                        const std::map<std::string, std::string>& properties) {
+    backend::BackendCore* core = tokens.load();
+    return core != nullptr ? core->MatchTermsFor(players, properties) : std::nullopt;
+  };
   relay::RelayCore relay_core(relay_options, [&tokens](const std::string& user, const std::string& token) {
     backend::BackendCore* core = tokens.load();
     return core != nullptr && core->VerifyRealtimeSignature(user, token);
@@ -199,6 +205,8 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   const char* checks = std::getenv("DUSTUP_ECONOMY_CHECKS");
   economy.checks = settings.economy_checks && !(checks != nullptr && std::string(checks) == "off");
   economy.match_report_wait = std::chrono::milliseconds(std::max(0, settings.match_report_wait_ms));
+  // A server shared by players counts what its referee decided; a phone cannot write it.
+  economy.server_counts_statistics = economy.checks;
   backend_core->SetEconomy(economy);
   // No relay carries a computer match: its prize is paid from the server's own replay.
   backend_core->SetDuelReplayer(std::make_shared<replay::HeadlessDuelReplayer>(*backend_core));

@@ -6,7 +6,9 @@
 #include <iostream>
 
 #include "services/backend/crypto.h"
+#include "services/backend/mission_record.h"
 #include "services/backend/schema.h"
+#include "services/backend/statistic_rules.h"
 #include "services/log/structured_log.h"
 
 namespace dustup::services::backend {
@@ -89,6 +91,11 @@ BackendCore::BackendCore(BackendOptions options, std::unique_ptr<Store> store)
   rules_ = std::make_unique<CurrencyRules>(*store_, inventory_.ledger(), matches_, missions_,
                                            player_data_, options_.log);
   inventory_.SetRules(rules_.get());
+  settlement_ = std::make_unique<MatchSettlement>(
+      clock_, economy_.prize_grace,
+      MatchSettlement::Steps{[this](const TrackedMatch& match) { CountMatch(match); },
+                             [this](const TrackedMatch& match) { PayMatch(match); }});
+  matches_.SetDecidedListener([this](const TrackedMatch& match) { settlement_->Decided(match); });
 }
 
 void BackendCore::Start() {
@@ -170,6 +177,8 @@ Result<T> BackendCore::Guard(const char* operation, Body&& body) {
 template <typename T, typename Body>
 Result<T> BackendCore::AsPlayer(const char* operation, std::string_view ticket, Body&& body) {
   return Guard<T>(operation, [&]() -> Result<T> {
+    // A decided match is counted before anybody reads what it changed.
+    settlement_->RunDue();
     Result<std::string> player = accounts_.Authenticate(ticket, clock_->Now());
     if (!player) return player.error();
     return body(player.value());
@@ -188,12 +197,133 @@ Result<RealtimeTokenResult> BackendCore::GetRealtimeToken(std::string_view ticke
         if (application_id.empty()) {
           return MakeError(ErrorCode::InvalidArgument, "the realtime application id is empty");
         }
+        // A phone asks for its token before it meets anybody on the relay: the referee
+        // finds its figures ready when its first match forms.
+        RefreshFighter(player);
         RealtimeTokenResult issued{tokens_->Issue(player, clock_->Now()), {}};
         if (options_.issue_session_keys) {
           issued.session_key = protocol::sealing::SessionKeyText(tokens_->SessionKeyOf(issued.token));
         }
         return issued;
       });
+}
+
+void BackendCore::RefreshFighter(const std::string& player, bool write_statistics) {
+  Store::Transaction transaction(*store_, write_statistics ? Store::Mode::Write : Store::Mode::Read);
+  fighters_.Refresh(*store_, catalog_, player_data_, player);
+  if (!write_statistics || !counts_statistics_) return;
+  if (std::optional<relay::FighterTerms> fighter = fighters_.Find(player)) {
+    statistics_.Write(player, "TotalHealth", fighter->health);
+    statistics_.Write(player, "TotalDamage", fighter->damage);
+  }
+  transaction.Commit();
+}
+
+namespace {
+
+// A death is counted for a match lost in the duel, not for a walk-over.
+bool LostInTheDuel(const TrackedMatch& match) {
+  return match.how == "lethal_hit" || match.how == "rule" || match.how == "rounds" || match.how == "verdict";
+}
+
+std::int32_t ValueOf(const std::vector<StatisticValue>& values, std::int32_t absent) {
+  return values.empty() ? absent : values[0].value;
+}
+
+}  // namespace
+
+void BackendCore::CountMatch(const TrackedMatch& match) {
+  // A walk-over is no kill: the one who left may have been cut off, or the server is
+  // stopping and every link with it.
+  if (!counts_statistics_ || match.winner.empty() || !LostInTheDuel(match)) return;
+  Guard<Done>("CountMatch", [&]() -> Result<Done> {
+    Store::Transaction transaction(*store_, Store::Mode::Write);
+    statistics_.Write(match.winner, "Kills", ValueOf(statistics_.Read(match.winner, {"Kills"}), 0) + 1);
+    for (const relay::MatchReferee::Tally& tally : match.tallies) {
+      if (tally.player != match.winner || tally.fastest_round_ms < 0) continue;
+      // Hundredths of a second, as the phones keep their record.
+      const auto hundredths = static_cast<std::int32_t>(tally.fastest_round_ms / 10);
+      const std::int32_t best = ValueOf(statistics_.Read(match.winner, {"FastestKill"}), 0);
+      if (best <= 0 || hundredths < best) statistics_.Write(match.winner, "FastestKill", hundredths);
+    }
+    for (const std::string& player : match.players) {
+      if (player == match.winner) continue;
+      statistics_.Write(player, "Deaths", ValueOf(statistics_.Read(player, {"Deaths"}), 0) + 1);
+    }
+    transaction.Commit();
+    return Done{};
+  });
+}
+
+void BackendCore::PayMatch(const TrackedMatch& match) {
+  const EconomyTitle::Amount& prize = match.terms.reward;
+  if (match.winner.empty() || prize.value <= 0) return;
+  Guard<Done>("PayMatch", [&]() -> Result<Done> {
+    {
+      Store::Transaction transaction(*store_, Store::Mode::Read);
+      if (inventory_.ledger().HasEntry(match.winner, "MatchPrize", match.id)) return Done{};
+    }
+    // The same checks as the winner's own claim: one prize a match, and only after a fee.
+    Result<CurrencyChange> paid = inventory_.Add(
+        match.winner, CurrencyRequest{prize.currency, prize.value, "MatchPrize", match.terms.mode, match.room},
+        clock_->Now());
+    if (paid) {
+      options_.log(StructuredLine("prize_settled", {{"match", match.id}, {"player", match.winner},
+                                                   {"amount", std::to_string(prize.value)},
+                                                   {"currency", prize.currency}}));
+    }
+    return Done{};
+  });
+}
+
+int BackendCore::BestRank(const std::string& player) {
+  int best = 0;
+  for (const char* board : {"Kills", "Silver"}) {
+    Result<std::vector<LeaderboardEntry>> around = statistics_.Around(board, player, 1);
+    if (!around) continue;
+    for (const LeaderboardEntry& entry : around.value()) {
+      if (entry.player_id != player) continue;
+      const int rank = entry.position + 1;
+      if (best == 0 || rank < best) best = rank;
+    }
+  }
+  return best;
+}
+
+void BackendCore::BoundMissions(const std::string& player, UpdateDataRequest& request) {
+  auto missions = request.data.find("Missions");
+  if (missions == request.data.end()) return;
+  MissionRecord::Counts counts;
+  Result<std::vector<StatisticValue>> kills = statistics_.Get(player, {"Kills"});
+  if (kills && !kills->empty()) counts.kills = kills->front().value;
+  counts.best_rank = BestRank(player);
+  bool changed = false;
+  missions->second = MissionRecord::Bound(missions->second, counts, &changed);
+  if (changed) {
+    options_.log(StructuredLine("missions_bounded", {{"player", player},
+                                                    {"kills", std::to_string(counts.kills)},
+                                                    {"rank", std::to_string(counts.best_rank)}}));
+  }
+}
+
+void BackendCore::SettleMatches(bool all) {
+  if (all) {
+    settlement_->PayAll();
+  } else {
+    settlement_->RunDue();
+  }
+}
+
+std::optional<relay::MatchTerms> BackendCore::MatchTermsFor(
+    const std::vector<std::string>& players, const std::map<std::string, std::string>& properties) const {
+  relay::MatchTerms terms;
+  for (const std::string& player : players) {
+    std::optional<relay::FighterTerms> fighter = fighters_.Find(player);
+    if (!fighter) return std::nullopt;
+    terms.fighters.push_back(std::move(*fighter));
+  }
+  terms.rounds = RoomTerms::From(properties, matches_.Title()).rounds;
+  return terms;
 }
 
 bool BackendCore::VerifyRealtimeSignature(std::string_view player_id,
@@ -364,6 +494,9 @@ Result<std::vector<LedgerEntry>> BackendCore::RecentLedger(std::string_view play
 void BackendCore::SetEconomy(EconomyOptions options) {
   economy_ = options;
   rules_->SetChecks(options.checks);
+  rules_->SetStatistics(options.server_counts_statistics ? &statistics_ : nullptr);
+  counts_statistics_ = options.server_counts_statistics;
+  settlement_->SetGrace(options.prize_grace);
   if (!options.checks) {
     options_.log("backend: economy checks are OFF: every currency change is taken as the phone asks "
                  "(a development server only)");
@@ -392,7 +525,9 @@ Result<std::vector<ItemInstance>> BackendCore::PurchaseItem(std::string_view tic
                                                             const PurchaseRequest& request) {
   return AsPlayer<std::vector<ItemInstance>>(
       "PurchaseItem", ticket, [&](const std::string& player) {
-        return inventory_.Purchase(player, request, clock_->Now());
+        Result<std::vector<ItemInstance>> bought = inventory_.Purchase(player, request, clock_->Now());
+        if (bought) RefreshFighter(player);
+        return bought;
       });
 }
 
@@ -406,7 +541,11 @@ Result<DataMap> BackendCore::GetPlayerData(std::string_view ticket, const GetDat
 Result<Done> BackendCore::UpdatePlayerData(std::string_view ticket,
                                            const UpdateDataRequest& request) {
   return AsPlayer<Done>("UpdatePlayerData", ticket, [&](const std::string& player) {
-    return player_data_.Update(player, request, clock_->Now());
+    UpdateDataRequest bounded = request;
+    if (counts_statistics_) BoundMissions(player, bounded);
+    Result<Done> updated = player_data_.Update(player, bounded, clock_->Now());
+    if (updated) RefreshFighter(player, true);
+    return updated;
   });
 }
 
@@ -430,8 +569,21 @@ Result<std::vector<StatisticValue>> BackendCore::GetStatistics(
 
 Result<Done> BackendCore::UpdateStatistics(std::string_view ticket,
                                            const std::vector<StatisticValue>& values) {
-  return AsPlayer<Done>("UpdateStatistics", ticket, [&](const std::string& player) {
-    return statistics_.Update(player, values);
+  return AsPlayer<Done>("UpdateStatistics", ticket, [&](const std::string& player) -> Result<Done> {
+    if (!counts_statistics_) return statistics_.Update(player, values);
+    // What the server counts itself a phone may not write; the rest is the phone's own.
+    std::vector<std::string> names;
+    for (const StatisticValue& value : values) names.push_back(value.name);
+    Result<std::vector<StatisticValue>> stored = statistics_.Get(player, names);
+    if (!stored) return stored.error();
+    const bool loss_counted = matches_.CountsDeathOf(player, clock_->Now() - std::chrono::minutes(2));
+    StatisticRules::Judged judged = StatisticRules::Judge(values, stored.value(), loss_counted);
+    for (const StatisticValue& ignored : judged.ignored) {
+      options_.log(StructuredLine("statistic_ignored", {{"player", player}, {"name", ignored.name},
+                                                       {"value", std::to_string(ignored.value)}}));
+    }
+    if (judged.kept.empty()) return Done{};
+    return statistics_.Update(player, judged.kept);
   });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -18,8 +19,10 @@
 #include "services/backend/duel_replayer.h"
 #include "services/backend/friends.h"
 #include "services/backend/inventory.h"
+#include "services/backend/fighter_book.h"
 #include "services/backend/match_results.h"
 #include "services/backend/prize_claim_waits.h"
+#include "services/backend/match_settlement.h"
 #include "services/backend/mission_list.h"
 #include "services/backend/payment_provider.h"
 #include "services/backend/player_data.h"
@@ -131,6 +134,13 @@ class BackendCore {
   void SetPrizeClaimWaits(PrizeClaimWaits::Limits limits);
   // The relay's word on the matches it carries; never touches the store.
   void RecordMatch(const MatchEvent& event);
+  // Runs every settling step of the matches the relay's referee decided that is due, or
+  // every one at all (prizes included, whatever their time); for tests and shutdown.
+  void SettleMatches(bool all);
+  // What a match between these players in a room of these properties is fought for, as
+  // the backend's records say: for the relay's referee, from memory, never the store.
+  std::optional<relay::MatchTerms> MatchTermsFor(const std::vector<std::string>& players,
+                                                 const std::map<std::string, std::string>& properties) const;
   // Told of every ban and unban made through this core, after it is stored.
   using BanListener = std::function<void(const std::string& player_id, bool banned)>;
   void SetBanListener(BanListener listener);
@@ -155,6 +165,17 @@ class BackendCore {
   // Waits, within the bounds on waiting claims, for the relay's word on the player's match
   // in that room; an error when the claim may not wait.
   Error AwaitMatchWord(const std::string& room, const std::string& player);
+  // What the player owns or wears may have changed: its health and damage again, and the
+  // statistics that show them.
+  void RefreshFighter(const std::string& player, bool write_statistics = false);
+  // A match the relay's referee decided: its kill, its death and its time, counted here.
+  void CountMatch(const TrackedMatch& match);
+  // Its prize, when the winner's own claim has not come.
+  void PayMatch(const TrackedMatch& match);
+  // A phone's "Missions" record, bounded by what the server counted of its play.
+  void BoundMissions(const std::string& player, UpdateDataRequest& request);
+  // The player's better rank on the kills and silver boards, 1-based; 0 when on neither.
+  int BestRank(const std::string& player);
 
   BackendOptions options_;
   std::shared_ptr<const Clock> clock_;
@@ -172,13 +193,17 @@ class BackendCore {
   std::unique_ptr<RealtimeTokens> tokens_;
   MissionList missions_;
   MatchResults matches_;
+  FighterBook fighters_;
   std::unique_ptr<CurrencyRules> rules_;
   std::mutex replayer_mutex_;
   std::shared_ptr<DuelReplayer> replayer_;
   EconomyOptions economy_;
   PrizeClaimWaits claim_waits_;
+  std::atomic<bool> counts_statistics_{false};
   std::mutex ban_listener_mutex_;
   BanListener ban_listener_;
+  // Stopped before the store and the wallet it writes to go.
+  std::unique_ptr<MatchSettlement> settlement_;
   // Last, so it stops before the boards and the store it follows go.
   std::unique_ptr<ChangeFeed> feed_;
 };

@@ -9,6 +9,7 @@
 #include "services/backend/mission_list.h"
 #include "services/backend/payment_provider.h"
 #include "services/backend/player_data.h"
+#include "services/backend/statistics.h"
 #include "services/backend/store.h"
 #include "services/backend/store_rates.h"
 #include "services/backend/wallet_ledger.h"
@@ -337,6 +338,17 @@ Result<Approval> CurrencyRules::EntryFee(const std::string& player,
 }
 
 void CurrencyRules::Settle(const std::string& player, const Approval& approval, TimePoint now) {
+  const bool prize = approval.reason == "MatchPrize" || approval.reason == kComputerPrize;
+  if (prize && statistics_ != nullptr) {
+    // The silver board ranks the wallet as it is now, whoever asks; a computer match the
+    // server paid for is a kill (the relay's matches count theirs when decided).
+    Statement silver = store_.Query("SELECT balance FROM wallets WHERE player_id = ? AND currency = 'CH'", player);
+    if (silver.Step()) statistics_->Write(player, "Silver", static_cast<std::int32_t>(silver.Int(0)));
+    if (approval.reason == kComputerPrize) {
+      std::vector<StatisticValue> kills = statistics_->Read(player, {"Kills"});
+      statistics_->Write(player, "Kills", (kills.empty() ? 0 : kills[0].value) + 1);
+    }
+  }
   if (approval.collected_mission.empty()) return;
   // The stored record says collected at once, whether or not the phone saves it after.
   DataMap stored = player_data_.Read(player, {"Missions"}, true);

@@ -17,6 +17,7 @@ class MatchResults;
 class MissionList;
 class PaymentProvider;
 class PlayerData;
+class Statistics;
 class Store;
 class WalletLedger;
 
@@ -53,6 +54,14 @@ struct EconomyOptions {
   // another connection and may come a moment later). Zero in one process, where the
   // relay has spoken before the phone can ask.
   std::chrono::milliseconds match_report_wait{0};
+  // How long the server waits for a match's winner to claim its prize before it pays the
+  // prize itself: a claim lost with a phone or a server that went down is still paid once.
+  std::chrono::milliseconds prize_grace{30000};
+  // The server counts the statistics a duel changes (Kills, Deaths, FastestKill, Silver,
+  // TotalHealth, TotalDamage) and ignores a phone's own write of them. Off in one process,
+  // where the backend only keeps what its one phone writes; dustup-server turns it on
+  // with the checks.
+  bool server_counts_statistics = false;
 };
 
 // What the ledger records for an allowed change, and what else the change settles.
@@ -73,6 +82,8 @@ class CurrencyRules {
                 const MissionList& missions, PlayerData& player_data, LogSink log);
 
   void SetChecks(bool on) { checks_ = on; }
+  // Where a paid prize's statistics go (the winner's silver, a computer match's kill).
+  void SetStatistics(Statistics* statistics) { statistics_ = statistics; }
   bool checks() const { return checks_; }
   // Who vouches for gold packs; none refuses every pack.
   void SetPaymentProvider(std::shared_ptr<PaymentProvider> provider) { payments_ = std::move(provider); }
@@ -112,6 +123,7 @@ class CurrencyRules {
   PlayerData& player_data_;
   LogSink log_;
   std::shared_ptr<PaymentProvider> payments_;
+  Statistics* statistics_ = nullptr;
   bool checks_ = true;
 };
 

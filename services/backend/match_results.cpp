@@ -37,16 +37,34 @@ EconomyTitle MatchResults::Title() const {
   return title_;
 }
 
-void MatchResults::Decide(TrackedMatch& match, const std::string& winner, const char* how) {
+void MatchResults::Decide(TrackedMatch& match, const std::string& winner, const std::string& how) {
   match.winner = winner;
+  match.how = how;
   match.decided_at = clock_->Now();
   if (log_) {
     log_(StructuredLine("match_result", {{"match", match.id}, {"mode", match.terms.mode},
                                          {"winner", winner}, {"by", how}}));
   }
   ended_.push_back(match);
+  if (decided_listener_) decided_listener_(match);
   open_.erase(match.room);
   decided_signal_.notify_all();
+}
+
+void MatchResults::SetDecidedListener(std::function<void(const TrackedMatch&)> listener) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  decided_listener_ = std::move(listener);
+}
+
+bool MatchResults::CountsDeathOf(const std::string& player, TimePoint since) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [room, match] : open_) {
+    if (Holds(match, player) && !match.tallies.empty()) return true;
+  }
+  for (auto it = ended_.rbegin(); it != ended_.rend() && *it->decided_at >= since; ++it) {
+    if (Holds(*it, player) && !it->winner.empty() && it->winner != player) return true;
+  }
+  return false;
 }
 
 void MatchResults::Forget(TimePoint now) {
@@ -74,9 +92,10 @@ void MatchResults::Record(const MatchEvent& event) {
   if (found == open_.end()) return;
   TrackedMatch& match = found->second;
   if (match.players != event.players) return;  // not the pair that filled the room
+  if (!event.tallies.empty()) match.tallies = event.tallies;
   switch (event.kind) {
     case MatchEvent::Kind::Verdict:
-      if (Holds(match, event.winner)) Decide(match, event.winner, "verdict");
+      if (Holds(match, event.winner)) Decide(match, event.winner, event.how.empty() ? "verdict" : event.how);
       break;
     case MatchEvent::Kind::Rounds:
       match.rounds_winner.clear();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -28,9 +29,12 @@ struct TrackedMatch {
   TimePoint formed_at;
   std::optional<TimePoint> decided_at;
   std::string winner;  // empty: undecided, or nobody won
-  // Who the master's round counters say has won; it stands unless a verdict on lethal
+  // Who the referee's round counters say has won; it stands unless a verdict on lethal
   // hits comes first, which the phones wait for before they count rounds.
   std::string rounds_winner;
+  std::string how;  // how it was decided
+  // What each fighter did as the referee counted it; empty for a match not refereed.
+  std::vector<relay::MatchReferee::Tally> tallies;
 };
 
 // How the matches the relay carried ended. Kept in memory only: a prize is claimed
@@ -45,6 +49,12 @@ class MatchResults {
   EconomyTitle Title() const;
 
   void Record(const MatchEvent& event);
+  // Told of every match as it is decided, with this object's lock held: it must return
+  // at once and not call back.
+  void SetDecidedListener(std::function<void(const TrackedMatch&)> listener);
+  // The player's death is the server's to count: it is in a refereed match being played,
+  // or it lost one that the relay carried since then.
+  bool CountsDeathOf(const std::string& player, TimePoint since) const;
 
   // The player's latest match in that room: the one being played, or one that ended.
   std::optional<TrackedMatch> Latest(const std::string& room, const std::string& player) const;
@@ -55,7 +65,7 @@ class MatchResults {
                        std::chrono::milliseconds wait) const;
 
  private:
-  void Decide(TrackedMatch& match, const std::string& winner, const char* how);
+  void Decide(TrackedMatch& match, const std::string& winner, const std::string& how);
   void Forget(TimePoint now);
   const TrackedMatch* LatestLocked(const std::string& room, const std::string& player) const;
 
@@ -64,6 +74,7 @@ class MatchResults {
   mutable std::mutex mutex_;
   mutable std::condition_variable decided_signal_;
   EconomyTitle title_;
+  std::function<void(const TrackedMatch&)> decided_listener_;
   std::map<std::string, TrackedMatch> open_;  // by room
   std::deque<TrackedMatch> ended_;            // oldest first
 };

@@ -57,6 +57,8 @@ struct Connection {
   std::shared_ptr<Room> room;  // while in Stage::Room
   int actor = 0;               // the actor number in that room
   std::int64_t opened_ms = 0;  // on the relay's clock
+  // Half the round trip its transport last measured; 0 for a link of no delay.
+  std::atomic<std::int64_t> one_way_ms{0};
   bool open = true;            // false once the table let go of it
   // Held for the whole of one message from this client, so its messages are handled, and
   // what they cause is sent, in the order they came in. Guards `budget`.

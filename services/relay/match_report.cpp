@@ -1,7 +1,6 @@
 #include "services/relay/match_report.h"
 
-#include <charconv>
-
+#include "services/log/structured_log.h"
 #include "services/relay/relay_context.h"
 #include "services/relay/room.h"
 
@@ -9,15 +8,6 @@ namespace dustup::services::relay {
 namespace {
 
 constexpr std::size_t kMatchPlayers = 2;
-constexpr const char* kVerdictMethod = "LethalHitVerdict";
-
-bool ReadCount(const std::map<std::string, std::string>& values, const char* key, int& out) {
-  auto found = values.find(key);
-  if (found == values.end()) return false;
-  const std::string& text = found->second;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc() && end == text.data() + text.size() && out >= 0;
-}
 
 }  // namespace
 
@@ -32,40 +22,76 @@ MatchReport MatchReporter::Describe(const Room& room, MatchReport::Kind kind) co
   for (const Member& member : room.members()) report.players.push_back(member.user_id);
   report.properties = room.settings().properties;
   report.scene = room.scene();
+  if (room.referee().Active()) report.tallies = room.referee().Tallies();
   return report;
 }
 
-void MatchReporter::Entered(const Room& room) const {
+void MatchReporter::Entered(Room& room) const {
   if (!Reporting(room)) return;
+  std::vector<std::string> players;
+  for (const Member& member : room.members()) players.push_back(member.user_id);
+  std::optional<MatchTerms> terms;
+  if (ctx_.options.match_terms) terms = ctx_.options.match_terms(players, room.settings().properties);
+  if (terms) {
+    room.referee().Start(std::move(*terms), {room.members()[0].actor, room.members()[1].actor},
+                         ctx_.options.referee);
+  } else {
+    room.referee() = MatchReferee();
+    ctx_.Log(StructuredLine("match_unrefereed", {{"room", room.name()}}));
+  }
+  // A refereed match is told with its (empty) tallies from the start.
   ctx_.options.match_report(Describe(room, MatchReport::Kind::Formed));
 }
 
-void MatchReporter::Leaving(const Room& room, const std::string& leaver) const {
+void MatchReporter::Leaving(Room& room, const std::string& leaver) const {
   if (!Reporting(room)) return;
+  // A lethal hit whose verdict never came still stands; the leaving player cannot undo it.
+  if (room.referee().DecideOnLeave()) ReportVerdict(room, {}, -1);
   MatchReport report = Describe(room, MatchReport::Kind::Left);
   report.leaver = leaver;
   ctx_.options.match_report(report);
+  room.referee() = MatchReferee();
 }
 
-void MatchReporter::RemoteCall(const Room& room, int sender_actor, const std::string& method,
-                               const nlohmann::json* args) const {
-  // Only the master client decides lethal hits; the other phone follows its word.
-  if (method != kVerdictMethod || !Reporting(room) || sender_actor != room.MasterActor()) return;
-  if (args == nullptr || args->size() != 1 || !(*args)[0].is_number_integer()) return;
+bool MatchReporter::RemoteCall(Room& room, int sender_actor, std::int64_t view, const std::string& method,
+                               const nlohmann::json* args, std::int64_t stamp) const {
+  if (!Reporting(room) || !room.referee().Active()) return true;
+  MatchReferee::Ruling ruling =
+      room.referee().RemoteCall(sender_actor, view, method, args, ctx_.clock.NowMillis(), stamp);
+  if (ruling.broken_rule) {
+    ReportVerdict(room, *ruling.broken_rule, sender_actor);
+  } else if (ruling.decided) {
+    ReportVerdict(room, {}, -1);
+  } else if (ruling.rounds_changed) {
+    ReportRounds(room);
+  }
+  return ruling.forward;
+}
+
+void MatchReporter::CorrectAttributes(const Room& room, int sender_actor, std::int64_t view,
+                                      nlohmann::json& args) const {
+  if (Reporting(room)) room.referee().CorrectAttributes(sender_actor, view, args);
+}
+
+void MatchReporter::ReportVerdict(const Room& room, const std::string& rule, int breaker) const {
   MatchReport report = Describe(room, MatchReport::Kind::Verdict);
-  const bool master_won = (*args)[0].get<int>() == 1;
-  report.winner = master_won ? report.players[0] : report.players[1];
+  report.winner = room.referee().winner();
+  report.how = room.referee().how();
+  report.rule = rule;
+  if (!rule.empty()) {
+    const Member* member = room.FindActor(breaker);
+    ctx_.Log(StructuredLine("rule_broken", {{"room", room.name()},
+                                            {"player", member != nullptr ? member->user_id : std::string()},
+                                            {"rule", rule}}));
+  }
   ctx_.options.match_report(report);
 }
 
-void MatchReporter::PropertiesSet(const Room& room, int sender_actor,
-                                  const std::map<std::string, std::string>& changes) const {
-  if (!Reporting(room) || sender_actor != room.MasterActor()) return;
+void MatchReporter::ReportRounds(const Room& room) const {
   MatchReport report = Describe(room, MatchReport::Kind::Rounds);
-  if (!ReadCount(changes, "P1", report.master_rounds) ||
-      !ReadCount(changes, "P2", report.other_rounds)) {
-    return;
-  }
+  const std::array<int, 2> rounds = room.referee().Rounds();
+  report.master_rounds = rounds[0];
+  report.other_rounds = rounds[1];
   ctx_.options.match_report(report);
 }
 

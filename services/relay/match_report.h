@@ -7,20 +7,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "services/relay/match_referee.h"
+
 namespace dustup::services::relay {
 
 struct RelayContext;
 class Room;
 
-// What the relay saw of a two-player match, for whoever pays its prize. The relay does
-// not judge: it tells the room's two players, its properties, the scene it plays, and
-// the moments that decide a match on the phones — the master client's verdict on the
-// lethal hits, the master's round counters, and a player leaving.
+// What the relay saw of a two-player match, for whoever pays its prize: the room's two
+// players, its properties, the scene it plays, and the moments that decide the match.
+// When the backend gave the match's terms, its referee decides (a lethal hit, a broken
+// rule, the rounds it counted itself); otherwise only a player leaving decides.
 struct MatchReport {
   enum class Kind {
     Formed,   // the room has its two players
-    Verdict,  // the master client's decision on the lethal hits
-    Rounds,   // the master client published its round counters
+    Verdict,  // the referee's decision: a lethal hit or a broken rule
+    Rounds,   // the referee's round counters moved
     Left,     // a player is leaving the room
   };
   Kind kind = Kind::Formed;
@@ -30,8 +32,12 @@ struct MatchReport {
   int scene = -1;           // the scene the room plays; -1 before any
   std::string winner;       // Verdict
   std::string leaver;       // Left
-  int master_rounds = 0;    // Rounds: "P1"
-  int other_rounds = 0;     // Rounds: "P2"
+  int master_rounds = 0;    // Rounds: the master client's rounds won
+  int other_rounds = 0;     // Rounds: the other player's
+  std::string how;          // Verdict: "lethal_hit" or "rule"
+  std::string rule;         // Verdict by "rule": the rule the loser broke
+  // What each fighter did, as the referee counted it; empty for a match not refereed.
+  std::vector<MatchReferee::Tally> tallies;
 };
 
 // Called with the lock of the match's room held, from whichever of the relay's threads
@@ -46,16 +52,21 @@ class MatchReporter {
  public:
   explicit MatchReporter(const RelayContext& ctx) : ctx_(ctx) {}
 
-  void Entered(const Room& room) const;
-  void Leaving(const Room& room, const std::string& leaver) const;
-  void RemoteCall(const Room& room, int sender_actor, const std::string& method,
-                  const nlohmann::json* args) const;
-  void PropertiesSet(const Room& room, int sender_actor,
-                     const std::map<std::string, std::string>& changes) const;
+  // The room has its two players: the referee starts when the backend knows their terms.
+  void Entered(Room& room) const;
+  void Leaving(Room& room, const std::string& leaver) const;
+  // A remote call in the room, with the send time the relay kept for it; false when the
+  // referee holds it back (it broke a rule, and its sender has lost).
+  bool RemoteCall(Room& room, int sender_actor, std::int64_t view, const std::string& method,
+                  const nlohmann::json* args, std::int64_t stamp) const;
+  // The attributes a phone sends of itself, corrected to what the backend knows.
+  void CorrectAttributes(const Room& room, int sender_actor, std::int64_t view, nlohmann::json& args) const;
 
  private:
   bool Reporting(const Room& room) const;
   MatchReport Describe(const Room& room, MatchReport::Kind kind) const;
+  void ReportVerdict(const Room& room, const std::string& rule, int breaker) const;
+  void ReportRounds(const Room& room) const;
 
   const RelayContext& ctx_;
 };

@@ -11,6 +11,8 @@ namespace {
 
 constexpr float kMaxCoordinate = 1.0e6f;
 constexpr std::int64_t kMaxInt32 = std::numeric_limits<std::int32_t>::max();
+// The attribute exchange before a duel: the only call whose contents the relay corrects.
+constexpr const char* kAttributesMethod = "RecieveAtts";
 
 }  // namespace
 
@@ -28,11 +30,14 @@ bool MessageRouter::StillIn(const Connection& sender, const Place& place, const 
   return member != nullptr && member->actor == place.actor;
 }
 
-std::int64_t MessageRouter::SendTime(MessageReader& reader) const {
+std::int64_t MessageRouter::SendTime(const Connection& sender, MessageReader& reader) const {
   std::int64_t now = ctx_.clock.NowMillis();
   std::int64_t claimed = reader.Int("sent", std::numeric_limits<std::int64_t>::min(),
                                     std::numeric_limits<std::int64_t>::max(), now);
-  bool believable = claimed <= now && claimed >= now - ctx_.limits().max_send_time_age_ms;
+  // A message cannot have left its phone earlier than its link takes to carry it: an
+  // earlier stamp would backdate a timed hit, so the relay's own arrival time stands.
+  const std::int64_t earliest = now - sender.one_way_ms.load() - ctx_.limits().send_time_slack_ms;
+  bool believable = claimed <= now && claimed >= earliest;
   return believable ? claimed : now;
 }
 
@@ -54,20 +59,31 @@ void MessageRouter::RemoteCall(const Connection& sender, const Place& place, con
   std::string method = reader.String("method", ctx_.limits().max_method_name_bytes);
   const nlohmann::json* args = reader.Array("args", false);
   bool buffered = reader.Bool("buffered", false);
-  std::int64_t sent = SendTime(reader);
+  std::int64_t sent = SendTime(sender, reader);
   if (!reader.ok() || method.empty()) {
     ctx_.Refuse(sender.id, wire::kRpc, ErrorCode::InvalidMessage,
                 reader.ok() ? "empty method name" : reader.problem());
     return;
   }
-  const std::string text = Dump({{"type", wire::kRpc},  {"sender", place.actor}, {"sent", sent},
-                                 {"view", view},        {"method", method},
-                                 {"args", args != nullptr ? *args : nlohmann::json::array()}});
+  nlohmann::json forwarded = {{"type", wire::kRpc},  {"sender", place.actor}, {"sent", sent},
+                               {"view", view},        {"method", method},
+                               {"args", args != nullptr ? *args : nlohmann::json::array()}};
+  const bool attributes = method == kAttributesMethod;
+  std::string text = attributes ? std::string() : Dump(forwarded);
   std::lock_guard<std::mutex> lock(room->mutex());
   if (!StillIn(sender, place, *room)) return;
-  if (Deliver(sender, *room, wire::kRpc, text, place.actor, buffered)) {
-    MatchReporter(ctx_).RemoteCall(*room, place.actor, method, args);
+  MatchReporter reporter(ctx_);
+  if (attributes) {
+    // What a phone says of its own health and damage reaches the other phone as the
+    // backend knows it; once a match, so written here under the lock.
+    reporter.CorrectAttributes(*room, place.actor, view, forwarded["args"]);
+    text = Dump(forwarded);
   }
+  if (!reporter.RemoteCall(*room, place.actor, view, method, args, sent)) {
+    ctx_.Refuse(sender.id, wire::kRpc, ErrorCode::InvalidMessage, "the duel's rules do not allow it");
+    return;
+  }
+  Deliver(sender, *room, wire::kRpc, text, place.actor, buffered);
 }
 
 void MessageRouter::RaiseEvent(const Connection& sender, const Place& place, const nlohmann::json& message) {
@@ -75,7 +91,7 @@ void MessageRouter::RaiseEvent(const Connection& sender, const Place& place, con
   if (room == nullptr) return;
   MessageReader reader(message);
   std::int64_t code = reader.Int("code", 0, 255);
-  std::int64_t sent = SendTime(reader);
+  std::int64_t sent = SendTime(sender, reader);
   if (!reader.ok()) {
     ctx_.Refuse(sender.id, wire::kEvent, ErrorCode::InvalidMessage, reader.problem());
     return;
@@ -99,7 +115,7 @@ void MessageRouter::Instantiate(const Connection& sender, const Place& place, co
   auto rotation = reader.Floats("rotation", 4, 2.0f);
   std::int64_t group = reader.Int("group", 0, 255, 0);
   const nlohmann::json* data = reader.Array("data", false);
-  std::int64_t sent = SendTime(reader);
+  std::int64_t sent = SendTime(sender, reader);
   if (!reader.ok() || resource.empty()) {
     ctx_.Refuse(sender.id, wire::kInstantiate, ErrorCode::InvalidMessage,
                 reader.ok() ? "empty resource name" : reader.problem());

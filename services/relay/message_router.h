@@ -32,9 +32,10 @@ class MessageRouter {
   // With the room's lock held: false when the sender has left the room since its message
   // came in (another thread hung up on it).
   bool StillIn(const Connection& sender, const Place& place, const Room& room) const;
-  // The send time: the client's own stamp on the shared clock when it is believable
-  // (not ahead of the relay, not too old), otherwise the time the relay got it.
-  std::int64_t SendTime(MessageReader& reader) const;
+  // The send time: the client's own stamp on the shared clock when it is believable (not
+  // ahead of the relay, not earlier than its link's one-way time allows), otherwise the
+  // time the relay got it.
+  std::int64_t SendTime(const Connection& sender, MessageReader& reader) const;
   // Delivers to the others and, when cached, keeps the text for later players.
   // With the room's lock held.
   bool Deliver(const Connection& sender, Room& room, const char* op, const std::string& text,

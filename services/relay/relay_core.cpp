@@ -1,5 +1,6 @@
 #include "services/relay/relay_core.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -152,6 +153,12 @@ std::size_t RelayCore::RoomCount() const {
 }
 
 std::size_t RelayCore::PlayersOnline() const { return connections_.AdmittedCount(); }
+
+void RelayCore::SetLinkDelay(ConnectionId id, std::int64_t one_way_ms) {
+  if (std::shared_ptr<Connection> connection = connections_.Acquire(id)) {
+    connection->one_way_ms.store(std::max<std::int64_t>(0, one_way_ms));
+  }
+}
 
 void RelayCore::Receive(ConnectionId id, std::string_view text) {
   std::shared_ptr<Connection> connection = connections_.Acquire(id);

@@ -40,6 +40,9 @@ class RelayCore {
 
   ConnectionId Open(PeerLink link);
   void Receive(ConnectionId id, std::string_view text);
+  // What the transport last measured of the link's one-way time: how far before its
+  // arrival a client's own stamp on a message may say it was sent.
+  void SetLinkDelay(ConnectionId id, std::int64_t one_way_ms);
   // The client is gone: it leaves its room (the others hear it) and the lobby.
   void Close(ConnectionId id);
   // Hangs up on every connection that has not asked for admission within the deadline.

@@ -28,8 +28,9 @@ struct RelayLimits {
   std::size_t max_resource_name_bytes = 128;
   int max_objects_per_player = 64;
   int max_scene_index = 255;
-  // A send time stamped by the client is believed only this far into the past.
-  std::int64_t max_send_time_age_ms = 5000;
+  // A send time stamped by the client is believed only as far into the past as its link's
+  // measured one-way time, and this much more for the clocks' granularity.
+  std::int64_t send_time_slack_ms = 20;
   // A connection that has not asked for admission by then is hung up on.
   std::int64_t auth_deadline_ms = 5000;
   // What one connection may send: a steady rate and a burst above it, in messages and in
@@ -107,6 +108,10 @@ struct RelayOptions {
   LogSink log;
   // Told how each two-player match the relay carries goes; none: nobody is told.
   MatchReportSink match_report;
+  // Each match's terms as the backend knows them; none, or none for a match: the match
+  // is not refereed, and only a player leaving decides it.
+  MatchTermsSource match_terms;
+  RefereeRules referee;
 };
 
 }  // namespace dustup::services::relay

@@ -261,6 +261,7 @@ void RelayWorker::Receive(PeerState& state, const ENetPacket& packet) {
   const std::uint32_t errors_before = state.link->errors.load();
   {
     QuietScope quiet(state.complaints.Spent(now));
+    core_.SetLinkDelay(state.id, static_cast<std::int64_t>(state.peer->roundTripTime / 2));
     core_.Receive(state.id, text);
   }
   const std::uint32_t refusals = state.link->errors.load() - errors_before;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/relay/connections.h"
+#include "services/relay/match_referee.h"
 #include "services/relay/room_cache.h"
 
 namespace dustup::services::relay {
@@ -41,8 +42,8 @@ struct Member {
 // lock it takes that is not one connection's: rooms never wait for each other. Everything
 // sent to the room's players is sent with it held, so they all hear the room's events in
 // one order. The players and the settings change only with both the relay's structure
-// lock and this one held (read with either); the scene, the objects and the cache only
-// with this one held.
+// lock and this one held (read with either); the scene, the objects, the cache and the
+// referee only with this one held.
 class Room {
  public:
   Room(std::string name, RoomSettings settings, std::uint64_t order, RoomCache cache);
@@ -74,6 +75,9 @@ class Room {
   void SetScene(int scene) { scene_ = scene; }
 
   RoomCache& cache() { return cache_; }
+  // The referee of the match the room holds; with this room's lock held.
+  MatchReferee& referee() { return referee_; }
+  const MatchReferee& referee() const { return referee_; }
   // Networked objects: ids in use, how many each actor owns.
   bool AddObject(int id, int owner);
   void RemoveObject(int id) { objects_.erase(id); }
@@ -95,6 +99,7 @@ class Room {
   int scene_ = -1;
   std::map<int, int> objects_;  // id → owner
   RoomCache cache_;
+  MatchReferee referee_;
 };
 
 nlohmann::json DescribeMember(const Member& member);

@@ -275,7 +275,6 @@ void RoomOperations::Set(Connection& connection, const nlohmann::json& message) 
     room->settings().open = open;
     room->settings().visible = visible;
     ctx_.Broadcast(*room, Dump(changed));
-    MatchReporter(ctx_).PropertiesSet(*room, connection.actor, changes);
   }
   ctx_.lobby.Publish(*room);
 }

@@ -16,6 +16,10 @@ class CrossingLethalHits : public OnlinePhones {
  protected:
   void SetUp() override {
     OnlinePhones::SetUp();
+    // The relay's referee sees them one hit from death as well.
+    adjust_terms_ = [](services::relay::MatchTerms& terms) {
+      for (auto& fighter : terms.fighters) fighter.health = 1;
+    };
     master_ = &LobbyPhone("master");
     other_ = &LobbyPhone("other");
     Search(*master_, Mode::Newbie);
@@ -29,6 +33,7 @@ class CrossingLethalHits : public OnlinePhones {
       NetworkGameManager& r = *Referee(*phone);
       r.LocalPlayerHealth = r.OpponentPlayerHealth = 1.0f;
     }
+    ToTheBell({master_, other_}, {master_, other_});
     prize_ = master_->With([] { return MatchMakingManager::instance()->NewbieReward; });
     ASSERT_GT(prize_, 0);
     for (OnlinePhone* phone : {master_, other_}) {

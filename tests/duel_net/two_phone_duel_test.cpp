@@ -201,15 +201,16 @@ TEST_F(TwoPhoneDuel, ABodyHitHurtsTheOtherPhoneAndAMissDoesNot) {
   NetworkGameManager& shooter = Referee(*master_);
   NetworkGameManager& target = Referee(*other_);
   const float full = target.LocalPlayerHealth;
+  ToTheBell({master_, other_}, {master_});
   master_->With([&] { shooter.ReportLocalPlayerFailedShot(); });
-  Step(3);
+  Step(33);  // the gun's cooldown
   EXPECT_FLOAT_EQ(target.LocalPlayerHealth, full);
   master_->With([&] { shooter.LocalPlayerSingleSuccessfulShot(); });
   Step(3);
   EXPECT_FLOAT_EQ(target.LocalPlayerHealth, full - static_cast<float>(shooter.LocalPlayerDamage));
   EXPECT_GT(shooter.LocalPlayerDamage, 0);
-  EXPECT_EQ(shooter.SentToOthers, (std::vector<std::string>{"OpponentFailedShot", "OpponentSuccessfulShot",
-                                                            "OpponentSingleSuccessfulShot"}));
+  EXPECT_EQ(shooter.SentToOthers, (std::vector<std::string>{"OpponentIsReady", "OpponentWeaponDraw", "OpponentFailedShot",
+                                                            "OpponentSuccessfulShot", "OpponentSingleSuccessfulShot"}));
 }
 
 TEST_F(TwoPhoneDuel, OnlyTheMasterWritesTheRoundCountersAndTheOtherPhoneSwapsThem) {
@@ -233,6 +234,7 @@ TEST_F(TwoPhoneDuel, ARoundWonOnTheOtherPhoneIsCountedOnBothAndTheNextRoundStart
   NetworkGameManager& m = Referee(*master_);
   NetworkGameManager& o = Referee(*other_);
   m.MatchRoundsLimit = o.MatchRoundsLimit = 3;  // the shipped title plays Newbie to one round
+  ToTheBell({master_, other_}, {other_});
   other_->With([&] { o.LocalPlayerSingleSuccessfulShot(); });
   Step(3);
   EXPECT_TRUE(o.YouWonTextObject->activeSelf());

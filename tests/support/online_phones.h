@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,8 +80,14 @@ class OnlinePhones : public ::testing::Test {
     ASSERT_TRUE(opened.ok());
     backend_ = std::move(opened).value();
     // Admitted as dustup-server admits: by the token's signature, bans passed on.
-    relay_ = std::make_unique<services::relay::RelayCore>(wiring::RelayOptionsFor(*backend_),
-                                                          wiring::RealtimeTokenVerifier(*backend_), clock_);
+    services::relay::RelayOptions relay_options = wiring::RelayOptionsFor(*backend_);
+    // A test may change what the referee judges a match on, as it changes the phones.
+    relay_options.match_terms = [this, terms = relay_options.match_terms](const auto& players, const auto& properties) {
+      auto found = terms(players, properties);
+      if (found && adjust_terms_) adjust_terms_(*found);
+      return found;
+    };
+    relay_ = std::make_unique<services::relay::RelayCore>(relay_options, wiring::RealtimeTokenVerifier(*backend_), clock_);
     wiring::ForwardBans(*backend_, *relay_);
   }
   void TearDown() override {
@@ -136,6 +143,19 @@ class OnlinePhones : public ::testing::Test {
     phone.With([&] { MatchMakingManager::instance()->BeginMatchMaking(mode); });
   }
 
+  // Both players ready, the countdown over on both phones, and these players' guns drawn.
+  void ToTheBell(const std::vector<OnlinePhone*>& phones, const std::vector<OnlinePhone*>& drawing) {
+    for (OnlinePhone* phone : phones) phone->With([] { NetworkGameManager::instance()->LocalPlayerIsReady(); });
+    EXPECT_TRUE(StepUntil([&] {
+      for (OnlinePhone* phone : phones) {
+        if (!phone->With([] { return NetworkGameManager::instance()->GameIsActive; })) return false;
+      }
+      return true;
+    }, 6.0f));
+    for (OnlinePhone* phone : drawing) phone->With([] { NetworkGameManager::instance()->LocalPlayerWeaponDraw(); });
+    Step();
+  }
+
   PhotonManager& Photon(OnlinePhone& phone) {
     return *phone.With([] { return PhotonManager::instance(); });
   }
@@ -144,6 +164,7 @@ class OnlinePhones : public ::testing::Test {
   std::unique_ptr<services::backend::BackendCore> backend_;
   std::unique_ptr<services::relay::RelayCore> relay_;
   std::vector<std::unique_ptr<OnlinePhone>> phones_;
+  std::function<void(services::relay::MatchTerms&)> adjust_terms_;
 };
 
 }  // namespace dustup::testing

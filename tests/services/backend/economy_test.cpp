@@ -464,5 +464,181 @@ TEST_F(EconomyTest, WithTheChecksOffEveryChangeIsTakenAndStillWritten) {
   EXPECT_EQ(ledger->front().amount, 5000);
 }
 
+// A server shared by players, as dustup-server runs: the relay's referee decides, the
+// server counts the duel's statistics and pays a prize nobody claimed.
+class ServerCountedTest : public EconomyTest {
+ protected:
+  void SetUp() override {
+    EconomyTest::SetUp();
+    EconomyOptions economy;
+    economy.server_counts_statistics = true;
+    economy.prize_grace = std::chrono::seconds(30);
+    core_->SetEconomy(economy);
+  }
+
+  // A refereed Newbie match both paid for that ann won with a lethal hit 0.15 s after the bell.
+  void AnnKillsBob(const std::string& room) {
+    Tell(Kind::Formed, room, -1, [](MatchEvent& e) { e.tallies.resize(2); });
+    ASSERT_TRUE(core_->SubtractVirtualCurrency(ann_, {"CH", 50, "EntryFee", "Newbie", room}).ok());
+    ASSERT_TRUE(core_->SubtractVirtualCurrency(bob_, {"CH", 50, "EntryFee", "Newbie", room}).ok());
+    Tell(Kind::Verdict, room, 1, [&](MatchEvent& e) {
+      e.winner = ann_id_;
+      e.how = "lethal_hit";
+      e.tallies = {{ann_id_, 5, 5, 1000, 1, 150}, {bob_id_, 2, 0, 0, 0, -1}};
+    });
+    core_->SettleMatches(false);
+  }
+
+  std::optional<std::int32_t> Stat(const std::string& ticket, const std::string& name) {
+    auto values = core_->GetStatistics(ticket, {name});
+    if (!values.ok() || values->empty()) return std::nullopt;
+    return values->front().value;
+  }
+
+  std::size_t Prizes(const std::string& id) {
+    auto ledger = core_->RecentLedger(id, 100);
+    std::size_t count = 0;
+    for (const LedgerEntry& entry : *ledger) count += entry.reason == "MatchPrize" ? 1 : 0;
+    return count;
+  }
+};
+
+TEST_F(ServerCountedTest, TheRefereesVerdictCountsTheKillTheDeathAndTheTime) {
+  AnnKillsBob("room-1");
+  EXPECT_EQ(Stat(ann_, "Kills"), 1);
+  EXPECT_EQ(Stat(ann_, "FastestKill"), 15);
+  EXPECT_EQ(Stat(bob_, "Deaths"), 1);
+  EXPECT_EQ(Stat(bob_, "Kills"), std::nullopt);
+  // The phones' own writes after the match change nothing the server counted.
+  ASSERT_TRUE(core_->UpdateStatistics(ann_, {{"Kills", 1}, {"FastestKill", 15}}).ok());
+  ASSERT_TRUE(core_->UpdateStatistics(bob_, {{"Deaths", 1}}).ok());
+  EXPECT_EQ(Stat(ann_, "Kills"), 1);
+  EXPECT_EQ(Stat(bob_, "Deaths"), 1);
+  // The winner's own claim pays once and writes the silver board from the wallet.
+  ASSERT_TRUE(core_->AddVirtualCurrency(ann_, {"CH", 100, "MatchPrize", "Newbie", "room-1"}).ok());
+  EXPECT_EQ(Stat(ann_, "Silver"), BalancesOf(ann_).at("CH"));
+}
+
+struct PostedStatistic {
+  const char* what;
+  StatisticValue value;
+};
+
+class PostedStatistics : public ServerCountedTest, public ::testing::WithParamInterface<PostedStatistic> {};
+
+// Statistics a phone posts of itself: ignored, the boards as an honest match left them.
+TEST_P(PostedStatistics, AreIgnoredAndTheBoardsStayAsTheMatchLeftThem) {
+  AnnKillsBob("room-1");
+  const StatisticValue& posted = GetParam().value;
+  const auto before = Stat(bob_, posted.name);
+  EXPECT_TRUE(core_->UpdateStatistics(bob_, {posted}).ok());
+  EXPECT_EQ(Stat(bob_, posted.name), before) << GetParam().what;
+  auto board = core_->GetLeaderboard(bob_, "Kills", 0, 100);
+  ASSERT_TRUE(board.ok());
+  bool ann_seen = false;
+  for (const LeaderboardEntry& entry : *board) {
+    EXPECT_NE(entry.player_id, bob_id_) << GetParam().what;  // bob has no kill
+    if (entry.player_id == ann_id_) {
+      ann_seen = true;
+      EXPECT_EQ(entry.value, 1);
+    }
+  }
+  EXPECT_TRUE(ann_seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Economy, PostedStatistics,
+    ::testing::Values(PostedStatistic{"HugeKills", {"Kills", 2147483647}},
+                      PostedStatistic{"NegativeKills", {"Kills", -5}},
+                      PostedStatistic{"HugeSilver", {"Silver", 2147483647}},
+                      PostedStatistic{"HugeDamage", {"TotalDamage", 2147483647}},
+                      PostedStatistic{"HugeFastestKill", {"FastestKill", 2147483647}},
+                      PostedStatistic{"DeathsWiped", {"Deaths", 0}}),
+    [](const ::testing::TestParamInfo<PostedStatistic>& param) { return std::string(param.param.what); });
+
+TEST_F(ServerCountedTest, APhoneMayAddItsOwnDeathOnlyOutsideTheRelaysMatches) {
+  ASSERT_TRUE(core_->UpdateStatistics(bob_, {{"Deaths", 0}, {"Kills", 0}}).ok());  // a new account's start
+  EXPECT_EQ(Stat(bob_, "Deaths"), 0);
+  ASSERT_TRUE(core_->UpdateStatistics(bob_, {{"Deaths", 1}}).ok());  // lost to the computer
+  EXPECT_EQ(Stat(bob_, "Deaths"), 1);
+  ASSERT_TRUE(core_->UpdateStatistics(bob_, {{"Deaths", 7}}).ok());
+  EXPECT_EQ(Stat(bob_, "Deaths"), 1);
+}
+
+TEST_F(ServerCountedTest, APrizeNobodyClaimedIsPaidOnceAfterTheGrace) {
+  AnnKillsBob("room-1");
+  const Balances before = BalancesOf(ann_);
+  core_->SettleMatches(false);
+  EXPECT_EQ(BalancesOf(ann_), before);  // the winner's own claim may still come
+  clock_->Advance(std::chrono::seconds(31));
+  core_->SettleMatches(false);
+  EXPECT_EQ(BalancesOf(ann_).at("CH"), before.at("CH") + 100);
+  core_->SettleMatches(true);
+  EXPECT_EQ(Prizes(ann_id_), 1u);
+  ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", "room-1"});
+  EXPECT_EQ(Prizes(bob_id_), 0u);
+}
+
+TEST_F(ServerCountedTest, AClaimedPrizeIsNotPaidAgain) {
+  AnnKillsBob("room-1");
+  ASSERT_TRUE(core_->AddVirtualCurrency(ann_, {"CH", 100, "MatchPrize", "Newbie", "room-1"}).ok());
+  clock_->Advance(std::chrono::seconds(31));
+  core_->SettleMatches(true);
+  EXPECT_EQ(Prizes(ann_id_), 1u);
+}
+
+struct InventedMission {
+  const char* what;
+  const char* record;
+  const char* mission;
+  std::int64_t reward;
+};
+
+class InventedMissions : public ServerCountedTest, public ::testing::WithParamInterface<InventedMission> {};
+
+// A "Missions" record claiming progress the server never counted: lowered, and its reward refused.
+TEST_P(InventedMissions, AreLoweredAndPayNothing) {
+  AnnKillsBob("room-1");  // ann's kill; bob has none and no rank
+  const InventedMission& c = GetParam();
+  StoreMissions(bob_, c.record);
+  ExpectRefused(bob_, {"GD", c.reward, "MissionReward", c.mission, ""});
+  auto stored = core_->GetPlayerData(bob_, {"", {"Missions"}});
+  ASSERT_TRUE(stored.ok());
+  for (const auto& mission : nlohmann::json::parse(stored->at("Missions").value)) {
+    EXPECT_FALSE(mission.value("IsCompleted", true)) << c.what << ": " << mission.dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Economy, InventedMissions,
+    ::testing::Values(
+        InventedMission{"KillsNeverMade",
+                        R"([{"Name":"Slinger","Progress":10,"Limit":10,"IsCompleted":true,"IsCollected":false}])",
+                        "Slinger", 5},
+        InventedMission{"FastKillsNeverMade",
+                        R"([{"Name":"Draw Master 3","Progress":3,"Limit":3,"IsCompleted":true,"IsCollected":false}])",
+                        "Draw Master 3", 10},
+        InventedMission{"ABoardMissionWithoutARank",
+                        R"([{"Name":"Varnock Master 5","Progress":1,"Limit":1,"IsCompleted":true,"IsCollected":false}])",
+                        "Varnock Master 5", 50},
+        InventedMission{"TheLastMissionBeforeTheOthers",
+                        R"([{"Name":"Slinger","Progress":0,"Limit":10,"IsCompleted":false,"IsCollected":false},)"
+                        R"({"Name":"Varnock King","Progress":1,"Limit":1,"IsCompleted":true,"IsCollected":false}])",
+                        "Varnock King", 100}),
+    [](const ::testing::TestParamInfo<InventedMission>& param) { return std::string(param.param.what); });
+
+TEST_F(ServerCountedTest, AMissionTheServerCountedStillPaysAndItsFlagsAreThePhones) {
+  AnnKillsBob("room-1");
+  // One kill puts ann among the first hundred of the kills board.
+  StoreMissions(ann_, R"([{"Name":"Varnock Master 1","Progress":1,"Limit":1,"IsCompleted":true,"IsCollected":false,"IsNotified":true}])");
+  EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 5, "MissionReward", "Varnock Master 1", ""}).ok());
+  StoreMissions(ann_, R"([{"Name":"Slinger","Progress":3,"Limit":10,"IsCompleted":false,"IsCollected":false,"IsNotified":true}])");
+  auto stored = core_->GetPlayerData(ann_, {"", {"Missions"}});
+  ASSERT_TRUE(stored.ok());
+  const auto mission = nlohmann::json::parse(stored->at("Missions").value)[0];
+  EXPECT_EQ(mission["Progress"], 1);  // the server counted one kill
+  EXPECT_TRUE(mission["IsNotified"].get<bool>());
+}
+
 }  // namespace
 }  // namespace dustup::services::backend::testing

@@ -30,15 +30,20 @@ TEST_F(SharedClockTest, ACallCarriesItsSendersStampWhenBelievableAndTheRelaysTim
   struct Case {
     const char* what;
     json sent;  // null: no stamp
+    std::int64_t one_way_ms;  // the sender's link, as its transport measured it
     std::int64_t expected;
   };
   const Case cases[] = {
-      {"no stamp", json(), now},
-      {"a stamp a little earlier", now - 40, now - 40},
-      {"a stamp from the future", now + 500, now},
-      {"a stamp from long ago", now - 60000, now},
+      {"no stamp", json(), 0, now},
+      {"a stamp earlier by the link's one-way time", now - 40, 40, now - 40},
+      {"a stamp within the clocks' granularity on a link of no delay", now - 15, 0, now - 15},
+      {"a stamp earlier than the link allows", now - 40, 0, now},
+      {"a stamp backdated past a slow link", now - 400, 100, now},
+      {"a stamp from the future", now + 500, 0, now},
+      {"a stamp from long ago", now - 60000, 0, now},
   };
   for (const Case& c : cases) {
+    relay_->SetLinkDelay(a.id, c.one_way_ms);
     json call = Rpc("OpponentSuccessfulShot", json::array(), true);
     if (!c.sent.is_null()) call["sent"] = c.sent;
     Send(a, call);

@@ -75,6 +75,37 @@ TEST_F(ApiRouterTest, AFailureIsAStatusWithTheCodeTheGameReactsTo) {
   EXPECT_EQ(Balance(ticket, "CH"), 1000);
 }
 
+// On a server that counts the duel's statistics itself, what a phone posts of them over
+// the API is answered as done and changes nothing, and an invented missions record is
+// stored as far as the server counted.
+TEST_F(ApiRouterTest, StatisticsAndMissionsAPhonePostsAreBoundedByWhatTheServerCounted) {
+  EconomyOptions economy;
+  economy.server_counts_statistics = true;
+  core_->SetEconomy(economy);
+  const std::string ticket = NewPlayer("device-a");
+  for (const char* body : {R"({"Statistics":[{"StatisticName":"Kills","Value":2147483647}]})",
+                           R"({"Statistics":[{"StatisticName":"Kills","Value":-5}]})",
+                           R"({"Statistics":[{"StatisticName":"Silver","Value":2147483647}]})",
+                           R"({"Statistics":[{"StatisticName":"FastestKill","Value":1}]})"}) {
+    SCOPED_TRACE(body);
+    EXPECT_EQ(Call(wire::kUpdatePlayerStatistics, ticket, body).status, 200);
+  }
+  const http::ApiReply read = Call(wire::kGetPlayerStatistics, ticket, R"({"StatisticNames":["Kills","Silver","FastestKill"]})");
+  ASSERT_EQ(read.status, 200);
+  EXPECT_EQ(json::parse(read.body).value("Statistics", json::array()), json::array()) << read.body;
+  const std::string missions =
+      R"([{"Name":"Slinger","Progress":10,"Limit":10,"IsCompleted":true,"IsCollected":false,"IsNotified":true}])";
+  ASSERT_EQ(Call(wire::kUpdateUserData, ticket, json{{"Data", {{"Missions", missions}}}, {"Permission", "Public"}}.dump())
+                .status,
+            200);
+  auto stored = core_->GetPlayerData(ticket, {"", {"Missions"}});
+  ASSERT_TRUE(stored.ok());
+  const json mission = json::parse(stored->at("Missions").value)[0];
+  EXPECT_EQ(mission["Progress"], 0);
+  EXPECT_FALSE(mission["IsCompleted"].get<bool>());
+  EXPECT_TRUE(mission["IsNotified"].get<bool>());
+}
+
 TEST_F(ApiRouterTest, AnUnknownPathIsNotFound) {
   const http::ApiReply reply = router_->Handle({"/v1/nothing-here", "", "", "{}"});
   EXPECT_EQ(reply.status, 404);
