@@ -49,6 +49,7 @@ World::~World() {
 
 GameObject& World::CreateGameObject(std::string name, GameObject* parent) {
   auto object = std::make_shared<GameObject>(*this, std::move(name));
+  object->order_ = next_object_order_++;
   objects_.push_back(object);
   if (parent) object->transform_.SetParent(&parent->transform_, false);
   return *object;
@@ -96,18 +97,51 @@ GameObject* World::Find(const std::string& name) const {
 }
 
 GameObject* World::FindWithTag(const std::string& tag) const {
-  for (const auto& o : objects_) {
-    if (!o->destroyed() && o->activeInHierarchy() && o->tag_ == tag) return o.get();
+  if (tag == "Untagged") {
+    for (const auto& o : objects_) {
+      if (!o->destroyed() && o->activeInHierarchy() && o->tag_ == tag) return o.get();
+    }
+    return nullptr;
+  }
+  for (GameObject* o : TaggedObjects(tag)) {
+    if (!o->destroyed() && o->activeInHierarchy()) return o;
   }
   return nullptr;
 }
 
 std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) const {
   std::vector<GameObject*> found;
-  for (const auto& o : objects_) {
-    if (!o->destroyed() && o->activeInHierarchy() && o->tag_ == tag) found.push_back(o.get());
+  if (tag == "Untagged") {
+    for (const auto& o : objects_) {
+      if (!o->destroyed() && o->activeInHierarchy() && o->tag_ == tag) found.push_back(o.get());
+    }
+    return found;
+  }
+  for (GameObject* o : TaggedObjects(tag)) {
+    if (!o->destroyed() && o->activeInHierarchy()) found.push_back(o);
   }
   return found;
+}
+
+const std::vector<GameObject*>& World::TaggedObjects(const std::string& tag) const {
+  static const std::vector<GameObject*> none;
+  for (const auto& [name, objects] : tagged_) {
+    if (name == tag) return objects;
+  }
+  return none;
+}
+
+void World::Retag(GameObject& object, const std::string& from, const std::string& to) {
+  for (auto& [name, objects] : tagged_) {
+    if (name == from) std::erase(objects, &object);
+  }
+  if (to == "Untagged" || object.destroyed_) return;
+  auto it = std::find_if(tagged_.begin(), tagged_.end(), [&](const auto& e) { return e.first == to; });
+  if (it == tagged_.end()) it = tagged_.insert(tagged_.end(), {to, {}});
+  auto& objects = it->second;
+  const auto at = std::upper_bound(objects.begin(), objects.end(), object.order_,
+                                   [](std::uint64_t order, const GameObject* o) { return order < o->order_; });
+  objects.insert(at, &object);
 }
 
 // ----- Lifecycle -----
@@ -126,6 +160,9 @@ void World::Guard(Component& component, const char* what, void (Component::*call
 void World::OnComponentAttached(Component& component) {
   component.order_ = next_component_order_++;
   components_.push_back(&component);
+  unstarted_.push_back(&component);
+  updaters_.push_back(&component);
+  late_updaters_.push_back(&component);
   if (Building()) {
     pending_awake_.push_back(&component);
   } else {
@@ -182,20 +219,28 @@ void World::CloseBuild() {
 }
 
 void World::RunStarts() {
-  for (std::size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i];
+  // Components made by a Start join the list and start in this same pass.
+  for (std::size_t i = 0; i < unstarted_.size(); ++i) {
+    Component* c = unstarted_[i];
     if (c->started_ || !c->awoken_ || !c->isActiveAndEnabled() || c->game_object_->destroyed()) continue;
     c->started_ = true;
     Guard(*c, "Start", &Component::Start);
   }
+  std::erase_if(unstarted_, [](const Component* c) { return c->started_ || c->destroyed_; });
 }
 
 void World::RunUpdates(bool late) {
-  const std::size_t n = components_.size();
+  std::vector<Component*>& list = late ? late_updaters_ : updaters_;
+  const std::size_t n = list.size();  // components made during the pass wait a frame
+  bool idle = false;
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = list[i];
     if (!c->started_ || !c->isActiveAndEnabled() || c->game_object_->destroyed()) continue;
     Guard(*c, late ? "LateUpdate" : "Update", late ? &Component::LateUpdate : &Component::Update);
+    idle = idle || !(late ? c->late_updates_ : c->updates_);
+  }
+  if (idle) {
+    std::erase_if(list, [late](const Component* c) { return !(late ? c->late_updates_ : c->updates_); });
   }
 }
 
@@ -233,7 +278,7 @@ void World::DestroyNow(GameObject& object) {
   object.destroyed_ = true;
   if (Transform* parent = object.transform_.Parent()) {
     parent->DetachChild(&object.transform_);
-    object.transform_.parent_ = nullptr;
+    object.transform_.SetParentLink(nullptr);
   }
   needs_compact_ = true;
 }
@@ -241,8 +286,15 @@ void World::DestroyNow(GameObject& object) {
 void World::Compact() {
   if (!needs_compact_) return;
   needs_compact_ = false;
-  std::erase_if(components_, [](Component* c) { return c->destroyed_; });
-  std::erase_if(pending_awake_, [](Component* c) { return c->destroyed_; });
+  const auto gone = [](const Component* c) { return c->destroyed_; };
+  std::erase_if(components_, gone);
+  std::erase_if(unstarted_, gone);
+  std::erase_if(updaters_, gone);
+  std::erase_if(late_updaters_, gone);
+  std::erase_if(pending_awake_, gone);
+  for (auto& [tag, objects] : tagged_) {
+    std::erase_if(objects, [](const GameObject* o) { return o->destroyed_; });
+  }
   std::erase_if(objects_, [](const std::shared_ptr<GameObject>& o) { return o->destroyed_; });
 }
 

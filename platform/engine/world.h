@@ -92,6 +92,9 @@ class World {
     return found;
   }
   std::size_t ObjectCount() const { return objects_.size(); }
+  // Every object carrying the tag, in creation order, inactive and destroyed ones too:
+  // the callers that look up a tag every frame filter them without a copy.
+  const std::vector<GameObject*>& TaggedObjects(const std::string& tag) const;
 
   // While a build is open, new components wait to be awoken until it closes, so the
   // builder can set their fields first (as a scene file would).
@@ -167,6 +170,7 @@ class World {
 
   // --- Engine internals used by GameObject and Component ---
   void OnComponentAttached(Component& component);
+  void Retag(GameObject& object, const std::string& from, const std::string& to);
   void NotifyActiveChanged(GameObject& object, bool wasActive);
   bool Building() const { return build_depth_ > 0; }
   // Runs a lifecycle callback, turning an escaping exception into a log line.
@@ -187,6 +191,14 @@ class World {
   WorldOptions options_;
   std::vector<std::shared_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order
+  // Subsets of components_, in its order: those not yet started, and those whose class
+  // may do something in Update or LateUpdate. Frames walk these, not every component.
+  std::vector<Component*> unstarted_;
+  std::vector<Component*> updaters_;
+  std::vector<Component*> late_updaters_;
+  // Objects by tag, untagged ones left out; few tags, so a list, not a map.
+  std::vector<std::pair<std::string, std::vector<GameObject*>>> tagged_;
+  std::uint64_t next_object_order_ = 0;
   std::vector<Component*> pending_awake_;
   std::vector<std::pair<Ref<GameObject>, double>> timed_destroys_;
   std::vector<Ref<GameObject>> pending_destroys_;
