@@ -9,6 +9,11 @@ GameObject::GameObject(World& world, std::string name)
 
 GameObject::~GameObject() = default;
 
+void GameObject::SetName(std::string name) {
+  name_ = std::move(name);
+  world_.OnRenamed();
+}
+
 void GameObject::SetTag(std::string tag) {
   if (tag == tag_) return;
   world_.Retag(*this, tag_, tag);

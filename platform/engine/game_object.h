@@ -23,7 +23,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
   World& world() const { return world_; }
   const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag);
   bool CompareTag(const std::string& tag) const { return tag_ == tag; }

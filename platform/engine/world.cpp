@@ -50,6 +50,7 @@ World::~World() {
 GameObject& World::CreateGameObject(std::string name, GameObject* parent) {
   auto object = std::make_shared<GameObject>(*this, std::move(name));
   object->order_ = next_object_order_++;
+  ++objects_version_;
   objects_.push_back(object);
   if (parent) object->transform_.SetParent(&parent->transform_, false);
   return *object;
@@ -90,10 +91,38 @@ GameObject* World::Instantiate(const std::string& path, const Vector3& position,
 }
 
 GameObject* World::Find(const std::string& name) const {
-  for (const auto& o : objects_) {
-    if (!o->destroyed() && o->activeInHierarchy() && o->name_ == name) return o.get();
+  if (named_version_ != objects_version_) {
+    named_.clear();
+    named_version_ = objects_version_;
+  }
+  auto it = named_.find(name);
+  if (it == named_.end()) {
+    std::vector<GameObject*> all;
+    for (const auto& o : objects_) {
+      if (o->name_ == name) all.push_back(o.get());
+    }
+    it = named_.emplace(name, std::move(all)).first;
+  }
+  for (GameObject* o : it->second) {
+    if (!o->destroyed() && o->activeInHierarchy()) return o;
   }
   return nullptr;
+}
+
+const std::vector<Component*>& World::OfType(std::type_index type, bool (*isA)(Component*)) const {
+  if (typed_version_ != components_version_) {
+    typed_.clear();
+    typed_version_ = components_version_;
+  }
+  auto it = typed_.find(type);
+  if (it == typed_.end()) {
+    std::vector<Component*> all;
+    for (Component* c : components_) {
+      if (isA(c)) all.push_back(c);
+    }
+    it = typed_.emplace(type, std::move(all)).first;
+  }
+  return it->second;
 }
 
 GameObject* World::FindWithTag(const std::string& tag) const {
@@ -159,6 +188,7 @@ void World::Guard(Component& component, const char* what, void (Component::*call
 
 void World::OnComponentAttached(Component& component) {
   component.order_ = next_component_order_++;
+  ++components_version_;
   components_.push_back(&component);
   unstarted_.push_back(&component);
   updaters_.push_back(&component);
@@ -179,6 +209,7 @@ void World::AwakeComponent(Component& component) {
 }
 
 void World::EnableComponent(Component& component) {
+  starts_due_ = true;
   if (!component.awoken_ || component.destroyed_ || component.on_enable_called_) return;
   if (component.game_object_->destroy_pending_) return;  // a duplicate on its way out
   if (!component.enabled_ || !component.game_object_->activeInHierarchy()) return;
@@ -219,6 +250,9 @@ void World::CloseBuild() {
 }
 
 void World::RunStarts() {
+  // Only a component that was awoken or enabled since the last pass can be new to start.
+  if (!starts_due_) return;
+  starts_due_ = false;
   // Components made by a Start join the list and start in this same pass.
   for (std::size_t i = 0; i < unstarted_.size(); ++i) {
     Component* c = unstarted_[i];
@@ -286,6 +320,8 @@ void World::DestroyNow(GameObject& object) {
 void World::Compact() {
   if (!needs_compact_) return;
   needs_compact_ = false;
+  ++objects_version_;
+  ++components_version_;
   const auto gone = [](const Component* c) { return c->destroyed_; };
   std::erase_if(components_, gone);
   std::erase_if(unstarted_, gone);
@@ -369,12 +405,30 @@ std::string World::Shape(const std::string& text) const {
   return shaper_ ? shaper_->Shape(text) : text;
 }
 
-Component* World::GetInstance(std::type_index type) const {
-  auto it = instances_.find(type);
-  return it == instances_.end() ? nullptr : it->second;
+std::size_t World::InstanceSlot(std::type_index type) const {
+  if (auto it = instance_slots_.find(type.name()); it != instance_slots_.end()) return it->second;
+  std::size_t slot = 0;
+  while (slot < instances_.size() && instances_[slot].first != type) ++slot;
+  // A class with no instance yet is remembered too (as past the end): games ask for
+  // managers the current scene does not have every frame.
+  instance_slots_.emplace(type.name(), slot == instances_.size() ? kNoSlot : slot);
+  return slot == instances_.size() ? kNoSlot : slot;
 }
 
-void World::SetInstance(std::type_index type, Component* component) { instances_[type] = component; }
+Component* World::GetInstance(std::type_index type) const {
+  const std::size_t slot = InstanceSlot(type);
+  return slot == kNoSlot ? nullptr : instances_[slot].second;
+}
+
+void World::SetInstance(std::type_index type, Component* component) {
+  const std::size_t slot = InstanceSlot(type);
+  if (slot != kNoSlot) {
+    instances_[slot].second = component;
+    return;
+  }
+  instances_.emplace_back(type, component);
+  instance_slots_.clear();  // the misses remembered may include this class
+}
 
 // ----- Physics -----
 

@@ -78,16 +78,16 @@ class World {
   std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
   template <class T>
   T* FindObjectOfType() const {
-    for (Component* c : components_) {
-      if (auto* t = dynamic_cast<T*>(c); t && !c->destroyed_ && t->isActiveAndEnabled()) return t;
+    for (Component* c : OfType(typeid(T), &IsA<T>)) {
+      if (!c->destroyed_ && c->isActiveAndEnabled()) return dynamic_cast<T*>(c);
     }
     return nullptr;
   }
   template <class T>
   std::vector<T*> FindObjectsOfType() const {
     std::vector<T*> found;
-    for (Component* c : components_) {
-      if (auto* t = dynamic_cast<T*>(c); t && !c->destroyed_ && t->isActiveAndEnabled()) found.push_back(t);
+    for (Component* c : OfType(typeid(T), &IsA<T>)) {
+      if (!c->destroyed_ && c->isActiveAndEnabled()) found.push_back(dynamic_cast<T*>(c));
     }
     return found;
   }
@@ -170,6 +170,8 @@ class World {
 
   // --- Engine internals used by GameObject and Component ---
   void OnComponentAttached(Component& component);
+  void OnRenamed() { ++objects_version_; }
+  void OnEnabled() { starts_due_ = true; }
   void Retag(GameObject& object, const std::string& from, const std::string& to);
   void NotifyActiveChanged(GameObject& object, bool wasActive);
   bool Building() const { return build_depth_ > 0; }
@@ -177,6 +179,14 @@ class World {
   void Guard(Component& component, const char* what, void (Component::*callback)());
 
  private:
+  template <class T>
+  static bool IsA(Component* c) {
+    return dynamic_cast<T*>(c) != nullptr;
+  }
+  // Every component of a class (subclasses too), in creation order, whatever its state;
+  // kept until a component is added or goes. Games look their avatars up every frame.
+  const std::vector<Component*>& OfType(std::type_index type, bool (*isA)(Component*)) const;
+
   void AwakeComponent(Component& component);
   void EnableComponent(Component& component);
   void DisableComponent(Component& component);
@@ -199,17 +209,31 @@ class World {
   // Objects by tag, untagged ones left out; few tags, so a list, not a map.
   std::vector<std::pair<std::string, std::vector<GameObject*>>> tagged_;
   std::uint64_t next_object_order_ = 0;
+  // Lookups a frame repeats, by name and by class: found once, then kept while no object
+  // is made, renamed or gone (objects_version_) and no component added or gone
+  // (components_version_).
+  std::uint64_t objects_version_ = 0, components_version_ = 0;
+  mutable std::uint64_t named_version_ = 0, typed_version_ = 0;
+  mutable std::unordered_map<std::string, std::vector<GameObject*>> named_;
+  mutable std::unordered_map<std::type_index, std::vector<Component*>> typed_;
   std::vector<Component*> pending_awake_;
   std::vector<std::pair<Ref<GameObject>, double>> timed_destroys_;
   std::vector<Ref<GameObject>> pending_destroys_;
   std::vector<Collider*> colliders_;
-  std::unordered_map<std::type_index, Component*> instances_;
+  // The single instances by class. A class's type_info name is one address in a program,
+  // so lookups go by that address first (hashing the name itself cost more than most
+  // frames' work); the comparison by type decides where the address is new.
+  std::vector<std::pair<std::type_index, Component*>> instances_;
+  mutable std::unordered_map<const void*, std::size_t> instance_slots_;
+  std::size_t InstanceSlot(std::type_index type) const;
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::map<int, std::pair<std::string, SceneBuilder>> scenes_;
   std::optional<int> requested_scene_;
   int active_scene_ = -1;
   int build_depth_ = 0;
   bool needs_compact_ = false;
+  bool starts_due_ = false;  // a component may have become ready to start
   std::uint64_t next_component_order_ = 0;
 
   double time_ = 0.0;
