@@ -17,7 +17,7 @@ std::size_t HeapInUse() { return mallinfo2().uordblks; }
 // resources registered, at the menu, and holding the game scene of a computer match
 // (both avatars made, two frames run) as the idle-frame benchmark plays it.
 void BM_WorldSize(benchmark::State& state) {
-  std::size_t bare = 0, registered = 0, menu = 0, game = 0, objects = 0;
+  std::size_t bare = 0, registered = 0, menu = 0, game = 0, objects = 0, components = 0;
   for (auto _ : state) {
     const std::size_t before = HeapInUse();
     auto world = std::make_unique<dustup::engine::World>();
@@ -33,6 +33,7 @@ void BM_WorldSize(benchmark::State& state) {
     world->Tick(1.0f / 60.0f);
     game = HeapInUse() - before;
     objects = world->ObjectCount();
+    components = world->ComponentCount();
     world.reset();
   }
   state.counters["sizeof(World) B"] = static_cast<double>(sizeof(dustup::engine::World));
@@ -41,6 +42,9 @@ void BM_WorldSize(benchmark::State& state) {
   state.counters["menu kB"] = static_cast<double>(menu) / 1000.0;
   state.counters["game scene kB"] = static_cast<double>(game) / 1000.0;
   state.counters["objects"] = static_cast<double>(objects);
+  state.counters["components"] = static_cast<double>(components);
+  state.counters["sizeof(GameObject) B"] = static_cast<double>(sizeof(dustup::engine::GameObject));
+  state.counters["sizeof(Random) B"] = static_cast<double>(sizeof(dustup::engine::Random));
 }
 BENCHMARK(BM_WorldSize)->Unit(benchmark::kMillisecond);
 

@@ -191,8 +191,6 @@ void World::OnComponentAttached(Component& component) {
   ++components_version_;
   components_.push_back(&component);
   unstarted_.push_back(&component);
-  updaters_.push_back(&component);
-  late_updaters_.push_back(&component);
   if (Building()) {
     pending_awake_.push_back(&component);
   } else {
@@ -258,9 +256,18 @@ void World::RunStarts() {
     Component* c = unstarted_[i];
     if (c->started_ || !c->awoken_ || !c->isActiveAndEnabled() || c->game_object_->destroyed()) continue;
     c->started_ = true;
+    // Updated from the next pass on, in creation order as every frame goes.
+    JoinInOrder(updaters_, c);
+    JoinInOrder(late_updaters_, c);
     Guard(*c, "Start", &Component::Start);
   }
   std::erase_if(unstarted_, [](const Component* c) { return c->started_ || c->destroyed_; });
+}
+
+void World::JoinInOrder(std::vector<Component*>& list, Component* c) {
+  const auto at = std::upper_bound(list.begin(), list.end(), c->order_,
+                                   [](std::uint64_t order, const Component* o) { return order < o->order_; });
+  list.insert(at, c);
 }
 
 void World::RunUpdates(bool late) {
@@ -366,8 +373,28 @@ void World::ProcessSceneLoad() {
   // kept object, which must still go at the end of the next frame.
   Compact();
   active_scene_ = index;
-  Build build(*this);
-  it->second.second(*this);
+  {
+    Build build(*this);
+    it->second.second(*this);
+  }
+  ReleaseSpareRoom();
+}
+
+// The menu's lists were sized for its thousand objects; the game scene after it needs a
+// fifth of them, and a phone keeps the room only for what it holds.
+void World::ReleaseSpareRoom() {
+  objects_.shrink_to_fit();
+  components_.shrink_to_fit();
+  unstarted_.shrink_to_fit();
+  updaters_.shrink_to_fit();
+  late_updaters_.shrink_to_fit();
+  pending_awake_.shrink_to_fit();
+  colliders_.shrink_to_fit();
+  for (auto& [tag, objects] : tagged_) objects.shrink_to_fit();
+  named_ = {};
+  typed_ = {};
+  ++objects_version_;
+  ++components_version_;
 }
 
 // ----- Frames -----

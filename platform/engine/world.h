@@ -92,6 +92,7 @@ class World {
     return found;
   }
   std::size_t ObjectCount() const { return objects_.size(); }
+  std::size_t ComponentCount() const { return components_.size(); }
   // Every object carrying the tag, in creation order, inactive and destroyed ones too:
   // the callers that look up a tag every frame filter them without a copy.
   const std::vector<GameObject*>& TaggedObjects(const std::string& tag) const;
@@ -193,16 +194,19 @@ class World {
   void CloseBuild();
   void RunStarts();
   void RunUpdates(bool late);
+  static void JoinInOrder(std::vector<Component*>& list, Component* c);
   void ProcessDestroys();
   void DestroyNow(GameObject& object);
   void Compact();
   void ProcessSceneLoad();
+  void ReleaseSpareRoom();
 
   WorldOptions options_;
   std::vector<std::shared_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order
-  // Subsets of components_, in its order: those not yet started, and those whose class
-  // may do something in Update or LateUpdate. Frames walk these, not every component.
+  // Subsets of components_, in its order: those not yet started, and the started ones
+  // whose class may do something in Update or LateUpdate. Frames walk these, not every
+  // component (most of a scene's components sit on screens not shown, never started).
   std::vector<Component*> unstarted_;
   std::vector<Component*> updaters_;
   std::vector<Component*> late_updaters_;
