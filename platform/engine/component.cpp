@@ -20,6 +20,7 @@ void Component::SetEnabled(bool enabled) {
   enabled_ = enabled;
   if (!awoken_ || destroyed_ || !game_object_->activeInHierarchy()) return;
   if (enabled) {
+    world().OnEnabled();
     if (!on_enable_called_) {
       on_enable_called_ = true;
       world().Guard(*this, "OnEnable", &Component::OnEnable);

@@ -58,8 +58,10 @@ class Component : public std::enable_shared_from_this<Component> {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // A class that keeps these has nothing to do each frame: the first call tells the World,
+  // which then leaves the component out of its frames.
+  virtual void Update() { updates_ = false; }
+  virtual void LateUpdate() { late_updates_ = false; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
@@ -73,6 +75,8 @@ class Component : public std::enable_shared_from_this<Component> {
   bool started_ = false;
   bool on_enable_called_ = false;  // OnEnable ran and its OnDisable has not yet
   bool destroyed_ = false;
+  bool updates_ = true;       // false once its class is known to have no Update
+  bool late_updates_ = true;  // the same for LateUpdate
   std::uint64_t order_ = 0;  // creation order in its World
 };
 

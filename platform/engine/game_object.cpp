@@ -9,6 +9,17 @@ GameObject::GameObject(World& world, std::string name)
 
 GameObject::~GameObject() = default;
 
+void GameObject::SetName(std::string name) {
+  name_ = std::move(name);
+  world_.OnRenamed();
+}
+
+void GameObject::SetTag(std::string tag) {
+  if (tag == tag_) return;
+  world_.Retag(*this, tag_, tag);
+  tag_ = std::move(tag);
+}
+
 void GameObject::SetActive(bool active) {
   if (active_self_ == active) return;
   active_self_ = active;

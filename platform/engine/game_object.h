@@ -23,9 +23,9 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
   World& world() const { return world_; }
   const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
   const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  void SetTag(std::string tag);
   bool CompareTag(const std::string& tag) const { return tag_ == tag; }
 
   Transform& transform() { return transform_; }
@@ -100,6 +100,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   void RefreshActiveInHierarchy();
 
   World& world_;
+  std::uint64_t order_ = 0;  // creation order in its World
   std::string name_;
   std::string tag_ = "Untagged";
   Transform transform_;

@@ -23,11 +23,11 @@ class Inbox {
   // Runs every event posted before this call; events posted while delivering wait for
   // the next frame, so a handler that posts again cannot starve the frame.
   void Deliver() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (events_.empty()) return;  // most frames: no deque made and thrown away
     std::deque<Event> batch;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      batch.swap(events_);
-    }
+    batch.swap(events_);
+    lock.unlock();
     // A throwing event must not cost the ones behind it their delivery (each is some
     // caller's only answer): they all run, then the first failure is passed on.
     std::exception_ptr failure;

@@ -54,6 +54,18 @@ Frame MakeFrame(const Placement& placement, glm::vec3 localCenter) {
   return {placement.position + rotation * (placement.scale * localCenter), rotation};
 }
 
+// True when the ray surely passes a sphere of this radius by: what lies inside cannot be
+// hit. The margin is far above float rounding, so a shape the exact test would hit is
+// never left out; most of a scene's colliders are far off the ray and skip that test.
+bool PassesBy(glm::vec3 origin, glm::vec3 unitDir, glm::vec3 center, float radius) {
+  const glm::vec3 toCenter = center - origin;
+  const float along = glm::dot(toCenter, unitDir);
+  const float bound = radius * 1.001f + 1e-4f;
+  if (along < -bound) return true;  // behind the origin, heading away
+  const glm::vec3 offRay = toCenter - along * unitDir;
+  return glm::dot(offRay, offRay) > bound * bound;
+}
+
 // First point where a ray from outside enters the sphere. An origin inside (or on the
 // surface heading out) gives nothing, matching how the engine ignores colliders that
 // surround the caster.
@@ -107,6 +119,7 @@ std::optional<RayHitInfo> RaycastBox(const Ray& ray, float maxDistance,
   if (!Finite(halfExtent)) return std::nullopt;
 
   const Frame frame = MakeFrame(placement, center);
+  if (PassesBy(ray.origin, *dir, frame.center, glm::length(halfExtent))) return std::nullopt;
   const glm::quat toLocal = glm::conjugate(frame.rotation);
   const glm::vec3 origin = toLocal * (ray.origin - frame.center);
   const glm::vec3 localDir = toLocal * *dir;
@@ -160,6 +173,7 @@ std::optional<RayHitInfo> RaycastCapsule(const Ray& ray, float maxDistance,
   const float halfSegment = 0.5f * scaledHeight - scaledRadius;
 
   const Frame frame = MakeFrame(placement, center);
+  if (PassesBy(ray.origin, *dir, frame.center, 0.5f * scaledHeight)) return std::nullopt;
   const glm::quat toLocal = glm::conjugate(frame.rotation);
   const glm::vec3 origin = toLocal * (ray.origin - frame.center);
   const glm::vec3 localDir = toLocal * *dir;

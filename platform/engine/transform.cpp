@@ -6,25 +6,40 @@
 
 namespace dustup::engine {
 
-Vector3 Transform::Position() const {
-  return parent_ ? parent_->TransformPoint(local_position_) : local_position_;
+// The same arithmetic, in the same order, as deriving each value from the chain of
+// parents on every read: a kept pose is bit for bit the pose read afresh.
+void Transform::Derive() const {
+  if (parent_) {
+    const WorldPose& up = parent_->Placed();
+    world_pose_.position = up.position + up.rotation * (up.scale * local_position_);
+    world_pose_.rotation = up.rotation * local_rotation_;
+    world_pose_.scale = up.scale * local_scale_;
+  } else {
+    world_pose_ = {local_position_, local_rotation_, local_scale_};
+  }
+  moved_ = false;
+}
+
+void Transform::MarkMoved() {
+  if (moved_) return;
+  moved_ = true;
+  for (Transform* child : children_) child->MarkMoved();
+}
+
+void Transform::SetParentLink(Transform* parent) {
+  parent_ = parent;
+  MarkMoved();
 }
 
 void Transform::SetPosition(const Vector3& p) {
   local_position_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-}
-
-Quaternion Transform::Rotation() const {
-  return parent_ ? parent_->Rotation() * local_rotation_ : local_rotation_;
+  MarkMoved();
 }
 
 void Transform::SetRotation(const Quaternion& q) {
   const Quaternion n = glm::normalize(q);
   local_rotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * n) : n;
-}
-
-Vector3 Transform::LossyScale() const {
-  return parent_ ? parent_->LossyScale() * local_scale_ : local_scale_;
+  MarkMoved();
 }
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
@@ -52,7 +67,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   const Vector3 pos = Position();
   const Quaternion rot = Rotation();
   if (parent_) parent_->DetachChild(this);
-  parent_ = parent;
+  SetParentLink(parent);
   if (parent_) parent_->children_.push_back(this);
   if (worldPositionStays) {
     SetPosition(pos);

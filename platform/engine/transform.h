@@ -20,21 +20,33 @@ class Transform {
   GameObject& gameObject() const { return owner_; }
 
   const Vector3& LocalPosition() const { return local_position_; }
-  void SetLocalPosition(const Vector3& p) { local_position_ = p; }
+  void SetLocalPosition(const Vector3& p) {
+    local_position_ = p;
+    MarkMoved();
+  }
   const Quaternion& LocalRotation() const { return local_rotation_; }
-  void SetLocalRotation(const Quaternion& q) { local_rotation_ = glm::normalize(q); }
+  void SetLocalRotation(const Quaternion& q) {
+    local_rotation_ = glm::normalize(q);
+    MarkMoved();
+  }
   const Vector3& LocalScale() const { return local_scale_; }
-  void SetLocalScale(const Vector3& s) { local_scale_ = s; }
+  void SetLocalScale(const Vector3& s) {
+    local_scale_ = s;
+    MarkMoved();
+  }
   Vector3 LocalEulerAngles() const { return math::EulerAngles(local_rotation_); }
-  void SetLocalEulerAngles(const Vector3& e) { local_rotation_ = math::Euler(e); }
+  void SetLocalEulerAngles(const Vector3& e) {
+    local_rotation_ = math::Euler(e);
+    MarkMoved();
+  }
 
-  Vector3 Position() const;
+  Vector3 Position() const { return Placed().position; }
   void SetPosition(const Vector3& p);
-  Quaternion Rotation() const;
+  Quaternion Rotation() const { return Placed().rotation; }
   void SetRotation(const Quaternion& q);
   Vector3 EulerAngles() const { return math::EulerAngles(Rotation()); }
   void SetEulerAngles(const Vector3& e) { SetRotation(math::Euler(e)); }
-  Vector3 LossyScale() const;
+  Vector3 LossyScale() const { return Placed().scale; }
 
   Vector3 Forward() const { return Rotation() * math::kForward; }
   Vector3 Right() const { return Rotation() * math::kRight; }
@@ -62,12 +74,32 @@ class Transform {
   friend class World;
   void DetachChild(Transform* child);
 
+  // The world pose, derived from the parents' and kept until this transform or one of
+  // its parents moves: a collider on a bone deep in an avatar is read every frame, and
+  // deriving it afresh walks the whole chain for each of position, rotation and scale.
+  struct WorldPose {
+    Vector3 position{0.0f};
+    Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vector3 scale{1.0f};
+  };
+  const WorldPose& Placed() const {
+    if (moved_) Derive();
+    return world_pose_;
+  }
+  void Derive() const;
+  // This transform and everything under it must derive their pose again. A moved
+  // transform's children are all moved already, so the walk stops there.
+  void MarkMoved();
+  void SetParentLink(Transform* parent);
+
   GameObject& owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   Vector3 local_position_{0.0f};
   Quaternion local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vector3 local_scale_{1.0f};
+  mutable WorldPose world_pose_;
+  mutable bool moved_ = true;
 };
 
 }  // namespace dustup::engine

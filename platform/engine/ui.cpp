@@ -28,7 +28,9 @@ void InputField::SetTextAndSubmit(const std::string& value) {
 }
 
 Camera* Camera::Main(World& world) {
-  for (GameObject* o : world.FindGameObjectsWithTag("MainCamera")) {
+  static const std::string kTag = "MainCamera";
+  for (GameObject* o : world.TaggedObjects(kTag)) {
+    if (o->destroyed() || !o->activeInHierarchy()) continue;
     if (auto* c = o->GetComponent<Camera>(); c && c->isActiveAndEnabled()) return c;
   }
   return nullptr;

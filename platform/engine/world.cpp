@@ -49,6 +49,8 @@ World::~World() {
 
 GameObject& World::CreateGameObject(std::string name, GameObject* parent) {
   auto object = std::make_shared<GameObject>(*this, std::move(name));
+  object->order_ = next_object_order_++;
+  ++objects_version_;
   objects_.push_back(object);
   if (parent) object->transform_.SetParent(&parent->transform_, false);
   return *object;
@@ -89,25 +91,86 @@ GameObject* World::Instantiate(const std::string& path, const Vector3& position,
 }
 
 GameObject* World::Find(const std::string& name) const {
-  for (const auto& o : objects_) {
-    if (!o->destroyed() && o->activeInHierarchy() && o->name_ == name) return o.get();
+  if (named_version_ != objects_version_) {
+    named_.clear();
+    named_version_ = objects_version_;
+  }
+  auto it = named_.find(name);
+  if (it == named_.end()) {
+    std::vector<GameObject*> all;
+    for (const auto& o : objects_) {
+      if (o->name_ == name) all.push_back(o.get());
+    }
+    it = named_.emplace(name, std::move(all)).first;
+  }
+  for (GameObject* o : it->second) {
+    if (!o->destroyed() && o->activeInHierarchy()) return o;
   }
   return nullptr;
 }
 
+const std::vector<Component*>& World::OfType(std::type_index type, bool (*isA)(Component*)) const {
+  if (typed_version_ != components_version_) {
+    typed_.clear();
+    typed_version_ = components_version_;
+  }
+  auto it = typed_.find(type);
+  if (it == typed_.end()) {
+    std::vector<Component*> all;
+    for (Component* c : components_) {
+      if (isA(c)) all.push_back(c);
+    }
+    it = typed_.emplace(type, std::move(all)).first;
+  }
+  return it->second;
+}
+
 GameObject* World::FindWithTag(const std::string& tag) const {
-  for (const auto& o : objects_) {
-    if (!o->destroyed() && o->activeInHierarchy() && o->tag_ == tag) return o.get();
+  if (tag == "Untagged") {
+    for (const auto& o : objects_) {
+      if (!o->destroyed() && o->activeInHierarchy() && o->tag_ == tag) return o.get();
+    }
+    return nullptr;
+  }
+  for (GameObject* o : TaggedObjects(tag)) {
+    if (!o->destroyed() && o->activeInHierarchy()) return o;
   }
   return nullptr;
 }
 
 std::vector<GameObject*> World::FindGameObjectsWithTag(const std::string& tag) const {
   std::vector<GameObject*> found;
-  for (const auto& o : objects_) {
-    if (!o->destroyed() && o->activeInHierarchy() && o->tag_ == tag) found.push_back(o.get());
+  if (tag == "Untagged") {
+    for (const auto& o : objects_) {
+      if (!o->destroyed() && o->activeInHierarchy() && o->tag_ == tag) found.push_back(o.get());
+    }
+    return found;
+  }
+  for (GameObject* o : TaggedObjects(tag)) {
+    if (!o->destroyed() && o->activeInHierarchy()) found.push_back(o);
   }
   return found;
+}
+
+const std::vector<GameObject*>& World::TaggedObjects(const std::string& tag) const {
+  static const std::vector<GameObject*> none;
+  for (const auto& [name, objects] : tagged_) {
+    if (name == tag) return objects;
+  }
+  return none;
+}
+
+void World::Retag(GameObject& object, const std::string& from, const std::string& to) {
+  for (auto& [name, objects] : tagged_) {
+    if (name == from) std::erase(objects, &object);
+  }
+  if (to == "Untagged" || object.destroyed_) return;
+  auto it = std::find_if(tagged_.begin(), tagged_.end(), [&](const auto& e) { return e.first == to; });
+  if (it == tagged_.end()) it = tagged_.insert(tagged_.end(), {to, {}});
+  auto& objects = it->second;
+  const auto at = std::upper_bound(objects.begin(), objects.end(), object.order_,
+                                   [](std::uint64_t order, const GameObject* o) { return order < o->order_; });
+  objects.insert(at, &object);
 }
 
 // ----- Lifecycle -----
@@ -125,7 +188,9 @@ void World::Guard(Component& component, const char* what, void (Component::*call
 
 void World::OnComponentAttached(Component& component) {
   component.order_ = next_component_order_++;
+  ++components_version_;
   components_.push_back(&component);
+  unstarted_.push_back(&component);
   if (Building()) {
     pending_awake_.push_back(&component);
   } else {
@@ -142,6 +207,7 @@ void World::AwakeComponent(Component& component) {
 }
 
 void World::EnableComponent(Component& component) {
+  starts_due_ = true;
   if (!component.awoken_ || component.destroyed_ || component.on_enable_called_) return;
   if (component.game_object_->destroy_pending_) return;  // a duplicate on its way out
   if (!component.enabled_ || !component.game_object_->activeInHierarchy()) return;
@@ -182,20 +248,40 @@ void World::CloseBuild() {
 }
 
 void World::RunStarts() {
-  for (std::size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i];
+  // Only a component that was awoken or enabled since the last pass can be new to start.
+  if (!starts_due_) return;
+  starts_due_ = false;
+  // Components made by a Start join the list and start in this same pass.
+  for (std::size_t i = 0; i < unstarted_.size(); ++i) {
+    Component* c = unstarted_[i];
     if (c->started_ || !c->awoken_ || !c->isActiveAndEnabled() || c->game_object_->destroyed()) continue;
     c->started_ = true;
+    // Updated from the next pass on, in creation order as every frame goes.
+    JoinInOrder(updaters_, c);
+    JoinInOrder(late_updaters_, c);
     Guard(*c, "Start", &Component::Start);
   }
+  std::erase_if(unstarted_, [](const Component* c) { return c->started_ || c->destroyed_; });
+}
+
+void World::JoinInOrder(std::vector<Component*>& list, Component* c) {
+  const auto at = std::upper_bound(list.begin(), list.end(), c->order_,
+                                   [](std::uint64_t order, const Component* o) { return order < o->order_; });
+  list.insert(at, c);
 }
 
 void World::RunUpdates(bool late) {
-  const std::size_t n = components_.size();
+  std::vector<Component*>& list = late ? late_updaters_ : updaters_;
+  const std::size_t n = list.size();  // components made during the pass wait a frame
+  bool idle = false;
   for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = list[i];
     if (!c->started_ || !c->isActiveAndEnabled() || c->game_object_->destroyed()) continue;
     Guard(*c, late ? "LateUpdate" : "Update", late ? &Component::LateUpdate : &Component::Update);
+    idle = idle || !(late ? c->late_updates_ : c->updates_);
+  }
+  if (idle) {
+    std::erase_if(list, [late](const Component* c) { return !(late ? c->late_updates_ : c->updates_); });
   }
 }
 
@@ -233,7 +319,7 @@ void World::DestroyNow(GameObject& object) {
   object.destroyed_ = true;
   if (Transform* parent = object.transform_.Parent()) {
     parent->DetachChild(&object.transform_);
-    object.transform_.parent_ = nullptr;
+    object.transform_.SetParentLink(nullptr);
   }
   needs_compact_ = true;
 }
@@ -241,8 +327,17 @@ void World::DestroyNow(GameObject& object) {
 void World::Compact() {
   if (!needs_compact_) return;
   needs_compact_ = false;
-  std::erase_if(components_, [](Component* c) { return c->destroyed_; });
-  std::erase_if(pending_awake_, [](Component* c) { return c->destroyed_; });
+  ++objects_version_;
+  ++components_version_;
+  const auto gone = [](const Component* c) { return c->destroyed_; };
+  std::erase_if(components_, gone);
+  std::erase_if(unstarted_, gone);
+  std::erase_if(updaters_, gone);
+  std::erase_if(late_updaters_, gone);
+  std::erase_if(pending_awake_, gone);
+  for (auto& [tag, objects] : tagged_) {
+    std::erase_if(objects, [](const GameObject* o) { return o->destroyed_; });
+  }
   std::erase_if(objects_, [](const std::shared_ptr<GameObject>& o) { return o->destroyed_; });
 }
 
@@ -280,8 +375,28 @@ void World::ProcessSceneLoad() {
   active_scene_ = index;
   // What was recorded belonged to the scene that is gone; the new one starts its own.
   StopRecording();
-  Build build(*this);
-  it->second.second(*this);
+  {
+    Build build(*this);
+    it->second.second(*this);
+  }
+  ReleaseSpareRoom();
+}
+
+// The menu's lists were sized for its thousand objects; the game scene after it needs a
+// fifth of them, and a phone keeps the room only for what it holds.
+void World::ReleaseSpareRoom() {
+  objects_.shrink_to_fit();
+  components_.shrink_to_fit();
+  unstarted_.shrink_to_fit();
+  updaters_.shrink_to_fit();
+  late_updaters_.shrink_to_fit();
+  pending_awake_.shrink_to_fit();
+  colliders_.shrink_to_fit();
+  for (auto& [tag, objects] : tagged_) objects.shrink_to_fit();
+  named_ = {};
+  typed_ = {};
+  ++objects_version_;
+  ++components_version_;
 }
 
 // ----- Frames -----
@@ -350,12 +465,30 @@ std::string World::Shape(const std::string& text) const {
   return shaper_ ? shaper_->Shape(text) : text;
 }
 
-Component* World::GetInstance(std::type_index type) const {
-  auto it = instances_.find(type);
-  return it == instances_.end() ? nullptr : it->second;
+std::size_t World::InstanceSlot(std::type_index type) const {
+  if (auto it = instance_slots_.find(type.name()); it != instance_slots_.end()) return it->second;
+  std::size_t slot = 0;
+  while (slot < instances_.size() && instances_[slot].first != type) ++slot;
+  // A class with no instance yet is remembered too (as past the end): games ask for
+  // managers the current scene does not have every frame.
+  instance_slots_.emplace(type.name(), slot == instances_.size() ? kNoSlot : slot);
+  return slot == instances_.size() ? kNoSlot : slot;
 }
 
-void World::SetInstance(std::type_index type, Component* component) { instances_[type] = component; }
+Component* World::GetInstance(std::type_index type) const {
+  const std::size_t slot = InstanceSlot(type);
+  return slot == kNoSlot ? nullptr : instances_[slot].second;
+}
+
+void World::SetInstance(std::type_index type, Component* component) {
+  const std::size_t slot = InstanceSlot(type);
+  if (slot != kNoSlot) {
+    instances_[slot].second = component;
+    return;
+  }
+  instances_.emplace_back(type, component);
+  instance_slots_.clear();  // the misses remembered may include this class
+}
 
 // ----- Physics -----
 

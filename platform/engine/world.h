@@ -79,20 +79,24 @@ class World {
   std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
   template <class T>
   T* FindObjectOfType() const {
-    for (Component* c : components_) {
-      if (auto* t = dynamic_cast<T*>(c); t && !c->destroyed_ && t->isActiveAndEnabled()) return t;
+    for (Component* c : OfType(typeid(T), &IsA<T>)) {
+      if (!c->destroyed_ && c->isActiveAndEnabled()) return dynamic_cast<T*>(c);
     }
     return nullptr;
   }
   template <class T>
   std::vector<T*> FindObjectsOfType() const {
     std::vector<T*> found;
-    for (Component* c : components_) {
-      if (auto* t = dynamic_cast<T*>(c); t && !c->destroyed_ && t->isActiveAndEnabled()) found.push_back(t);
+    for (Component* c : OfType(typeid(T), &IsA<T>)) {
+      if (!c->destroyed_ && c->isActiveAndEnabled()) found.push_back(dynamic_cast<T*>(c));
     }
     return found;
   }
   std::size_t ObjectCount() const { return objects_.size(); }
+  std::size_t ComponentCount() const { return components_.size(); }
+  // Every object carrying the tag, in creation order, inactive and destroyed ones too:
+  // the callers that look up a tag every frame filter them without a copy.
+  const std::vector<GameObject*>& TaggedObjects(const std::string& tag) const;
 
   // While a build is open, new components wait to be awoken until it closes, so the
   // builder can set their fields first (as a scene file would).
@@ -188,37 +192,73 @@ class World {
 
   // --- Engine internals used by GameObject and Component ---
   void OnComponentAttached(Component& component);
+  void OnRenamed() { ++objects_version_; }
+  void OnEnabled() { starts_due_ = true; }
+  void Retag(GameObject& object, const std::string& from, const std::string& to);
   void NotifyActiveChanged(GameObject& object, bool wasActive);
   bool Building() const { return build_depth_ > 0; }
   // Runs a lifecycle callback, turning an escaping exception into a log line.
   void Guard(Component& component, const char* what, void (Component::*callback)());
 
  private:
+  template <class T>
+  static bool IsA(Component* c) {
+    return dynamic_cast<T*>(c) != nullptr;
+  }
+  // Every component of a class (subclasses too), in creation order, whatever its state;
+  // kept until a component is added or goes. Games look their avatars up every frame.
+  const std::vector<Component*>& OfType(std::type_index type, bool (*isA)(Component*)) const;
+
   void AwakeComponent(Component& component);
   void EnableComponent(Component& component);
   void DisableComponent(Component& component);
   void CloseBuild();
   void RunStarts();
   void RunUpdates(bool late);
+  static void JoinInOrder(std::vector<Component*>& list, Component* c);
   void ProcessDestroys();
   void DestroyNow(GameObject& object);
   void Compact();
   void ProcessSceneLoad();
+  void ReleaseSpareRoom();
 
   WorldOptions options_;
   std::vector<std::shared_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order
+  // Subsets of components_, in its order: those not yet started, and the started ones
+  // whose class may do something in Update or LateUpdate. Frames walk these, not every
+  // component (most of a scene's components sit on screens not shown, never started).
+  std::vector<Component*> unstarted_;
+  std::vector<Component*> updaters_;
+  std::vector<Component*> late_updaters_;
+  // Objects by tag, untagged ones left out; few tags, so a list, not a map.
+  std::vector<std::pair<std::string, std::vector<GameObject*>>> tagged_;
+  std::uint64_t next_object_order_ = 0;
+  // Lookups a frame repeats, by name and by class: found once, then kept while no object
+  // is made, renamed or gone (objects_version_) and no component added or gone
+  // (components_version_).
+  std::uint64_t objects_version_ = 0, components_version_ = 0;
+  mutable std::uint64_t named_version_ = 0, typed_version_ = 0;
+  mutable std::unordered_map<std::string, std::vector<GameObject*>> named_;
+  mutable std::unordered_map<std::type_index, std::vector<Component*>> typed_;
   std::vector<Component*> pending_awake_;
   std::vector<std::pair<Ref<GameObject>, double>> timed_destroys_;
   std::vector<Ref<GameObject>> pending_destroys_;
   std::vector<Collider*> colliders_;
-  std::unordered_map<std::type_index, Component*> instances_;
+  // The single instances by class. A class's type_info name is one address in a program,
+  // so lookups go by that address first (hashing the name itself cost more than most
+  // frames' work); the comparison by type decides where the address is new.
+  std::vector<std::pair<std::type_index, Component*>> instances_;
+  mutable std::unordered_map<const void*, std::size_t> instance_slots_;
+  std::size_t InstanceSlot(std::type_index type) const;
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::map<int, std::pair<std::string, SceneBuilder>> scenes_;
   std::optional<int> requested_scene_;
   int active_scene_ = -1;
   int build_depth_ = 0;
   bool needs_compact_ = false;
+  bool starts_due_ = false;  // a component may have become ready to start
   std::uint64_t next_component_order_ = 0;
 
   double time_ = 0.0;
