@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
 #include "services/backend/backend_core.h"
 
 namespace dustup::admin {
@@ -45,6 +47,19 @@ std::string Utc(backend::TimePoint time) {
   return text;
 }
 
+// A record holding a JSON object or array ("Missions", "HP") is shown indented, one field
+// a line; any other value as it is.
+std::string Readable(const std::string& value) {
+  const auto parsed = nlohmann::json::parse(value, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_structured() || parsed.empty()) return value;
+  std::string shown;
+  for (char c : parsed.dump(2)) {
+    shown += c;
+    if (c == '\n') shown += "    ";
+  }
+  return shown;
+}
+
 std::string NameOrDash(const std::string& name) { return name.empty() ? "-" : "\"" + name + "\""; }
 
 void PrintSummary(const backend::PlayerSummary& summary, std::ostream& out) {
@@ -58,7 +73,7 @@ void PrintSummary(const backend::PlayerSummary& summary, std::ostream& out) {
   for (const auto& s : summary.statistics) out << ' ' << s.name << ' ' << s.value;
   out << "\ndata:" << (summary.data.empty() ? " none" : "") << '\n';
   for (const auto& [key, record] : summary.data) {
-    out << "  " << key << " = " << record.value
+    out << "  " << key << " = " << Readable(record.value)
         << (record.permission == backend::DataPermission::Public ? " (public)" : " (private)") << '\n';
   }
   out << "inventory:" << (summary.inventory.empty() ? " none" : "") << '\n';

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "app/dustup-admin/admin_commands.h"
-#include "app/exit_codes.h"
+#include "services/log/exit_codes.h"
 #include "services/backend/backend_options.h"
 
 // dustup-admin [--db FILE] reload-content [--content DIR]

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/exit_codes.h"
+#include "services/log/exit_codes.h"
 #include "matchmaking/match_making_manager.h"
 
 namespace CLI {

@@ -84,6 +84,31 @@ TEST_F(AdminTest, ListPagesThroughThePlayersOldestFirst) {
   EXPECT_EQ(last, ids_);
 }
 
+// A record of JSON, as "Missions" is, reads one field a line rather than as one long line.
+TEST_F(AdminTest, ShowPrintsAJsonRecordOneFieldALine) {
+  {
+    backend::BackendOptions options;
+    options.database_path = db_;
+    options.log = [](const std::string&) {};
+    auto opened = backend::BackendCore::Open(options);
+    ASSERT_TRUE(opened.ok());
+    auto login = opened.value()->LoginWithDevice({"admin-a", false});
+    ASSERT_TRUE(login.ok());
+    ASSERT_TRUE(opened.value()
+                    ->UpdatePlayerData(login->session_ticket,
+                                       {{{"Missions", R"({"kills":{"progress":3,"done":false},"wins":[1,2]})"}},
+                                        {},
+                                        backend::DataPermission::Private})
+                    .ok());
+  }
+  ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.Show(ids_[0]); }), 0) << err_.str();
+  const std::string shown = out_.str();
+  EXPECT_NE(shown.find("  Missions = {\n      \"kills\": {\n        \"done\": false,\n        \"progress\": 3\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("  CGID = gun_rsilver (private)"), std::string::npos) << shown;
+}
+
 TEST_F(AdminTest, TheStoreMayBeNamedBeforeOrAfterTheSubcommand) {
   const std::string admin = (BinaryDir() / "app" / "dustup-admin").string();
   struct Case {
