@@ -49,7 +49,7 @@ std::string CreatePlayer(int port, const std::string& device) {
 
 std::vector<std::string> PhoneArgs(const std::string& server, const std::string& device) {
   return {(BinaryDir() / "app" / "dustup").string(), "duel", "--online", "--quiet", "--server", server,
-          "--device", device, "--max-seconds", "170"};
+          "--device", device, "--data", PhoneData(device), "--max-seconds", "170"};
 }
 
 // What a case leaves running while the command under test runs.
