@@ -144,19 +144,26 @@ int AdminCommands::Show(const std::string& player_id) {
   return 0;
 }
 
-int AdminCommands::List(int page, int per_page) {
+int AdminCommands::List(int page, int per_page, const std::string& search) {
   auto core = OpenStore(database_path_, create_, err_);
   if (!core) return 1;
-  auto players = core->ListPlayers((page - 1) * per_page, per_page);
+  auto players = core->ListPlayers((page - 1) * per_page, per_page, search);
   if (!players.ok()) {
     err_ << "dustup-admin: " << backend::DescribeError(players.error()) << '\n';
     return 1;
   }
   for (const auto& p : players.value()) {
+    // One line an account, so that a line found by grep tells all of it.
     out_ << p.player_id << "  " << NameOrDash(p.display_name) << "  created " << Utc(p.created_at)
-         << (p.banned ? "  BANNED" : "") << '\n';
+         << "  last login " << (p.last_login_at ? Utc(*p.last_login_at) : std::string("-")) << "  devices ";
+    for (std::size_t i = 0; i < p.devices.size(); ++i) out_ << (i == 0 ? "" : ",") << p.devices[i];
+    if (p.devices.empty()) out_ << '-';
+    out_ << "  balances";
+    for (const auto& [currency, amount] : p.balances) out_ << ' ' << currency << ' ' << amount;
+    if (p.balances.empty()) out_ << " -";
+    out_ << (p.banned ? "  BANNED" : "") << '\n';
   }
-  out_ << "page " << page << ": " << players->size() << " player(s)";
+  out_ << "page " << page << ": " << players->size() << " player(s)" << (search.empty() ? "" : " matching \"" + search + "\"");
   if (static_cast<int>(players->size()) == per_page) out_ << "; --page " << page + 1 << " for more";
   out_ << '\n';
   return 0;

@@ -18,8 +18,10 @@ class AdminCommands {
   int SetBanned(const std::string& player_id, bool banned);
   // Balances, statistics, data, inventory and whether the account is banned.
   int Show(const std::string& player_id);
-  // One page of accounts, oldest first; pages count from 1.
-  int List(int page, int per_page);
+  // One page of accounts, oldest first, each with its devices, last login and balances;
+  // pages count from 1. A non-empty `search` keeps the accounts whose id or a device is
+  // exactly it, or whose name holds it.
+  int List(int page, int per_page, const std::string& search = {});
 
  private:
   std::string database_path_;

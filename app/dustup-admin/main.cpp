@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
   show->add_option("player_id", player_id, "the account's player id")->required();
   int page = 1;
   int per_page = 20;
-  CLI::App* list = app.add_subcommand("list", "the accounts, oldest first, a page at a time");
+  std::string search;
+  CLI::App* list = app.add_subcommand("list", "the accounts, oldest first, a page at a time, with devices, last login and balances");
+  list->add_option("--search", search, "only accounts whose id or a device is TEXT, or whose name holds it (default: all)");
   list->add_option("--page", page, "which page (from 1)")->check(CLI::Range(1, 1000000))->capture_default_str();
   list->add_option("--per-page", per_page, "accounts per page")->check(CLI::Range(1, 1000))->capture_default_str();
 
@@ -46,6 +48,6 @@ int main(int argc, char** argv) {
   dustup::admin::AdminCommands commands(database, std::cout, std::cerr, create);
   if (reload->parsed()) return commands.ReloadContent(content);
   if (show->parsed()) return commands.Show(player_id);
-  if (list->parsed()) return commands.List(page, per_page);
+  if (list->parsed()) return commands.List(page, per_page, search);
   return commands.SetBanned(player_id, ban->parsed());
 }

@@ -367,15 +367,48 @@ std::vector<std::string> Accounts::Banned() {
   return out;
 }
 
-std::vector<AccountListing> Accounts::List(int offset, int limit) {
+namespace {
+
+// The search as a LIKE pattern that matches it literally anywhere in a name.
+std::string ContainsPattern(std::string_view search) {
+  std::string pattern = "%";
+  for (char c : search) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return pattern + "%";
+}
+
+}  // namespace
+
+std::vector<AccountListing> Accounts::List(int offset, int limit, std::string_view search) {
   std::vector<AccountListing> out;
-  Statement statement = store_.Query(
-      "SELECT player_id, COALESCE(display_name, ''), created_at, banned FROM accounts "
-      "ORDER BY created_at, rowid LIMIT ? OFFSET ?",
-      limit, offset);
-  while (statement.Step()) {
-    out.push_back({statement.Text(0), statement.Text(1), FromUnixMillis(statement.Int(2)),
-                   statement.Int(3) != 0});
+  {
+    const std::string text(search);
+    // PostgreSQL's case-blind collation of names takes no LIKE: the lowered name is
+    // compared byte by byte instead.
+    const std::string name = store_.OnPostgres() ? "(LOWER(COALESCE(display_name, '')) COLLATE \"C\")"
+                                                 : "LOWER(COALESCE(display_name, ''))";
+    const std::string sql =
+        "SELECT player_id, COALESCE(display_name, ''), created_at, banned, COALESCE(last_login_at, 0) FROM accounts "
+        "WHERE ? = '' OR player_id = ? OR " + name + " LIKE ? ESCAPE '\\' "
+        "OR player_id IN (SELECT player_id FROM devices WHERE device_id = ?) "
+        "ORDER BY created_at, rowid LIMIT ? OFFSET ?";
+    Statement statement = store_.Query(sql, text, text, ContainsPattern(search), text, limit, offset);
+    while (statement.Step()) {
+      AccountListing listing;
+      listing.player_id = statement.Text(0);
+      listing.display_name = statement.Text(1);
+      listing.created_at = FromUnixMillis(statement.Int(2));
+      listing.banned = statement.Int(3) != 0;
+      if (statement.Int(4) != 0) listing.last_login_at = FromUnixMillis(statement.Int(4));
+      out.push_back(std::move(listing));
+    }
+  }
+  for (AccountListing& listing : out) {
+    Statement devices =
+        store_.Query("SELECT device_id FROM devices WHERE player_id = ? ORDER BY device_id", listing.player_id);
+    while (devices.Step()) listing.devices.push_back(devices.Text(0));
   }
   return out;
 }

@@ -64,7 +64,9 @@ class Accounts {
   bool Exists(std::string_view player_id);
   std::vector<std::string> Banned();
   // Oldest first.
-  std::vector<AccountListing> List(int offset, int limit);
+  // A page of accounts, oldest first; a non-empty `search` keeps those whose id or one of
+  // whose devices is exactly it, or whose name holds it (case-blind).
+  std::vector<AccountListing> List(int offset, int limit, std::string_view search = {});
 
  private:
   std::string CreateAccount(const std::string& device_id, TimePoint now);

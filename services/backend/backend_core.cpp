@@ -488,11 +488,15 @@ Result<PlayerSummary> BackendCore::SummaryOf(std::string_view player_id) {
   });
 }
 
-Result<std::vector<AccountListing>> BackendCore::ListPlayers(int offset, int limit) {
+Result<std::vector<AccountListing>> BackendCore::ListPlayers(int offset, int limit, std::string_view search) {
   return Guard<std::vector<AccountListing>>("ListPlayers", [&]() -> Result<std::vector<AccountListing>> {
     if (offset < 0 || limit < 1) return MakeError(ErrorCode::InvalidArgument, "a page starts at 0 and holds one or more");
     Store::Transaction transaction(*store_, Store::Mode::Read);
-    return accounts_.List(offset, limit);
+    std::vector<AccountListing> listed = accounts_.List(offset, limit, search);
+    for (AccountListing& listing : listed) {
+      for (const auto& [currency, amount] : inventory_.ReadBalances(listing.player_id)) listing.balances[currency] = amount;
+    }
+    return listed;
   });
 }
 

@@ -163,6 +163,9 @@ struct AccountListing {
   std::string display_name;
   TimePoint created_at;
   bool banned = false;
+  std::optional<TimePoint> last_login_at;  // none: never logged in again after creation
+  std::vector<std::string> devices;        // the device ids bound to the account
+  std::map<std::string, std::int64_t> balances;  // by currency code
 };
 
 struct FriendInfo {
