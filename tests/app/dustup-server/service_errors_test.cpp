@@ -125,6 +125,19 @@ TEST(ServiceErrors, EachBadCasePrintsOneLineNamingItsCauseAndExitsPromptly) {
          return scene;
        },
        "is already in use"},
+      {"the chat's UDP port in use",
+       [](const fs::path& dir) {
+         Scene scene;
+         const int port = FreeLoopbackPort();
+         const int chat = FreeLoopbackPort();
+         scene.holder = std::make_unique<PortHolder>(chat, SOCK_DGRAM);
+         EXPECT_TRUE(scene.holder->held());
+         scene.must_not_exist = dir / "chat.sqlite3";
+         scene.argv = {(BinaryDir() / "app" / "dustup-server").string(), "--port", std::to_string(port),
+                       "--chat-port", std::to_string(chat), "--db", scene.must_not_exist.string()};
+         return scene;
+       },
+       "cannot serve the chat"},
   };
   ScratchDir dir("dustup-service-errors");
   int index = 0;
