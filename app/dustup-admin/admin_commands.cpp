@@ -64,7 +64,9 @@ std::string NameOrDash(const std::string& name) { return name.empty() ? "-" : "\
 
 void PrintSummary(const backend::PlayerSummary& summary, std::ostream& out) {
   out << "player " << summary.account.player_id << ", name " << NameOrDash(summary.account.display_name)
-      << ", created " << Utc(summary.account.created_at) << ", " << (summary.banned ? "BANNED" : "not banned")
+      << ", created " << Utc(summary.account.created_at) << ", "
+      << (summary.banned ? "BANNED" + (summary.ban_reason.empty() ? "" : " (reason: " + summary.ban_reason + ")")
+                         : std::string("not banned"))
       << '\n';
   out << "balances:";
   for (const auto& [currency, amount] : summary.balances) out << ' ' << currency << ' ' << amount;
@@ -102,15 +104,16 @@ int AdminCommands::ReloadContent(const std::filesystem::path& content_dir) {
   return 0;
 }
 
-int AdminCommands::SetBanned(const std::string& player_id, bool banned) {
+int AdminCommands::SetBanned(const std::string& player_id, bool banned, const std::string& reason) {
   auto core = OpenStore(database_path_, create_, err_);
   if (!core) return 1;
-  auto changed = core->SetBanned(player_id, banned);
+  auto changed = core->SetBanned(player_id, banned, reason);
   if (!changed.ok()) {
     err_ << "dustup-admin: " << backend::DescribeError(changed.error()) << '\n';
     return 1;
   }
-  out_ << "dustup-admin: " << player_id << (banned ? " banned" : " unbanned") << '\n';
+  out_ << "dustup-admin: " << player_id << (banned ? " banned" : " unbanned")
+       << (banned && !reason.empty() ? " (reason: " + reason + ")" : "") << '\n';
   return 0;
 }
 

@@ -15,7 +15,8 @@ class AdminCommands {
   AdminCommands(std::string database_path, std::ostream& out, std::ostream& err, bool create = false);
 
   int ReloadContent(const std::filesystem::path& content_dir);
-  int SetBanned(const std::string& player_id, bool banned);
+  // A ban's reason, when given, is what the banned phone is told at its next login.
+  int SetBanned(const std::string& player_id, bool banned, const std::string& reason = {});
   // Balances, statistics, data, inventory and whether the account is banned.
   int Show(const std::string& player_id);
   // One page of accounts, oldest first, each with its devices, last login and balances;

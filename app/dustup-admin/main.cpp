@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
   std::string player_id;
   CLI::App* ban = app.add_subcommand("ban", "refuse an account's logins and sessions");
   ban->add_option("player_id", player_id, "the account's player id")->required();
+  std::string reason;
+  ban->add_option("--reason", reason, "why: the banned phone is told it at its next login (default: none)");
   CLI::App* unban = app.add_subcommand("unban", "let a banned account in again");
   unban->add_option("player_id", player_id, "the account's player id")->required();
 
@@ -49,5 +51,5 @@ int main(int argc, char** argv) {
   if (reload->parsed()) return commands.ReloadContent(content);
   if (show->parsed()) return commands.Show(player_id);
   if (list->parsed()) return commands.List(page, per_page, search);
-  return commands.SetBanned(player_id, ban->parsed());
+  return commands.SetBanned(player_id, ban->parsed(), reason);
 }

@@ -193,7 +193,14 @@ Result<LoginResult> Accounts::LoginWithDevice(const LoginRequest& request, TimeP
   }
   if (!player) return MakeError(ErrorCode::AccountNotFound, "no account for this device");
   result.player_id = std::move(*player);
-  if (banned) return MakeError(ErrorCode::AccountBanned, "the account is banned");
+  if (banned) {
+    std::string reason;
+    {
+      Store::Transaction transaction(store_, Store::Mode::SingleRead);
+      reason = BanReason(result.player_id);
+    }
+    return MakeError(ErrorCode::AccountBanned, "the account is banned" + (reason.empty() ? "" : ": " + reason));
+  }
   if (!result.newly_created) NoteLogin(result.player_id, now);
   SessionTickets::Issued issued = tickets_->Issue(result.player_id, now);
   result.session_ticket = std::move(issued.ticket);
@@ -332,10 +339,24 @@ Result<std::string> Accounts::UpdateDisplayName(const std::string& player_id,
   return DisplayNames(store_).Update(player_id, name);
 }
 
-Result<Done> Accounts::SetBanned(std::string_view player_id, bool banned) {
+namespace {
+
+// A ban's reason lives in the meta table, one row an account, so the accounts' layout
+// stays as it is.
+std::string BanReasonKey(std::string_view player_id) { return "ban_reason:" + std::string(player_id); }
+
+}  // namespace
+
+Result<Done> Accounts::SetBanned(std::string_view player_id, bool banned, std::string_view reason) {
   Store::Transaction transaction(store_, Store::Mode::Write);
   store_.Run("UPDATE accounts SET banned = ? WHERE player_id = ?", banned ? 1 : 0, player_id);
   if (store_.ChangedRows() == 0) return NotFound();
+  if (banned && !reason.empty()) {
+    store_.Run("INSERT INTO meta(key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+               BanReasonKey(player_id), std::string(reason));
+  } else {
+    store_.Run("DELETE FROM meta WHERE key = ?", BanReasonKey(player_id));
+  }
   std::int64_t generation = 0;
   {
     Statement next = store_.Query(
@@ -353,6 +374,11 @@ Result<Done> Accounts::SetBanned(std::string_view player_id, bool banned) {
   // Only when no other process banned in between; otherwise the next check reloads all.
   if (generation == ban_generation_ + 1) ban_generation_ = generation;
   return Done{};
+}
+
+std::string Accounts::BanReason(std::string_view player_id) {
+  Statement statement = store_.Query("SELECT value FROM meta WHERE key = ?", BanReasonKey(player_id));
+  return statement.Step() ? statement.Text(0) : std::string();
 }
 
 bool Accounts::IsBanned(std::string_view player_id) {

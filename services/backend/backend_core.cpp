@@ -451,9 +451,9 @@ Result<Done> BackendCore::ReloadContent(const std::filesystem::path& content_dir
   });
 }
 
-Result<Done> BackendCore::SetBanned(std::string_view player_id, bool banned) {
+Result<Done> BackendCore::SetBanned(std::string_view player_id, bool banned, std::string_view reason) {
   Result<Done> changed =
-      Guard<Done>("SetBanned", [&] { return accounts_.SetBanned(player_id, banned); });
+      Guard<Done>("SetBanned", [&] { return accounts_.SetBanned(player_id, banned, reason); });
   if (!changed.ok()) return changed;
   BanListener listener;
   {
@@ -480,6 +480,7 @@ Result<PlayerSummary> BackendCore::SummaryOf(std::string_view player_id) {
     PlayerSummary summary;
     summary.account = *account;
     summary.banned = accounts_.IsBanned(id);
+    if (summary.banned) summary.ban_reason = accounts_.BanReason(id);
     summary.balances = inventory_.ReadBalances(id);
     summary.statistics = statistics_.Read(id, {});
     summary.data = player_data_.Read(id, {}, true);

@@ -107,7 +107,7 @@ class BackendCore {
   // Administration, not reachable by players.
   Result<Done> ApplyContent(const TitleContent& content);
   Result<Done> ReloadContent(const std::filesystem::path& content_dir);
-  Result<Done> SetBanned(std::string_view player_id, bool banned);
+  Result<Done> SetBanned(std::string_view player_id, bool banned, std::string_view reason = {});
   Result<std::vector<std::string>> BannedPlayers();
   Result<PlayerSummary> SummaryOf(std::string_view player_id);
   // A page of accounts with their devices and balances; `search` as Accounts::List takes it.

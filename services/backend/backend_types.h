@@ -152,6 +152,7 @@ struct CombinedInfo {
 struct PlayerSummary {
   AccountInfo account;
   bool banned = false;
+  std::string ban_reason;  // empty: none given
   Balances balances;
   std::vector<StatisticValue> statistics;
   DataMap data;  // private and public keys alike

@@ -146,6 +146,29 @@ TEST_F(AdminTest, ListSearchesByNameIdOrDeviceAndTellsDevicesLoginAndBalances) {
   }
 }
 
+// A ban's reason is shown by show, and told to the phone at its login; an unban clears it.
+TEST_F(AdminTest, ABansReasonIsShownAndToldAtLogin) {
+  ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.SetBanned(ids_[0], true, "cheating at cards"); }), 0)
+      << err_.str();
+  EXPECT_NE(out_.str().find("banned (reason: cheating at cards)"), std::string::npos) << out_.str();
+  ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.Show(ids_[0]); }), 0);
+  EXPECT_NE(out_.str().find("BANNED (reason: cheating at cards)"), std::string::npos) << out_.str();
+  {
+    backend::BackendOptions options;
+    options.database_path = db_;
+    options.log = [](const std::string&) {};
+    auto opened = backend::BackendCore::Open(options);
+    ASSERT_TRUE(opened.ok());
+    auto login = opened.value()->LoginWithDevice({"admin-a", false});
+    ASSERT_FALSE(login.ok());
+    EXPECT_EQ(login.error().message, "the account is banned: cheating at cards");
+  }
+  ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.SetBanned(ids_[0], false); }), 0);
+  ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.SetBanned(ids_[0], true); }), 0);
+  ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.Show(ids_[0]); }), 0);
+  EXPECT_EQ(out_.str().find("reason:"), std::string::npos) << "the old reason went with the unban: " << out_.str();
+}
+
 TEST_F(AdminTest, TheStoreMayBeNamedBeforeOrAfterTheSubcommand) {
   const std::string admin = (BinaryDir() / "app" / "dustup-admin").string();
   struct Case {

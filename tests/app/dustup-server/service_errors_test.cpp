@@ -82,14 +82,14 @@ TEST(ServiceErrors, EachBadCasePrintsOneLineNamingItsCauseAndExitsPromptly) {
          scene.server = std::make_unique<ServerProcess>(dir, db, FreeLoopbackPort());
          EXPECT_TRUE(scene.server->Ready());
          const std::string player = CreatePlayer(scene.server->port, "outlaw");
-         Child admin({(BinaryDir() / "app" / "dustup-admin").string(), "--db", db, "ban", player},
+         Child admin({(BinaryDir() / "app" / "dustup-admin").string(), "--db", db, "ban", player, "--reason", "cheating at cards"},
                      dir / "admin.txt");
          EXPECT_EQ(admin.WaitUntil(Clock::now() + std::chrono::seconds(10)), std::optional<int>(0))
              << admin.Output();
          scene.argv = PhoneArgs(scene.server->Address(), "outlaw");
          return scene;
        },
-       "the server refused the login: this account is banned"},
+       "the server refused the login: this account is banned: cheating at cards"},
       {"the relay serving another game version",
        [](const fs::path& dir) {
          Scene scene;
