@@ -69,9 +69,10 @@ function(dustup_folder_tests)
   target_include_directories(${name} PRIVATE ${tests_root})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Every test file parses GoogleTest, GoogleMock and the same standard headers again; a
-  # folder of several files parses them once. One file alone gains nothing from it.
+  # folder of many files parses them once. A precompiled header with debug information is
+  # over 100 MB, so only the folders of six files or more have one: they hold most files.
   list(LENGTH sources source_count)
-  if(DUSTUP_PRECOMPILED_HEADERS AND source_count GREATER 2)
+  if(DUSTUP_PRECOMPILED_HEADERS AND source_count GREATER 5)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <chrono> <filesystem> <functional>
                               <map> <memory> <optional> <sstream> <string> <thread> <vector>)
   endif()
