@@ -5,6 +5,8 @@ set(DUSTUP_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
     -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough -Werror)
 
+option(DUSTUP_PRECOMPILED_HEADERS "Precompile the headers every test file includes" ON)
+
 if(DUSTUP_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
@@ -66,6 +68,14 @@ function(dustup_folder_tests)
   dustup_include_root(tests tests_root)
   target_include_directories(${name} PRIVATE ${tests_root})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Every test file parses GoogleTest, GoogleMock and the same standard headers again; a
+  # folder of many files parses them once. A precompiled header with debug information is
+  # over 100 MB, so only the folders of six files or more have one: they hold most files.
+  list(LENGTH sources source_count)
+  if(DUSTUP_PRECOMPILED_HEADERS AND source_count GREATER 5)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <chrono> <filesystem> <functional>
+                              <map> <memory> <optional> <sstream> <string> <thread> <vector>)
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
                        PROPERTIES ENVIRONMENT "DUSTUP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

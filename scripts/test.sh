@@ -53,9 +53,7 @@ ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${label_filter[@]}" || s
 # The skipped tests, grouped by what they said when they skipped (GoogleTest prints the
 # reason on the line after "Skipped").
 skipped=$(awk '
-  /^[0-9]+\/[0-9]+ Test: / { name = $3; next }
-  /: Skipped$/ { getline reason; if (reason == "") reason = "(no reason given)"; why[name] = reason; next }
-  /^Test Skipped\.|^Test Passed\./ { if (name in why) { count[why[name]]++; delete why[name] } }
+  /: Skipped$/ { getline reason; if (reason == "") reason = "(no reason given)"; count[reason]++ }
   END { for (r in count) printf "%d\t%s\n", count[r], r }
 ' "$dir/Testing/Temporary/LastTest.log" 2>/dev/null | sort -rn || true)
 if [ -n "$skipped" ]; then

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
 #include "services/backend/backend_core.h"
 
 namespace dustup::admin {
@@ -45,11 +47,26 @@ std::string Utc(backend::TimePoint time) {
   return text;
 }
 
+// A record holding a JSON object or array ("Missions", "HP") is shown indented, one field
+// a line; any other value as it is.
+std::string Readable(const std::string& value) {
+  const auto parsed = nlohmann::json::parse(value, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_structured() || parsed.empty()) return value;
+  std::string shown;
+  for (char c : parsed.dump(2)) {
+    shown += c;
+    if (c == '\n') shown += "    ";
+  }
+  return shown;
+}
+
 std::string NameOrDash(const std::string& name) { return name.empty() ? "-" : "\"" + name + "\""; }
 
 void PrintSummary(const backend::PlayerSummary& summary, std::ostream& out) {
   out << "player " << summary.account.player_id << ", name " << NameOrDash(summary.account.display_name)
-      << ", created " << Utc(summary.account.created_at) << ", " << (summary.banned ? "BANNED" : "not banned")
+      << ", created " << Utc(summary.account.created_at) << ", "
+      << (summary.banned ? "BANNED" + (summary.ban_reason.empty() ? "" : " (reason: " + summary.ban_reason + ")")
+                         : std::string("not banned"))
       << '\n';
   out << "balances:";
   for (const auto& [currency, amount] : summary.balances) out << ' ' << currency << ' ' << amount;
@@ -58,7 +75,7 @@ void PrintSummary(const backend::PlayerSummary& summary, std::ostream& out) {
   for (const auto& s : summary.statistics) out << ' ' << s.name << ' ' << s.value;
   out << "\ndata:" << (summary.data.empty() ? " none" : "") << '\n';
   for (const auto& [key, record] : summary.data) {
-    out << "  " << key << " = " << record.value
+    out << "  " << key << " = " << Readable(record.value)
         << (record.permission == backend::DataPermission::Public ? " (public)" : " (private)") << '\n';
   }
   out << "inventory:" << (summary.inventory.empty() ? " none" : "") << '\n';
@@ -87,15 +104,16 @@ int AdminCommands::ReloadContent(const std::filesystem::path& content_dir) {
   return 0;
 }
 
-int AdminCommands::SetBanned(const std::string& player_id, bool banned) {
+int AdminCommands::SetBanned(const std::string& player_id, bool banned, const std::string& reason) {
   auto core = OpenStore(database_path_, create_, err_);
   if (!core) return 1;
-  auto changed = core->SetBanned(player_id, banned);
+  auto changed = core->SetBanned(player_id, banned, reason);
   if (!changed.ok()) {
     err_ << "dustup-admin: " << backend::DescribeError(changed.error()) << '\n';
     return 1;
   }
-  out_ << "dustup-admin: " << player_id << (banned ? " banned" : " unbanned") << '\n';
+  out_ << "dustup-admin: " << player_id << (banned ? " banned" : " unbanned")
+       << (banned && !reason.empty() ? " (reason: " + reason + ")" : "") << '\n';
   return 0;
 }
 
@@ -129,19 +147,26 @@ int AdminCommands::Show(const std::string& player_id) {
   return 0;
 }
 
-int AdminCommands::List(int page, int per_page) {
+int AdminCommands::List(int page, int per_page, const std::string& search) {
   auto core = OpenStore(database_path_, create_, err_);
   if (!core) return 1;
-  auto players = core->ListPlayers((page - 1) * per_page, per_page);
+  auto players = core->ListPlayers((page - 1) * per_page, per_page, search);
   if (!players.ok()) {
     err_ << "dustup-admin: " << backend::DescribeError(players.error()) << '\n';
     return 1;
   }
   for (const auto& p : players.value()) {
+    // One line an account, so that a line found by grep tells all of it.
     out_ << p.player_id << "  " << NameOrDash(p.display_name) << "  created " << Utc(p.created_at)
-         << (p.banned ? "  BANNED" : "") << '\n';
+         << "  last login " << (p.last_login_at ? Utc(*p.last_login_at) : std::string("-")) << "  devices ";
+    for (std::size_t i = 0; i < p.devices.size(); ++i) out_ << (i == 0 ? "" : ",") << p.devices[i];
+    if (p.devices.empty()) out_ << '-';
+    out_ << "  balances";
+    for (const auto& [currency, amount] : p.balances) out_ << ' ' << currency << ' ' << amount;
+    if (p.balances.empty()) out_ << " -";
+    out_ << (p.banned ? "  BANNED" : "") << '\n';
   }
-  out_ << "page " << page << ": " << players->size() << " player(s)";
+  out_ << "page " << page << ": " << players->size() << " player(s)" << (search.empty() ? "" : " matching \"" + search + "\"");
   if (static_cast<int>(players->size()) == per_page) out_ << "; --page " << page + 1 << " for more";
   out_ << '\n';
   return 0;

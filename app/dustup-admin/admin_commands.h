@@ -15,11 +15,14 @@ class AdminCommands {
   AdminCommands(std::string database_path, std::ostream& out, std::ostream& err, bool create = false);
 
   int ReloadContent(const std::filesystem::path& content_dir);
-  int SetBanned(const std::string& player_id, bool banned);
+  // A ban's reason, when given, is what the banned phone is told at its next login.
+  int SetBanned(const std::string& player_id, bool banned, const std::string& reason = {});
   // Balances, statistics, data, inventory and whether the account is banned.
   int Show(const std::string& player_id);
-  // One page of accounts, oldest first; pages count from 1.
-  int List(int page, int per_page);
+  // One page of accounts, oldest first, each with its devices, last login and balances;
+  // pages count from 1. A non-empty `search` keeps the accounts whose id or a device is
+  // exactly it, or whose name holds it.
+  int List(int page, int per_page, const std::string& search = {});
 
  private:
   std::string database_path_;

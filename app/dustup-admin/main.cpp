@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "app/dustup-admin/admin_commands.h"
-#include "app/exit_codes.h"
+#include "services/log/exit_codes.h"
 #include "services/backend/backend_options.h"
 
 // dustup-admin [--db FILE] reload-content [--content DIR]
@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
   std::string player_id;
   CLI::App* ban = app.add_subcommand("ban", "refuse an account's logins and sessions");
   ban->add_option("player_id", player_id, "the account's player id")->required();
+  std::string reason;
+  ban->add_option("--reason", reason, "why: the banned phone is told it at its next login (default: none)");
   CLI::App* unban = app.add_subcommand("unban", "let a banned account in again");
   unban->add_option("player_id", player_id, "the account's player id")->required();
 
@@ -38,7 +40,9 @@ int main(int argc, char** argv) {
   show->add_option("player_id", player_id, "the account's player id")->required();
   int page = 1;
   int per_page = 20;
-  CLI::App* list = app.add_subcommand("list", "the accounts, oldest first, a page at a time");
+  std::string search;
+  CLI::App* list = app.add_subcommand("list", "the accounts, oldest first, a page at a time, with devices, last login and balances");
+  list->add_option("--search", search, "only accounts whose id or a device is TEXT, or whose name holds it (default: all)");
   list->add_option("--page", page, "which page (from 1)")->check(CLI::Range(1, 1000000))->capture_default_str();
   list->add_option("--per-page", per_page, "accounts per page")->check(CLI::Range(1, 1000))->capture_default_str();
 
@@ -46,6 +50,6 @@ int main(int argc, char** argv) {
   dustup::admin::AdminCommands commands(database, std::cout, std::cerr, create);
   if (reload->parsed()) return commands.ReloadContent(content);
   if (show->parsed()) return commands.Show(player_id);
-  if (list->parsed()) return commands.List(page, per_page);
-  return commands.SetBanned(player_id, ban->parsed());
+  if (list->parsed()) return commands.List(page, per_page, search);
+  return commands.SetBanned(player_id, ban->parsed(), reason);
 }

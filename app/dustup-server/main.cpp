@@ -6,7 +6,7 @@
 
 #include "app/dustup-server/config_check.h"
 #include "app/dustup-server/server_runner.h"
-#include "app/exit_codes.h"
+#include "services/log/exit_codes.h"
 
 // dustup-server [--config FILE] [--bind ADDRESS] [--port PORT] [--http-port PORT] ...
 int main(int argc, char** argv) {

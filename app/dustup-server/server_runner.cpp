@@ -117,6 +117,34 @@ services::enet::SessionKeyring Keyring(const ServerSettings& settings, std::atom
   return keyring;
 }
 
+// The chat's view of the backend before the backend is open: it admits nobody and names
+// nobody until the real one is handed over, so the chat's port can be bound first.
+class LateChatDirectory {
+ public:
+  void Set(services::chat::ChatDirectory directory) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    directory_ = std::make_shared<const services::chat::ChatDirectory>(std::move(directory));
+  }
+  services::chat::ChatDirectory Forwarding(const std::shared_ptr<LateChatDirectory>& self) const {
+    return {[self](const std::string& player, const std::string& token) {
+              auto d = self->Current();
+              return d != nullptr && d->verify(player, token);
+            },
+            [self](const std::string& player) {
+              auto d = self->Current();
+              return d != nullptr ? d->display_name(player) : std::string();
+            }};
+  }
+
+ private:
+  std::shared_ptr<const services::chat::ChatDirectory> Current() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return directory_;
+  }
+  mutable std::mutex mutex_;
+  std::shared_ptr<const services::chat::ChatDirectory> directory_;
+};
+
 relay::RelayNetworkOptions RelayNetwork(const ServerSettings& settings) {
   relay::RelayNetworkOptions network;
   network.workers = settings.relay_workers;
@@ -197,8 +225,30 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
     return 1;
   }
 
+  // The chat's port too is bound before the store opens.
+  services::chat::ChatOptions chat_options;
+  chat_options.log = log;
+  chat_options.waiting_for_hello_per_address = settings.chat_waiting_per_address;
+  chat_options.history_per_sender = settings.chat_history_per_sender;
+  chat_options.channel_messages_per_sender_per_second = settings.chat_messages_per_sender_per_second;
+  const std::uint16_t chat_port =
+      settings.chat_port != 0 ? settings.chat_port : static_cast<std::uint16_t>(settings.port % 65535 + 1);
+  auto chat_directory = std::make_shared<LateChatDirectory>();
+  services::chat::ChatServerOptions chat_server_options;
+  chat_server_options.bind = settings.bind;
+  chat_server_options.port = chat_port;
+  chat_server_options.keyring = Keyring(settings, tokens);
+  services::chat::ChatServer chat_server(chat_options, chat_directory->Forwarding(chat_directory),
+                                         chat_server_options);
+  if (!chat_server.Start()) {
+    err << "dustup-server: cannot serve the chat: UDP port " << chat_port << " on " << settings.bind
+        << " is already in use or cannot be bound\n";
+    return 1;
+  }
+
   std::unique_ptr<backend::BackendCore> backend_core = OpenBackend(settings, log, err);
   if (!backend_core) return 1;
+  chat_directory->Set(services::chat::ChatDirectoryFor(*backend_core));
   backend_core->SetBanListener(
       [&relay_core](const std::string& player, bool banned) { relay_core.SetBanned(player, banned); });
   backend::EconomyOptions economy;
@@ -220,25 +270,6 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   tokens.store(backend_core.get());
   auto refresher = std::make_unique<BanRefresher>(
       *backend_core, relay_core, std::chrono::seconds(std::max(1, settings.ban_refresh_seconds)));
-
-  services::chat::ChatOptions chat_options;
-  chat_options.log = log;
-  chat_options.waiting_for_hello_per_address = settings.chat_waiting_per_address;
-  chat_options.history_per_sender = settings.chat_history_per_sender;
-  chat_options.channel_messages_per_sender_per_second = settings.chat_messages_per_sender_per_second;
-  const std::uint16_t chat_port =
-      settings.chat_port != 0 ? settings.chat_port : static_cast<std::uint16_t>(settings.port % 65535 + 1);
-  services::chat::ChatServerOptions chat_server_options;
-  chat_server_options.bind = settings.bind;
-  chat_server_options.port = chat_port;
-  chat_server_options.keyring = Keyring(settings, tokens);
-  services::chat::ChatServer chat_server(chat_options, services::chat::ChatDirectoryFor(*backend_core),
-                                         chat_server_options);
-  if (!chat_server.Start()) {
-    err << "dustup-server: cannot serve the chat: UDP port " << chat_port << " on " << settings.bind
-        << " is already in use or cannot be bound\n";
-    return 1;
-  }
 
   http.Start(*backend_core);
   const std::string scheme = http.Secure() ? "https" : "http";

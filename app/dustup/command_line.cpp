@@ -45,19 +45,19 @@ std::string UnknownSubcommand(const CLI::App& app, const std::vector<std::string
 
 }  // namespace
 
-void AddDustupCommands(CLI::App& app, std::ostream& out) {
+void AddDustupCommands(CLI::App& app, std::ostream& out, std::ostream& err) {
   app.require_subcommand(1);
   app.footer(ExitCodeRule());
   AddDuelCommand(app, out);
   AddProfileDemoCommand(app, out);
   AddProfileViewCommand(app, out);
-  AddPlayCommand(app);
+  AddPlayCommand(app, out, err);
   AddBotsCommand(app, out);
 }
 
 int RunDustup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app{"Dustup: a quickdraw duel game", args.empty() ? "dustup" : args.front()};
-  AddDustupCommands(app, out);
+  AddDustupCommands(app, out, err);
   if (const std::string unknown = UnknownSubcommand(app, args); !unknown.empty()) {
     err << "dustup: " << unknown << "\nRun with --help for more information.\n";
     return kExitUsageError;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/exit_codes.h"
+#include "services/log/exit_codes.h"
 #include "matchmaking/match_making_manager.h"
 
 namespace CLI {
@@ -15,8 +15,8 @@ class Option;
 namespace dustup::app {
 
 // The whole command line of dustup: its subcommands registered on `app`, their accounts
-// written to `out`.
-void AddDustupCommands(CLI::App& app, std::ostream& out);
+// written to `out`, what stops a window to `err`.
+void AddDustupCommands(CLI::App& app, std::ostream& out, std::ostream& err);
 
 // Parses `args` (the program's name first) and runs the chosen subcommand. Help and the
 // accounts go to `out`, usage errors to `err`; returns the exit code of the rule above.

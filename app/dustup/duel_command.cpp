@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/dustup/command_line.h"
+#include "app/dustup/data_folder.h"
 #include "app/dustup/online_duel.h"
 #include "app/dustup/title_settings.h"
 #include "backend/device_identity.h"
@@ -27,11 +28,11 @@ struct DuelChoices {
 };
 
 // The options that only the online duel reads, and those only the computer duel reads.
-const std::vector<std::string> kOnlineOnly{"--one-bot",     "--server",      "--db",       "--device",
+const std::vector<std::string> kOnlineOnly{"--one-bot",     "--server",      "--db",       "--device",  "--data",
                                            "--search-after", "--max-seconds", "--custom-room", "--challenge"};
 const std::vector<std::string> kVsAiOnly{"--mode", "--arabic", "--realtime"};
 // The phone of an online duel on a server; the embedded duel names its own two phones.
-const std::vector<std::string> kServerOnly{"--device", "--search-after"};
+const std::vector<std::string> kServerOnly{"--device", "--data", "--search-after"};
 
 void RefuseOutside(const CLI::App& duel, const std::vector<std::string>& names, const std::string& where) {
   for (const std::string& name : names) {

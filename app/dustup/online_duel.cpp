@@ -3,12 +3,14 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <sstream>
 
 #include "app/dustup/data_folder.h"
 #include "app/dustup/remote_services.h"
+#include "backend/device_identity.h"
 #include "platform/engine/frame_clock.h"
 #include "replay/embedded_economy.h"
 #include "services/backend/backend_core.h"
@@ -24,6 +26,7 @@ namespace dustup::app {
 namespace {
 
 using Mode = MatchMakingManager::MatchMode;
+namespace fs = std::filesystem;
 
 std::unique_ptr<services::backend::BackendCore> OpenBackend(const std::string& database, std::ostream& out) {
   services::backend::BackendOptions options;
@@ -151,6 +154,25 @@ std::vector<bot::OnlinePhoneResult> PlayEmbedded(const OnlineDuelOptions& option
 // and log line) comes first.
 constexpr std::chrono::milliseconds kProblemGrace{1000};
 
+// The id kept for the named device in the data folder, made there on its first run.
+std::optional<std::string> KeptDeviceId(const OnlineDuelOptions& options, std::ostream& out) {
+  const std::optional<fs::path> data = options.dataFolder ? fs::path(*options.dataFolder) : DefaultDataFolder();
+  if (!data) {
+    out << "--device needs a data folder to keep the phone's id: set HOME or XDG_DATA_HOME, or give --data\n";
+    return std::nullopt;
+  }
+  std::string problem;
+  const auto folder = device_identity::DeviceFolder(DevicesFolder(*data), options.device, &problem);
+  if (!folder) {
+    out << "--device: " << problem << '\n';
+    return std::nullopt;
+  }
+  std::string note;
+  auto id = device_identity::LoadOrCreate(*folder, &note);
+  if (!note.empty()) out << note << '\n';
+  return id;
+}
+
 // This process's one phone, reaching a dustup-server through the network only, at
 // wall-clock speed.
 std::vector<bot::OnlinePhoneResult> PlayOnServer(const OnlineDuelOptions& options, std::ostream& out) {
@@ -166,8 +188,16 @@ std::vector<bot::OnlinePhoneResult> PlayOnServer(const OnlineDuelOptions& option
   address->chat_port = options.chatPort;
   auto problems = std::make_shared<ServiceProblems>(*address);
   std::string device = options.device;
-  if (device.empty()) device = "bot-phone-" + std::to_string(std::random_device{}());
-  engine::World world(PhoneOptions(device, options.seed));
+  std::string id;
+  if (device.empty()) {
+    device = "bot-phone-" + std::to_string(std::random_device{}());
+    id = device;
+  } else if (auto kept = KeptDeviceId(options, out)) {
+    id = *kept;
+  } else {
+    return {};
+  }
+  engine::World world(PhoneOptions(id, options.seed));
   platform::HttpBackendOptions backend;
   backend.tls = !options.serverCa.empty();
   backend.ca_file = options.serverCa;
@@ -237,7 +267,13 @@ std::shared_ptr<OnlineDuelCommand> AddOnlineDuelOptions(CLI::App& duel_command) 
       ->needs(server);
   duel->add_option("--db", command->options.database,
                    "With --online and no --server: the embedded backend's store file");
-  CheckDeviceName(*duel->add_option("--device", command->options.device, "With --online --server: this phone's device name"));
+  CheckDeviceName(*duel->add_option("--device", command->options.device,
+                                    "With --online --server: this phone's device name; the same name is the same "
+                                    "account as on play and demo with the same --data"));
+  CheckDataFolder(*duel->add_option_function<std::string>(
+                       "--data", [command](const std::string& d) { command->options.dataFolder = d; },
+                       "With --online --server --device: where the phone keeps its device id")
+                       ->default_str(DefaultDataFolderText()));
   duel->add_option("--server-ca", command->options.serverCa,
                    "With --online --server: reach the backend over HTTPS, trusting this CA file");
   duel->add_flag("--insecure", command->options.insecure, "With --online --server: send the login to a server off this machine over plain http, its tokens in clear");

@@ -21,7 +21,10 @@ struct OnlineDuelOptions {
   bool oneBot = false;       // one phone only: the matchmaking time-out brings the computer
   std::string server;        // HOST:PORT of a dustup-server; empty: embedded services
   std::string database;      // the embedded backend's store; empty: in memory. Not with a server
-  std::string device;        // this phone's device id (server mode); empty: one of its own
+  // This phone's device name (server mode): its id is the one kept in the data folder's
+  // devices/NAME, as for every command, so one name is one account. Empty: a new id each run.
+  std::string device;
+  std::optional<std::string> dataFolder;  // none: the default data folder
   std::string serverCa;      // a CA file: reach the server's backend over HTTPS, trusting it
   bool insecure = false;     // without serverCa, plain HTTP to a server off this machine is allowed
   std::uint16_t chatPort = 0;  // the server's public chat (UDP); 0: the port after the server's

@@ -11,7 +11,7 @@
 
 namespace dustup::app {
 
-void AddPlayCommand(CLI::App& app) {
+void AddPlayCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
   auto options = std::make_shared<window::PlayOptions>();
   CLI::App* play = app.add_subcommand("play", "Play Dustup in a window, with the mouse and the keyboard");
   CLI::Option* script = play->add_option_function<std::string>("--script", [options](const std::string& f) { options->script = f; },
@@ -48,8 +48,8 @@ void AddPlayCommand(CLI::App& app) {
       ->needs(script);
   play->add_flag("--arabic", options->arabic, "Run with the system language set to Arabic");
   play->add_flag("--verbose", options->verbose, "Print the game's and the backend's log lines");
-  play->callback([options] {
-    const int code = window::RunPlay(*options, std::cout, std::cerr);
+  play->callback([options, &out, &err] {
+    const int code = window::RunPlay(*options, out, err);
     if (code != 0) throw CLI::RuntimeError(code);
   });
 }

@@ -64,6 +64,17 @@ std::optional<std::string> ServiceProblems::Settled(std::chrono::milliseconds gr
   return cause_;
 }
 
+namespace {
+
+// The reason the server gave with a ban ("the account is banned: REASON"), as ": REASON".
+std::string BanReasonOf(const std::string& message) {
+  constexpr std::string_view kBanned = "the account is banned: ";
+  const auto at = message.find(kBanned);
+  return at == std::string::npos ? std::string() : ": " + message.substr(at + kBanned.size());
+}
+
+}  // namespace
+
 void ServiceProblems::OnBackendFailure(std::string_view operation,
                                        const platform::BackendError& error) {
   const std::string where = address_.host + ":" + std::to_string(address_.port);
@@ -71,7 +82,7 @@ void ServiceProblems::OnBackendFailure(std::string_view operation,
     Note("cannot reach the server at " + where + ": " + error.ErrorMessage);
   } else if (operation == protocol::backend::http::kLoginWithDeviceId.operation) {
     Note(error.Error == platform::BackendErrorCode::AccountBanned
-             ? std::string("the server refused the login: this account is banned")
+             ? "the server refused the login: this account is banned" + BanReasonOf(error.ErrorMessage)
              : "the server refused the login: " + error.GenerateErrorReport());
   }
 }

@@ -193,7 +193,14 @@ Result<LoginResult> Accounts::LoginWithDevice(const LoginRequest& request, TimeP
   }
   if (!player) return MakeError(ErrorCode::AccountNotFound, "no account for this device");
   result.player_id = std::move(*player);
-  if (banned) return MakeError(ErrorCode::AccountBanned, "the account is banned");
+  if (banned) {
+    std::string reason;
+    {
+      Store::Transaction transaction(store_, Store::Mode::SingleRead);
+      reason = BanReason(result.player_id);
+    }
+    return MakeError(ErrorCode::AccountBanned, "the account is banned" + (reason.empty() ? "" : ": " + reason));
+  }
   if (!result.newly_created) NoteLogin(result.player_id, now);
   SessionTickets::Issued issued = tickets_->Issue(result.player_id, now);
   result.session_ticket = std::move(issued.ticket);
@@ -332,10 +339,24 @@ Result<std::string> Accounts::UpdateDisplayName(const std::string& player_id,
   return DisplayNames(store_).Update(player_id, name);
 }
 
-Result<Done> Accounts::SetBanned(std::string_view player_id, bool banned) {
+namespace {
+
+// A ban's reason lives in the meta table, one row an account, so the accounts' layout
+// stays as it is.
+std::string BanReasonKey(std::string_view player_id) { return "ban_reason:" + std::string(player_id); }
+
+}  // namespace
+
+Result<Done> Accounts::SetBanned(std::string_view player_id, bool banned, std::string_view reason) {
   Store::Transaction transaction(store_, Store::Mode::Write);
   store_.Run("UPDATE accounts SET banned = ? WHERE player_id = ?", banned ? 1 : 0, player_id);
   if (store_.ChangedRows() == 0) return NotFound();
+  if (banned && !reason.empty()) {
+    store_.Run("INSERT INTO meta(key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+               BanReasonKey(player_id), std::string(reason));
+  } else {
+    store_.Run("DELETE FROM meta WHERE key = ?", BanReasonKey(player_id));
+  }
   std::int64_t generation = 0;
   {
     Statement next = store_.Query(
@@ -355,6 +376,11 @@ Result<Done> Accounts::SetBanned(std::string_view player_id, bool banned) {
   return Done{};
 }
 
+std::string Accounts::BanReason(std::string_view player_id) {
+  Statement statement = store_.Query("SELECT value FROM meta WHERE key = ?", BanReasonKey(player_id));
+  return statement.Step() ? statement.Text(0) : std::string();
+}
+
 bool Accounts::IsBanned(std::string_view player_id) {
   Statement statement = store_.Query("SELECT banned FROM accounts WHERE player_id = ?", player_id);
   return statement.Step() && statement.Int(0) != 0;
@@ -367,15 +393,48 @@ std::vector<std::string> Accounts::Banned() {
   return out;
 }
 
-std::vector<AccountListing> Accounts::List(int offset, int limit) {
+namespace {
+
+// The search as a LIKE pattern that matches it literally anywhere in a name.
+std::string ContainsPattern(std::string_view search) {
+  std::string pattern = "%";
+  for (char c : search) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return pattern + "%";
+}
+
+}  // namespace
+
+std::vector<AccountListing> Accounts::List(int offset, int limit, std::string_view search) {
   std::vector<AccountListing> out;
-  Statement statement = store_.Query(
-      "SELECT player_id, COALESCE(display_name, ''), created_at, banned FROM accounts "
-      "ORDER BY created_at, rowid LIMIT ? OFFSET ?",
-      limit, offset);
-  while (statement.Step()) {
-    out.push_back({statement.Text(0), statement.Text(1), FromUnixMillis(statement.Int(2)),
-                   statement.Int(3) != 0});
+  {
+    const std::string text(search);
+    // PostgreSQL's case-blind collation of names takes no LIKE: the lowered name is
+    // compared byte by byte instead.
+    const std::string name = store_.OnPostgres() ? "(LOWER(COALESCE(display_name, '')) COLLATE \"C\")"
+                                                 : "LOWER(COALESCE(display_name, ''))";
+    const std::string sql =
+        "SELECT player_id, COALESCE(display_name, ''), created_at, banned, COALESCE(last_login_at, 0) FROM accounts "
+        "WHERE ? = '' OR player_id = ? OR " + name + " LIKE ? ESCAPE '\\' "
+        "OR player_id IN (SELECT player_id FROM devices WHERE device_id = ?) "
+        "ORDER BY created_at, rowid LIMIT ? OFFSET ?";
+    Statement statement = store_.Query(sql, text, text, ContainsPattern(search), text, limit, offset);
+    while (statement.Step()) {
+      AccountListing listing;
+      listing.player_id = statement.Text(0);
+      listing.display_name = statement.Text(1);
+      listing.created_at = FromUnixMillis(statement.Int(2));
+      listing.banned = statement.Int(3) != 0;
+      if (statement.Int(4) != 0) listing.last_login_at = FromUnixMillis(statement.Int(4));
+      out.push_back(std::move(listing));
+    }
+  }
+  for (AccountListing& listing : out) {
+    Statement devices =
+        store_.Query("SELECT device_id FROM devices WHERE player_id = ? ORDER BY device_id", listing.player_id);
+    while (devices.Step()) listing.devices.push_back(devices.Text(0));
   }
   return out;
 }

@@ -56,7 +56,10 @@ class Accounts {
   Result<AccountInfo> InfoByDisplayName(std::string_view display_name);
   Result<std::string> UpdateDisplayName(const std::string& player_id, std::string_view name);
 
-  Result<Done> SetBanned(std::string_view player_id, bool banned);
+  // A ban may carry the reason the banned phone is told at its next login.
+  Result<Done> SetBanned(std::string_view player_id, bool banned, std::string_view reason = {});
+  // The reason of the account's ban; empty when none was given (or no ban stands).
+  std::string BanReason(std::string_view player_id);
 
   // Inside a transaction the caller holds.
   std::optional<AccountInfo> Read(std::string_view player_id);
@@ -64,7 +67,9 @@ class Accounts {
   bool Exists(std::string_view player_id);
   std::vector<std::string> Banned();
   // Oldest first.
-  std::vector<AccountListing> List(int offset, int limit);
+  // A page of accounts, oldest first; a non-empty `search` keeps those whose id or one of
+  // whose devices is exactly it, or whose name holds it (case-blind).
+  std::vector<AccountListing> List(int offset, int limit, std::string_view search = {});
 
  private:
   std::string CreateAccount(const std::string& device_id, TimePoint now);

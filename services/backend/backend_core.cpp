@@ -678,9 +678,9 @@ Result<Done> BackendCore::ReloadContent(const std::filesystem::path& content_dir
   });
 }
 
-Result<Done> BackendCore::SetBanned(std::string_view player_id, bool banned) {
+Result<Done> BackendCore::SetBanned(std::string_view player_id, bool banned, std::string_view reason) {
   Result<Done> changed =
-      Guard<Done>("SetBanned", [&] { return accounts_.SetBanned(player_id, banned); });
+      Guard<Done>("SetBanned", [&] { return accounts_.SetBanned(player_id, banned, reason); });
   if (!changed.ok()) return changed;
   BanListener listener;
   {
@@ -707,6 +707,7 @@ Result<PlayerSummary> BackendCore::SummaryOf(std::string_view player_id) {
     PlayerSummary summary;
     summary.account = *account;
     summary.banned = accounts_.IsBanned(id);
+    if (summary.banned) summary.ban_reason = accounts_.BanReason(id);
     summary.balances = inventory_.ReadBalances(id);
     summary.statistics = statistics_.Read(id, {});
     summary.data = player_data_.Read(id, {}, true);
@@ -715,11 +716,15 @@ Result<PlayerSummary> BackendCore::SummaryOf(std::string_view player_id) {
   });
 }
 
-Result<std::vector<AccountListing>> BackendCore::ListPlayers(int offset, int limit) {
+Result<std::vector<AccountListing>> BackendCore::ListPlayers(int offset, int limit, std::string_view search) {
   return Guard<std::vector<AccountListing>>("ListPlayers", [&]() -> Result<std::vector<AccountListing>> {
     if (offset < 0 || limit < 1) return MakeError(ErrorCode::InvalidArgument, "a page starts at 0 and holds one or more");
     Store::Transaction transaction(*store_, Store::Mode::Read);
-    return accounts_.List(offset, limit);
+    std::vector<AccountListing> listed = accounts_.List(offset, limit, search);
+    for (AccountListing& listing : listed) {
+      for (const auto& [currency, amount] : inventory_.ReadBalances(listing.player_id)) listing.balances[currency] = amount;
+    }
+    return listed;
   });
 }
 

@@ -118,10 +118,11 @@ class BackendCore {
   // Administration, not reachable by players.
   Result<Done> ApplyContent(const TitleContent& content);
   Result<Done> ReloadContent(const std::filesystem::path& content_dir);
-  Result<Done> SetBanned(std::string_view player_id, bool banned);
+  Result<Done> SetBanned(std::string_view player_id, bool banned, std::string_view reason = {});
   Result<std::vector<std::string>> BannedPlayers();
   Result<PlayerSummary> SummaryOf(std::string_view player_id);
-  Result<std::vector<AccountListing>> ListPlayers(int offset, int limit);
+  // A page of accounts with their devices and balances; `search` as Accounts::List takes it.
+  Result<std::vector<AccountListing>> ListPlayers(int offset, int limit, std::string_view search = {});
   // The wallet ledger, newest first; an empty player id lists every player.
   Result<std::vector<LedgerEntry>> RecentLedger(std::string_view player_id, int limit);
   // Checks on by default; a development server may turn them off (logged).

@@ -155,6 +155,7 @@ struct CombinedInfo {
 struct PlayerSummary {
   AccountInfo account;
   bool banned = false;
+  std::string ban_reason;  // empty: none given
   Balances balances;
   std::vector<StatisticValue> statistics;
   DataMap data;  // private and public keys alike
@@ -166,6 +167,9 @@ struct AccountListing {
   std::string display_name;
   TimePoint created_at;
   bool banned = false;
+  std::optional<TimePoint> last_login_at;  // none: never logged in again after creation
+  std::vector<std::string> devices;        // the device ids bound to the account
+  std::map<std::string, std::int64_t> balances;  // by currency code
 };
 
 struct FriendInfo {

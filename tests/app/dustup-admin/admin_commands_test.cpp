@@ -84,6 +84,91 @@ TEST_F(AdminTest, ListPagesThroughThePlayersOldestFirst) {
   EXPECT_EQ(last, ids_);
 }
 
+// A record of JSON, as "Missions" is, reads one field a line rather than as one long line.
+TEST_F(AdminTest, ShowPrintsAJsonRecordOneFieldALine) {
+  {
+    backend::BackendOptions options;
+    options.database_path = db_;
+    options.log = [](const std::string&) {};
+    auto opened = backend::BackendCore::Open(options);
+    ASSERT_TRUE(opened.ok());
+    auto login = opened.value()->LoginWithDevice({"admin-a", false});
+    ASSERT_TRUE(login.ok());
+    ASSERT_TRUE(opened.value()
+                    ->UpdatePlayerData(login->session_ticket,
+                                       {{{"Missions", R"({"kills":{"progress":3,"done":false},"wins":[1,2]})"}},
+                                        {},
+                                        backend::DataPermission::Private})
+                    .ok());
+  }
+  ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.Show(ids_[0]); }), 0) << err_.str();
+  const std::string shown = out_.str();
+  EXPECT_NE(shown.find("  Missions = {\n      \"kills\": {\n        \"done\": false,\n        \"progress\": 3\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("  CGID = gun_rsilver (private)"), std::string::npos) << shown;
+}
+
+// A search finds an account by its name (any part, any case), its id or one of its
+// devices, and each row tells the devices, the last login and the balances.
+TEST_F(AdminTest, ListSearchesByNameIdOrDeviceAndTellsDevicesLoginAndBalances) {
+  {
+    backend::BackendOptions options;
+    options.database_path = db_;
+    options.log = [](const std::string&) {};
+    auto opened = backend::BackendCore::Open(options);
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(opened.value()->UpdateDisplayName(tickets_[2], "Zebulon_Quill").ok());
+    ASSERT_TRUE(opened.value()->LoginWithDevice({"admin-c", false}).ok());  // a second login
+  }
+  struct Case {
+    std::string search;
+    std::string found;
+  };
+  for (const Case& c : {Case{"bulon_q", ids_[2]}, Case{"ZEBULON", ids_[2]}, Case{ids_[0], ids_[0]},
+                        Case{"admin-b", ids_[1]}}) {
+    SCOPED_TRACE(c.search);
+    ASSERT_EQ(Run([&](admin::AdminCommands& a) { return a.List(1, 20, c.search); }), 0) << err_.str();
+    const std::string shown = out_.str();
+    EXPECT_EQ(shown.rfind(c.found + "  ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("page 1: 1 player(s) matching"), std::string::npos) << shown;
+  }
+  ASSERT_EQ(Run([&](admin::AdminCommands& a) { return a.List(1, 20, "admin-c"); }), 0);
+  const std::string jane = out_.str();
+  EXPECT_NE(jane.find("\"Zebulon_Quill\""), std::string::npos) << jane;
+  EXPECT_EQ(jane.find("last login -"), std::string::npos) << "logged in again: " << jane;
+  EXPECT_NE(jane.find("  devices admin-c  balances "), std::string::npos) << jane;
+  EXPECT_NE(jane.find(" CH 1000"), std::string::npos) << jane;
+  // A pattern's wildcards are taken as letters, and a part of an id or device finds nothing.
+  for (const char* nothing : {"%", "n%q", "admin-", "Zebulon%"}) {
+    ASSERT_EQ(Run([&](admin::AdminCommands& a) { return a.List(1, 20, nothing); }), 0);
+    EXPECT_NE(out_.str().find("page 1: 0 player(s)"), std::string::npos) << nothing << ": " << out_.str();
+  }
+}
+
+// A ban's reason is shown by show, and told to the phone at its login; an unban clears it.
+TEST_F(AdminTest, ABansReasonIsShownAndToldAtLogin) {
+  ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.SetBanned(ids_[0], true, "cheating at cards"); }), 0)
+      << err_.str();
+  EXPECT_NE(out_.str().find("banned (reason: cheating at cards)"), std::string::npos) << out_.str();
+  ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.Show(ids_[0]); }), 0);
+  EXPECT_NE(out_.str().find("BANNED (reason: cheating at cards)"), std::string::npos) << out_.str();
+  {
+    backend::BackendOptions options;
+    options.database_path = db_;
+    options.log = [](const std::string&) {};
+    auto opened = backend::BackendCore::Open(options);
+    ASSERT_TRUE(opened.ok());
+    auto login = opened.value()->LoginWithDevice({"admin-a", false});
+    ASSERT_FALSE(login.ok());
+    EXPECT_EQ(login.error().message, "the account is banned: cheating at cards");
+  }
+  ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.SetBanned(ids_[0], false); }), 0);
+  ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.SetBanned(ids_[0], true); }), 0);
+  ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.Show(ids_[0]); }), 0);
+  EXPECT_EQ(out_.str().find("reason:"), std::string::npos) << "the old reason went with the unban: " << out_.str();
+}
+
 TEST_F(AdminTest, TheStoreMayBeNamedBeforeOrAfterTheSubcommand) {
   const std::string admin = (BinaryDir() / "app" / "dustup-admin").string();
   struct Case {

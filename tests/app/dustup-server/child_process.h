@@ -32,6 +32,17 @@ using Clock = std::chrono::steady_clock;
 
 using Child = FaultProcess;
 
+// A data folder in which the phone named `device` keeps the id `device` itself, so that a
+// test reads the account back by that name. The phone finds its id there as every phone
+// does; only the test chose it.
+inline std::string PhoneData(const std::string& device) {
+  const fs::path data = fs::temp_directory_path() / ("dustup-phones-" + std::to_string(getpid()));
+  const fs::path folder = data / "devices" / device;
+  fs::create_directories(folder);
+  std::ofstream(folder / "device_id") << device;
+  return data.string();
+}
+
 inline fs::path BinaryDir() { return DUSTUP_BINARY_DIR; }
 
 // A fresh folder for one test's files, removed afterwards.

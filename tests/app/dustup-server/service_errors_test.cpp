@@ -49,7 +49,7 @@ std::string CreatePlayer(int port, const std::string& device) {
 
 std::vector<std::string> PhoneArgs(const std::string& server, const std::string& device) {
   return {(BinaryDir() / "app" / "dustup").string(), "duel", "--online", "--quiet", "--server", server,
-          "--device", device, "--max-seconds", "170"};
+          "--device", device, "--data", PhoneData(device), "--max-seconds", "170"};
 }
 
 // What a case leaves running while the command under test runs.
@@ -82,14 +82,14 @@ TEST(ServiceErrors, EachBadCasePrintsOneLineNamingItsCauseAndExitsPromptly) {
          scene.server = std::make_unique<ServerProcess>(dir, db, FreeLoopbackPort());
          EXPECT_TRUE(scene.server->Ready());
          const std::string player = CreatePlayer(scene.server->port, "outlaw");
-         Child admin({(BinaryDir() / "app" / "dustup-admin").string(), "--db", db, "ban", player},
+         Child admin({(BinaryDir() / "app" / "dustup-admin").string(), "--db", db, "ban", player, "--reason", "cheating at cards"},
                      dir / "admin.txt");
          EXPECT_EQ(admin.WaitUntil(Clock::now() + std::chrono::seconds(10)), std::optional<int>(0))
              << admin.Output();
          scene.argv = PhoneArgs(scene.server->Address(), "outlaw");
          return scene;
        },
-       "the server refused the login: this account is banned"},
+       "the server refused the login: this account is banned: cheating at cards"},
       {"the relay serving another game version",
        [](const fs::path& dir) {
          Scene scene;
@@ -125,6 +125,19 @@ TEST(ServiceErrors, EachBadCasePrintsOneLineNamingItsCauseAndExitsPromptly) {
          return scene;
        },
        "is already in use"},
+      {"the chat's UDP port in use",
+       [](const fs::path& dir) {
+         Scene scene;
+         const int port = FreeLoopbackPort();
+         const int chat = FreeLoopbackPort();
+         scene.holder = std::make_unique<PortHolder>(chat, SOCK_DGRAM);
+         EXPECT_TRUE(scene.holder->held());
+         scene.must_not_exist = dir / "chat.sqlite3";
+         scene.argv = {(BinaryDir() / "app" / "dustup-server").string(), "--port", std::to_string(port),
+                       "--chat-port", std::to_string(chat), "--db", scene.must_not_exist.string()};
+         return scene;
+       },
+       "cannot serve the chat"},
   };
   ScratchDir dir("dustup-service-errors");
   int index = 0;

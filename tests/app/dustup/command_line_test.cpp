@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -138,6 +139,17 @@ TEST(Verbosity, TheGamesLogLinesOnlyWhenAskedFor) {
   EXPECT_EQ(plain.out.find("AIDrawDelay"), std::string::npos) << plain.out;
   EXPECT_NE(verbose.out.find("\nAIDrawDelay: "), std::string::npos) << verbose.out;
   EXPECT_NE(plain.out.find("Final health: "), std::string::npos) << plain.out;
+}
+
+// Without a display, play exits 3 (not 1) and says why, before it makes any data.
+TEST(PlayCommand, WithoutADisplayExitsThreeAndMakesNothing) {
+  services::backend::testing::TempDir dir;
+  const fs::path data = dir.path() / "data";
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+  const Outcome r = Dustup({"play", "--data", data.string()});
+  EXPECT_EQ(r.code, app::kExitNoWindow) << r.out << r.err;
+  EXPECT_EQ(r.err.rfind("dustup play: ", 0), 0u) << r.err;
+  EXPECT_FALSE(fs::exists(data));
 }
 
 // A value refused on the command line leaves nothing behind: no device, no store.

@@ -43,7 +43,7 @@ std::unique_ptr<FaultProcess> Phone(const fs::path& dir, const std::string& serv
                                     const std::string& max_seconds = "60") {
   return std::make_unique<FaultProcess>(
       std::vector<std::string>{(BinaryDir() / "app" / "dustup").string(), "duel", "--online",
-                               "--server", server, "--device", device, "--search-after", search_after,
+                               "--server", server, "--device", device, "--data", PhoneData(device), "--search-after", search_after,
                                "--max-seconds", max_seconds, "--reaction", reaction, "--verbose"},
       dir / (device + ".txt"));
 }

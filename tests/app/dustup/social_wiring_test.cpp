@@ -140,7 +140,7 @@ TEST(NetworkSocial, AChatOutOfReachIsToldOnceAndTheDuelStillPlays) {
   const int nowhere = FreeLoopbackPort();
   ASSERT_GT(nowhere, 0);
   Child phone({(BinaryDir() / "app" / "dustup").string(), "duel", "--online", "--server", server.process.Address(),
-               "--chat-port", std::to_string(nowhere), "--device", "chatless-phone", "--max-seconds", "90",
+               "--chat-port", std::to_string(nowhere), "--device", "chatless-phone", "--data", PhoneData("chatless-phone"), "--max-seconds", "90",
                "--reaction", "0.3"},
               server.dir.path / "phone.txt");
   EXPECT_EQ(phone.WaitUntil(Clock::now() + std::chrono::seconds(120)), std::optional<int>(0)) << phone.Output();

@@ -31,7 +31,7 @@ std::vector<std::string> On(const TwoHosts& hosts, int host, std::vector<std::st
 
 std::vector<std::string> PhoneCommand(const std::string& device, const std::string& search_after) {
   return {(BinaryDir() / "app" / "dustup").string(), "duel", "--online", "--server",
-          std::string(TwoHosts::kAddressA) + ":" + std::to_string(kServerPort), "--device", device, "--search-after",
+          std::string(TwoHosts::kAddressA) + ":" + std::to_string(kServerPort), "--device", device, "--data", PhoneData(device), "--search-after",
           search_after, "--max-seconds", "90", "--reaction", "0.3", "--verbose",
           // The cable is the test's own: plain HTTP across it is what is meant.
           "--insecure"};

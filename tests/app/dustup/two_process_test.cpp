@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +17,7 @@ std::unique_ptr<Child> Phone(const fs::path& dir, const std::string& server, con
                              const std::string& search_after, const std::string& reaction = "0.3") {
   return std::make_unique<Child>(
       std::vector<std::string>{(BinaryDir() / "app" / "dustup").string(), "duel", "--online", "--server", server,
-                               "--device", device, "--search-after", search_after, "--max-seconds", "90",
+                               "--device", device, "--data", PhoneData(device), "--search-after", search_after, "--max-seconds", "90",
                                "--reaction", reaction, "--verbose"},
       dir / (device + ".txt"));
 }
@@ -95,6 +97,35 @@ TEST(TwoProcesses, AServerStoppedMidDuelEndsBothPhonesWithACauseAndChargesTheFee
     EXPECT_EQ(record.balances.at("CH"), kStartingSilver - kNewbieFee);
     EXPECT_EQ(record.Statistic("Kills"), 0);
   }
+}
+
+// A device name is one account on every command: the phone's id is the one kept in the data
+// folder's devices/NAME (where play and demo keep theirs), made on the first run and read on
+// every other, never the name itself.
+TEST(DeviceName, IsOneAccountKeptInTheDataFolder) {
+  ScratchDir dir("dustup-device-rule");
+  const int port = FreeLoopbackPort();
+  ASSERT_GT(port, 0);
+  ServerProcess server(dir.path, (dir.path / "backend.sqlite3").string(), port);
+  ASSERT_TRUE(server.Ready()) << server.child->Output();
+  const fs::path data = dir.path / "data";
+  const fs::path id_file = data / "devices" / "same-name" / "device_id";
+  std::string first_id;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Child phone({(BinaryDir() / "app" / "dustup").string(), "duel", "--online", "--server", server.Address(),
+                 "--device", "same-name", "--data", data.string(), "--max-seconds", "4", "--verbose"},
+                dir.path / ("phone-" + std::to_string(run) + ".txt"));
+    phone.WaitUntil(Clock::now() + std::chrono::seconds(30));
+    std::ifstream in(id_file);
+    std::string id;
+    std::getline(in, id);
+    ASSERT_FALSE(id.empty()) << phone.Output();
+    if (run == 0) first_id = id;
+    EXPECT_EQ(id, first_id) << "the second run keeps the first run's id";
+  }
+  EXPECT_TRUE(ReadRecord(port, first_id).found) << "the phone logged in with the kept id";
+  EXPECT_FALSE(ReadRecord(port, "same-name").found) << "the name itself is no account";
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 
 namespace dustup::app {
 
+// Beside the log, as the other thing every executable says to whoever runs it; the three
+// executables see the services, not each other.
+
 // One rule for every exit of dustup, dustup-server and dustup-admin, in each help's footer.
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitRuntimeFailure = 1;
