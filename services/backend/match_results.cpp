@@ -79,6 +79,10 @@ void MatchResults::Record(const MatchEvent& event) {
   const TimePoint now = clock_->Now();
   Forget(now);
   if (event.kind == MatchEvent::Kind::Formed) {
+    // The room filled again without a word of how its last match ended: that match was
+    // cut short, and nobody won it.
+    auto cut_short = open_.find(event.room);
+    if (cut_short != open_.end()) Decide(cut_short->second, "", "cut_short");
     TrackedMatch match;
     match.id = event.room + "@" + std::to_string(ToUnixMillis(now));
     match.room = event.room;
@@ -119,6 +123,13 @@ void MatchResults::Record(const MatchEvent& event) {
     case MatchEvent::Kind::Formed:
       break;
   }
+}
+
+void MatchResults::Restore(const TrackedMatch& match) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ended_.push_back(match);
+  ended_.back().decided_at = clock_->Now();
+  decided_signal_.notify_all();
 }
 
 const TrackedMatch* MatchResults::LatestLocked(const std::string& room,

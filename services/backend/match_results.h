@@ -37,8 +37,9 @@ struct TrackedMatch {
   std::vector<relay::MatchReferee::Tally> tallies;
 };
 
-// How the matches the relay carried ended. Kept in memory only: a prize is claimed
-// within seconds of its match, and whether it was paid lives in the wallet ledger.
+// How the matches the relay carried ended, kept in memory: a prize is claimed within
+// seconds of its match. What is still owed for a match lives in the store
+// (CarriedMatches), and whether it was paid in the wallet ledger.
 // Safe to call from several threads; Record never touches the store, so the relay may
 // call it while it holds its own lock.
 class MatchResults {
@@ -58,6 +59,9 @@ class MatchResults {
 
   // The player's latest match in that room: the one being played, or one that ended.
   std::optional<TrackedMatch> Latest(const std::string& room, const std::string& player) const;
+  // A decided match the store kept through a restart, so its winner's claim is answered
+  // as before the restart.
+  void Restore(const TrackedMatch& match);
   // A match the rounds have won for this player is decided when the player claims it.
   void ClaimRounds(const std::string& room, const std::string& player);
   // Waits until the player's latest match in the room is decided, at most `wait`.
