@@ -23,11 +23,11 @@ FaultProcess::Clock::time_point In(int seconds) { return FaultProcess::Clock::no
 
 // dustup-server on a free port with its own store, killable at any moment.
 struct KillableServer {
-  KillableServer(const fs::path& dir, const std::string& db, bool verbose = false) : port(FreeLoopbackPort()) {
-    std::vector<std::string> args{(BinaryDir() / "app" / "dustup-server").string(), "--port", std::to_string(port),
-                                  "--db", db};
-    if (verbose) args.push_back("--verbose");
-    process = std::make_unique<FaultProcess>(args, dir / ("server-" + std::to_string(port) + ".txt"));
+  KillableServer(const fs::path& dir, const std::string& db) : port(FreeLoopbackPort()) {
+    process = std::make_unique<FaultProcess>(
+        std::vector<std::string>{(BinaryDir() / "app" / "dustup-server").string(), "--port", std::to_string(port),
+                                 "--db", db},
+        dir / ("server-" + std::to_string(port) + ".txt"));
   }
   bool Ready() const { return port > 0 && process->started() && process->OutputHas("relay listening", In(20)); }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
@@ -82,7 +82,7 @@ struct ServerKill {
   std::int32_t silver_b;
   // The first phone's match was over when the server died.
   bool a_may_finish;
-  // When given, the server dies once it has logged this line instead (it runs verbose).
+  // When given, the server dies once it has logged this line instead.
   const char* server_marker = nullptr;
 };
 
@@ -92,7 +92,7 @@ TEST_P(ServerKilled, BothPhonesEndWithACauseAndTheStoreKeepsEveryAcknowledgedPay
   const ServerKill& c = GetParam();
   ScratchDir dir(std::string("dustup-server-killed-") + c.what);
   const std::string db = (dir.path / "backend.sqlite3").string();
-  auto server = std::make_unique<KillableServer>(dir.path, db, c.server_marker != nullptr);
+  auto server = std::make_unique<KillableServer>(dir.path, db);
   ASSERT_TRUE(server->Ready()) << server->process->Output();
   const std::string a_device = std::string("killed-") + c.what + "-a";
   const std::string b_device = std::string("killed-") + c.what + "-b";
