@@ -410,7 +410,7 @@ CREATE TABLE board_changes (
 INSERT INTO meta(key, value) VALUES ('board_changes_pruned', '0') ON CONFLICT DO NOTHING;
 )sql",
     R"sql(
-CREATE TABLE carried_matches (
+CREATE TABLE IF NOT EXISTS carried_matches (
   match_id TEXT PRIMARY KEY,
   room TEXT NOT NULL,
   player_a TEXT NOT NULL,
@@ -425,9 +425,9 @@ CREATE TABLE carried_matches (
   how TEXT NOT NULL DEFAULT '',
   state TEXT NOT NULL
 );
-CREATE INDEX carried_matches_unsettled ON carried_matches(state) WHERE state != 'settled';
-CREATE INDEX carried_matches_by_room ON carried_matches(room, formed_at);
-CREATE TABLE carried_match_fees (
+CREATE INDEX IF NOT EXISTS carried_matches_unsettled ON carried_matches(state) WHERE state != 'settled';
+CREATE INDEX IF NOT EXISTS carried_matches_by_room ON carried_matches(room, formed_at);
+CREATE TABLE IF NOT EXISTS carried_match_fees (
   match_id TEXT NOT NULL,
   player_id TEXT NOT NULL,
   currency TEXT NOT NULL,
