@@ -544,6 +544,8 @@ void BackendCore::SetEconomy(EconomyOptions options) {
 
 void BackendCore::RecordMatch(const MatchEvent& event) { matches_.Record(event); }
 
+void BackendCore::StopCarrying() { matches_.StopCarrying(); }
+
 void BackendCore::SetPrizeClaimWaits(PrizeClaimWaits::Limits limits) { claim_waits_.SetLimits(limits); }
 
 Error BackendCore::AwaitMatchWord(const std::string& room, const std::string& player) {

@@ -135,6 +135,8 @@ class BackendCore {
   void SetPrizeClaimWaits(PrizeClaimWaits::Limits limits);
   // The relay's word on the matches it carries; never touches the store.
   void RecordMatch(const MatchEvent& event);
+  // Before the relay stops: the matches it still carries are cut short, not walked over.
+  void StopCarrying();
   // Runs every settling step of the matches the relay's referee decided that is due, or
   // every one at all (prizes included, whatever their time); for tests and shutdown.
   void SettleMatches(bool all);

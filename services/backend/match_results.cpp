@@ -116,6 +116,8 @@ void MatchResults::Record(const MatchEvent& event) {
       // owed the walk-over, and its prize still needs its own entry fee for this match.
       if (!match.rounds_winner.empty()) {
         Decide(match, match.rounds_winner, "rounds");
+      } else if (stopping_) {
+        Decide(match, "", "server_stopped");
       } else {
         Decide(match, Other(match, event.leaver), event.scene > 0 ? "opponent_left" : "opponent_left_before_duel");
       }
@@ -123,6 +125,11 @@ void MatchResults::Record(const MatchEvent& event) {
     case MatchEvent::Kind::Formed:
       break;
   }
+}
+
+void MatchResults::StopCarrying() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopping_ = true;
 }
 
 void MatchResults::Restore(const TrackedMatch& match) {

@@ -59,6 +59,9 @@ class MatchResults {
 
   // The player's latest match in that room: the one being played, or one that ended.
   std::optional<TrackedMatch> Latest(const std::string& room, const std::string& player) const;
+  // The server is stopping: the relay's goodbye to every phone is no walk-over, and a
+  // match it ends that nothing else decided is cut short, its fees given back.
+  void StopCarrying();
   // A decided match the store kept through a restart, so its winner's claim is answered
   // as before the restart.
   void Restore(const TrackedMatch& match);
@@ -79,6 +82,7 @@ class MatchResults {
   mutable std::condition_variable decided_signal_;
   EconomyTitle title_;
   std::function<void(const TrackedMatch&)> decided_listener_;
+  bool stopping_ = false;
   std::map<std::string, TrackedMatch> open_;  // by room
   std::deque<TrackedMatch> ended_;            // oldest first
 };

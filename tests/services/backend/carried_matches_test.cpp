@@ -172,5 +172,19 @@ TEST_F(CarriedMatchesTest, ARoomFilledAgainWithoutAVerdictGivesBackTheLastMatchs
   EXPECT_EQ(Silver(bob_), kStart - kFee);
 }
 
+TEST_F(CarriedMatchesTest, APhoneDroppedByAStoppingServerWalksNobodyOverAndTheFeesGoBack) {
+  BothPay("room-1");
+  core_->StopCarrying();
+  Tell(Kind::Left, "room-1", [&](MatchEvent& e) { e.leaver = bob_id_; });
+  core_->SettleMatches(false);
+  for (int start = 0; start < 2; ++start) {
+    EXPECT_EQ(Silver(ann_), kStart);
+    EXPECT_EQ(Silver(bob_), kStart);
+    EXPECT_EQ(Entries(ann_id_, "MatchPrize"), 0u);
+    EXPECT_EQ(Entries(ann_id_, "EntryFeeRefund"), 1u);
+    Reopen();
+  }
+}
+
 }  // namespace
 }  // namespace dustup::services::backend::testing
