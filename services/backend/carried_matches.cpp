@@ -14,6 +14,10 @@ constexpr const char* kSettled = "settled";  // nothing more is owed
 // given back once.
 constexpr const char* kRefund = "EntryFeeRefund";
 
+constexpr const char* kColumns =
+    "SELECT match_id, room, player_a, player_b, mode, fee_currency, fee, prize_currency, prize, formed_at, "
+    "winner, how, state FROM carried_matches ";
+
 }  // namespace
 
 CarriedMatches::CarriedMatches(Store& store, Inventory& inventory) : store_(store), inventory_(inventory) {}
@@ -86,12 +90,6 @@ bool CarriedMatches::Settled(const std::string& match_id) {
   Statement row = store_.Query("SELECT state FROM carried_matches WHERE match_id = ?", match_id);
   return row.Step() && row.Text(0) == kSettled;
 }
-
-namespace {
-constexpr const char* kColumns =
-    "SELECT match_id, room, player_a, player_b, mode, fee_currency, fee, prize_currency, prize, formed_at, "
-    "winner, how, state FROM carried_matches ";
-}  // namespace
 
 std::vector<TrackedMatch> CarriedMatches::Read(Statement& rows, TimePoint now) {
   std::vector<TrackedMatch> matches;
