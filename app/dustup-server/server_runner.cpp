@@ -300,7 +300,9 @@ int RunServer(const ServerSettings& settings, std::ostream& out, std::ostream& e
   // New requests are refused from here on; the relay says goodbye to every phone; then
   // the requests already running finish before the store closes.
   http.Drain();
+  backend_core->StopCarrying();
   relay_server.Stop();
+  backend_core->SettleMatches(false);  // the fees of the matches cut short go back now
   chat_server.Stop();
   http.Stop();
   refresher.reset();

@@ -87,9 +87,11 @@ BackendCore::BackendCore(BackendOptions options, std::unique_ptr<Store> store)
       push_(*store_),
       functions_(*store_, friends_, push_),
       content_(*store_, catalog_, title_data_, player_data_, statistics_, options_.log),
-      matches_(clock_, options_.log) {
+      matches_(clock_, options_.log),
+      carried_(*store_, inventory_) {
   rules_ = std::make_unique<CurrencyRules>(*store_, inventory_.ledger(), matches_, missions_,
                                            player_data_, options_.log);
+  rules_->SetCarried(&carried_);
   inventory_.SetRules(rules_.get());
   settlement_ = std::make_unique<MatchSettlement>(
       clock_, economy_.prize_grace,
@@ -114,6 +116,7 @@ void BackendCore::Start() {
   }
   SeedIfFresh();
   LoadEconomy(options_.content_dir);
+  SettleCarriedMatches();
   StartFeed();
 }
 
@@ -233,26 +236,33 @@ std::int32_t ValueOf(const std::vector<StatisticValue>& values, std::int32_t abs
 }  // namespace
 
 void BackendCore::CountMatch(const TrackedMatch& match) {
+  Guard<Done>("CountMatch", [&]() -> Result<Done> {
+    Store::Transaction transaction(*store_, Store::Mode::Write);
+    // The verdict goes on record with what it counted: a restart finds both or neither.
+    carried_.Decided(match, clock_->Now());
+    CountStatistics(match);
+    transaction.Commit();
+    options_.log(StructuredLine("match_recorded", {{"match", match.id}, {"winner", match.winner}}));
+    return Done{};
+  });
+}
+
+void BackendCore::CountStatistics(const TrackedMatch& match) {
   // A walk-over is no kill: the one who left may have been cut off, or the server is
   // stopping and every link with it.
   if (!counts_statistics_ || match.winner.empty() || !LostInTheDuel(match)) return;
-  Guard<Done>("CountMatch", [&]() -> Result<Done> {
-    Store::Transaction transaction(*store_, Store::Mode::Write);
-    statistics_.Write(match.winner, "Kills", ValueOf(statistics_.Read(match.winner, {"Kills"}), 0) + 1);
-    for (const relay::MatchReferee::Tally& tally : match.tallies) {
-      if (tally.player != match.winner || tally.fastest_round_ms < 0) continue;
-      // Hundredths of a second, as the phones keep their record.
-      const auto hundredths = static_cast<std::int32_t>(tally.fastest_round_ms / 10);
-      const std::int32_t best = ValueOf(statistics_.Read(match.winner, {"FastestKill"}), 0);
-      if (best <= 0 || hundredths < best) statistics_.Write(match.winner, "FastestKill", hundredths);
-    }
-    for (const std::string& player : match.players) {
-      if (player == match.winner) continue;
-      statistics_.Write(player, "Deaths", ValueOf(statistics_.Read(player, {"Deaths"}), 0) + 1);
-    }
-    transaction.Commit();
-    return Done{};
-  });
+  statistics_.Write(match.winner, "Kills", ValueOf(statistics_.Read(match.winner, {"Kills"}), 0) + 1);
+  for (const relay::MatchReferee::Tally& tally : match.tallies) {
+    if (tally.player != match.winner || tally.fastest_round_ms < 0) continue;
+    // Hundredths of a second, as the phones keep their record.
+    const auto hundredths = static_cast<std::int32_t>(tally.fastest_round_ms / 10);
+    const std::int32_t best = ValueOf(statistics_.Read(match.winner, {"FastestKill"}), 0);
+    if (best <= 0 || hundredths < best) statistics_.Write(match.winner, "FastestKill", hundredths);
+  }
+  for (const std::string& player : match.players) {
+    if (player == match.winner) continue;
+    statistics_.Write(player, "Deaths", ValueOf(statistics_.Read(player, {"Deaths"}), 0) + 1);
+  }
 }
 
 void BackendCore::PayMatch(const TrackedMatch& match) {
@@ -261,7 +271,7 @@ void BackendCore::PayMatch(const TrackedMatch& match) {
   Guard<Done>("PayMatch", [&]() -> Result<Done> {
     {
       Store::Transaction transaction(*store_, Store::Mode::Read);
-      if (inventory_.ledger().HasEntry(match.winner, "MatchPrize", match.id)) return Done{};
+      if (carried_.Settled(match.id)) return Done{};
     }
     // The same checks as the winner's own claim: one prize a match, and only after a fee.
     Result<CurrencyChange> paid = inventory_.Add(
@@ -271,6 +281,35 @@ void BackendCore::PayMatch(const TrackedMatch& match) {
       options_.log(StructuredLine("prize_settled", {{"match", match.id}, {"player", match.winner},
                                                    {"amount", std::to_string(prize.value)},
                                                    {"currency", prize.currency}}));
+      return Done{};
+    }
+    if (paid.error().code == ErrorCode::InternalError) return Done{};  // the next start tries again
+    // The checks refuse it for good (no fee was paid, the pair's prizes are used up):
+    // nothing more is owed.
+    Store::Transaction transaction(*store_, Store::Mode::Write);
+    carried_.Close(match.id);
+    transaction.Commit();
+    return Done{};
+  });
+}
+
+void BackendCore::SettleCarriedMatches() {
+  Guard<Done>("SettleCarriedMatches", [&]() -> Result<Done> {
+    std::vector<TrackedMatch> owed;
+    {
+      Store::Transaction transaction(*store_, Store::Mode::Read);
+      owed = carried_.Unsettled(clock_->Now());
+    }
+    for (const TrackedMatch& match : owed) {
+      if (match.decided_at) {
+        matches_.Restore(match);
+        PayMatch(match);
+        continue;
+      }
+      Store::Transaction transaction(*store_, Store::Mode::Write);
+      const int refunded = carried_.Refund(match.id, clock_->Now());
+      transaction.Commit();
+      options_.log(StructuredLine("match_refunded", {{"match", match.id}, {"fees", std::to_string(refunded)}}));
     }
     return Done{};
   });
@@ -504,6 +543,8 @@ void BackendCore::SetEconomy(EconomyOptions options) {
 }
 
 void BackendCore::RecordMatch(const MatchEvent& event) { matches_.Record(event); }
+
+void BackendCore::StopCarrying() { matches_.StopCarrying(); }
 
 void BackendCore::SetPrizeClaimWaits(PrizeClaimWaits::Limits limits) { claim_waits_.SetLimits(limits); }
 

@@ -20,6 +20,7 @@
 #include "services/backend/friends.h"
 #include "services/backend/inventory.h"
 #include "services/backend/fighter_book.h"
+#include "services/backend/carried_matches.h"
 #include "services/backend/match_results.h"
 #include "services/backend/prize_claim_waits.h"
 #include "services/backend/match_settlement.h"
@@ -135,6 +136,8 @@ class BackendCore {
   void SetPrizeClaimWaits(PrizeClaimWaits::Limits limits);
   // The relay's word on the matches it carries; never touches the store.
   void RecordMatch(const MatchEvent& event);
+  // Before the relay stops: the matches it still carries are cut short, not walked over.
+  void StopCarrying();
   // Runs every settling step of the matches the relay's referee decided that is due, or
   // every one at all (prizes included, whatever their time); for tests and shutdown.
   void SettleMatches(bool all);
@@ -171,8 +174,13 @@ class BackendCore {
   void RefreshFighter(const std::string& player, bool write_statistics = false);
   // A match the relay's referee decided: its kill, its death and its time, counted here.
   void CountMatch(const TrackedMatch& match);
+  // Inside the write transaction of its verdict.
+  void CountStatistics(const TrackedMatch& match);
   // Its prize, when the winner's own claim has not come.
   void PayMatch(const TrackedMatch& match);
+  // What the store says is still owed for the relay's matches when this server starts:
+  // a verdict's prize paid, a match cut short before any verdict given back its fees.
+  void SettleCarriedMatches();
   // A phone's "Missions" record, bounded by what the server counted of its play.
   void BoundMissions(const std::string& player, UpdateDataRequest& request);
   // The player's better rank on the kills and silver boards, 1-based; 0 when on neither.
@@ -196,6 +204,7 @@ class BackendCore {
   MatchResults matches_;
   FighterBook fighters_;
   std::unique_ptr<CurrencyRules> rules_;
+  CarriedMatches carried_;
   std::mutex replayer_mutex_;
   std::shared_ptr<DuelReplayer> replayer_;
   EconomyOptions economy_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "services/backend/carried_matches.h"
 #include "services/backend/crypto.h"
 #include "services/backend/limits.h"
 #include "services/backend/match_results.h"
@@ -68,7 +69,7 @@ bool PresetPair(const EconomyTitle& title, std::int64_t fee, std::int64_t reward
 }
 
 Approval Approve(std::string reason, std::string reference) {
-  return Approval{std::move(reason), std::move(reference), {}};
+  return Approval{std::move(reason), std::move(reference), {}, {}};
 }
 
 }  // namespace
@@ -138,6 +139,8 @@ Result<Approval> CurrencyRules::RoomPrize(const std::string& player,
                                           const CurrencyRequest& request, TimePoint now) {
   matches_.ClaimRounds(request.room, player);
   std::optional<TrackedMatch> match = matches_.Latest(request.room, player);
+  // A match decided before this server started is known from the store alone.
+  if (!match && carried_ != nullptr) match = carried_->LatestDecided(request.room, player, now);
   if (!match) return Refuse(player, request, "no match of yours is known in that room");
   if (!match->decided_at) return Refuse(player, request, "that match is not over");
   if (match->winner != player) return Refuse(player, request, "you did not win that match");
@@ -174,7 +177,9 @@ Result<Approval> CurrencyRules::RoomPrize(const std::string& player,
                   "these two accounts have won " + std::to_string(pair_prizes) +
                       " prizes from each other today, the most a pair may");
   }
-  return Approve("MatchPrize", reference);
+  Approval approval = Approve("MatchPrize", reference);
+  approval.match = std::make_shared<const TrackedMatch>(std::move(*match));
+  return approval;
 }
 
 // The relay carries no computer match, so the server plays it again from the phone's
@@ -334,10 +339,16 @@ Result<Approval> CurrencyRules::EntryFee(const std::string& player,
   if (!match || match->decided_at) return Refuse(player, request, "no match of yours is starting in that room");
   const EconomyTitle::Amount& fee = match->terms.fee;
   if (!Matches(fee, request)) return Refuse(player, request, "the fee of that match is " + Describe(fee));
-  return Approve("EntryFee", match->room);
+  Approval approval = Approve("EntryFee", match->room);
+  approval.match = std::make_shared<const TrackedMatch>(std::move(*match));
+  return approval;
 }
 
 void CurrencyRules::Settle(const std::string& player, const Approval& approval, TimePoint now) {
+  if (approval.match && carried_ != nullptr) {
+    if (approval.reason == "EntryFee") carried_->FeeTaken(*approval.match, player);
+    if (approval.reason == "MatchPrize") carried_->Close(approval.match->id);
+  }
   const bool prize = approval.reason == "MatchPrize" || approval.reason == kComputerPrize;
   if (prize && statistics_ != nullptr) {
     // The silver board ranks the wallet as it is now, whoever asks; a computer match the

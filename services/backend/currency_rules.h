@@ -13,7 +13,9 @@
 
 namespace dustup::services::backend {
 
+class CarriedMatches;
 class MatchResults;
+struct TrackedMatch;
 class MissionList;
 class PaymentProvider;
 class PlayerData;
@@ -69,6 +71,9 @@ struct Approval {
   std::string reason;
   std::string reference;
   std::string collected_mission;  // a mission whose stored record becomes collected
+  // The relay's match the fee is for or the prize is of: its record in the store moves
+  // with the change.
+  std::shared_ptr<const TrackedMatch> match;
 };
 
 // The server's check of every balance change against the title's own figures: a match
@@ -84,6 +89,8 @@ class CurrencyRules {
   void SetChecks(bool on) { checks_ = on; }
   // Where a paid prize's statistics go (the winner's silver, a computer match's kill).
   void SetStatistics(Statistics* statistics) { statistics_ = statistics; }
+  // Where the fees and prizes of the relay's matches are kept on record.
+  void SetCarried(CarriedMatches* carried) { carried_ = carried; }
   bool checks() const { return checks_; }
   // Who vouches for gold packs; none refuses every pack.
   void SetPaymentProvider(std::shared_ptr<PaymentProvider> provider) { payments_ = std::move(provider); }
@@ -124,6 +131,7 @@ class CurrencyRules {
   LogSink log_;
   std::shared_ptr<PaymentProvider> payments_;
   Statistics* statistics_ = nullptr;
+  CarriedMatches* carried_ = nullptr;
   bool checks_ = true;
 };
 

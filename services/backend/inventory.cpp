@@ -92,21 +92,27 @@ Result<CurrencyChange> Inventory::Add(const std::string& player_id, const Curren
   if (balance > kMaxBalance - request.amount) {
     return MakeError(ErrorCode::InvalidArgument, "the balance would pass 2147483647");
   }
-  Approval approval{request.reason.empty() ? "Add" : request.reason, request.reference, {}};
+  Approval approval{request.reason.empty() ? "Add" : request.reason, request.reference, {}, {}};
   if (rules_ != nullptr) {
     Result<Approval> checked = rules_->CheckAdd(player_id, request, now, evidence);
     if (!checked) return checked.error();
     approval = checked.value();
   }
-  store_.Run(
-      "INSERT INTO wallets(player_id, currency, balance) VALUES (?1, ?2, ?3) "
-      "ON CONFLICT(player_id, currency) DO UPDATE SET balance = balance + ?3",
-      player_id, currency, request.amount);
-  ledger_.Write({0, player_id, currency, request.amount, approval.reason, approval.reference, now,
-                 balance + request.amount});
+  Credit(player_id, currency, request.amount, approval.reason, approval.reference, now);
   if (rules_ != nullptr) rules_->Settle(player_id, approval, now);
   transaction.Commit();
   return MakeChange(player_id, currency, balance + request.amount, request.amount);
+}
+
+std::int64_t Inventory::Credit(const std::string& player_id, const std::string& currency, std::int64_t amount,
+                               const std::string& reason, const std::string& reference, TimePoint now) {
+  const std::int64_t balance = Balance(player_id, currency);
+  store_.Run(
+      "INSERT INTO wallets(player_id, currency, balance) VALUES (?1, ?2, ?3) "
+      "ON CONFLICT(player_id, currency) DO UPDATE SET balance = balance + ?3",
+      player_id, currency, amount);
+  ledger_.Write({0, player_id, currency, amount, reason, reference, now, balance + amount});
+  return balance + amount;
 }
 
 Result<CurrencyChange> Inventory::Subtract(const std::string& player_id,
@@ -116,7 +122,7 @@ Result<CurrencyChange> Inventory::Subtract(const std::string& player_id,
   if (Error error = CheckAmount(currency, request.amount); error.code != ErrorCode::Ok) return error;
   std::int64_t balance = Balance(player_id, currency);
   if (balance < request.amount) return MakeError(ErrorCode::InsufficientFunds, "not enough currency");
-  Approval approval{request.reason.empty() ? "Subtract" : request.reason, request.reference, {}};
+  Approval approval{request.reason.empty() ? "Subtract" : request.reason, request.reference, {}, {}};
   if (rules_ != nullptr) {
     Result<Approval> checked = rules_->CheckSubtract(player_id, request, now);
     if (!checked) return checked.error();
@@ -128,6 +134,7 @@ Result<CurrencyChange> Inventory::Subtract(const std::string& player_id,
       player_id, currency, request.amount);
   ledger_.Write({0, player_id, currency, -request.amount, approval.reason, approval.reference, now,
                  balance - request.amount});
+  if (rules_ != nullptr) rules_->Settle(player_id, approval, now);
   transaction.Commit();
   return MakeChange(player_id, currency, balance - request.amount, -request.amount);
 }

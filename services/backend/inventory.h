@@ -38,6 +38,10 @@ class Inventory {
   Balances ReadBalances(const std::string& player_id);
   std::vector<ItemInstance> ReadItems(const std::string& player_id, TimePoint now);
   bool CurrencyExists(std::string_view currency);
+  // Inside a write transaction the caller holds: what the server gives a player of its
+  // own accord (a fee given back), past the rules, with its ledger entry; the new balance.
+  std::int64_t Credit(const std::string& player_id, const std::string& currency, std::int64_t amount,
+                      const std::string& reason, const std::string& reference, TimePoint now);
 
  private:
   std::int64_t Balance(const std::string& player_id, std::string_view currency);

@@ -79,6 +79,10 @@ void MatchResults::Record(const MatchEvent& event) {
   const TimePoint now = clock_->Now();
   Forget(now);
   if (event.kind == MatchEvent::Kind::Formed) {
+    // The room filled again without a word of how its last match ended: that match was
+    // cut short, and nobody won it.
+    auto cut_short = open_.find(event.room);
+    if (cut_short != open_.end()) Decide(cut_short->second, "", "cut_short");
     TrackedMatch match;
     match.id = event.room + "@" + std::to_string(ToUnixMillis(now));
     match.room = event.room;
@@ -112,6 +116,8 @@ void MatchResults::Record(const MatchEvent& event) {
       // owed the walk-over, and its prize still needs its own entry fee for this match.
       if (!match.rounds_winner.empty()) {
         Decide(match, match.rounds_winner, "rounds");
+      } else if (stopping_) {
+        Decide(match, "", "server_stopped");
       } else {
         Decide(match, Other(match, event.leaver), event.scene > 0 ? "opponent_left" : "opponent_left_before_duel");
       }
@@ -119,6 +125,18 @@ void MatchResults::Record(const MatchEvent& event) {
     case MatchEvent::Kind::Formed:
       break;
   }
+}
+
+void MatchResults::StopCarrying() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stopping_ = true;
+}
+
+void MatchResults::Restore(const TrackedMatch& match) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ended_.push_back(match);
+  ended_.back().decided_at = clock_->Now();
+  decided_signal_.notify_all();
 }
 
 const TrackedMatch* MatchResults::LatestLocked(const std::string& room,

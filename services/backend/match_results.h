@@ -37,8 +37,9 @@ struct TrackedMatch {
   std::vector<relay::MatchReferee::Tally> tallies;
 };
 
-// How the matches the relay carried ended. Kept in memory only: a prize is claimed
-// within seconds of its match, and whether it was paid lives in the wallet ledger.
+// How the matches the relay carried ended, kept in memory: a prize is claimed within
+// seconds of its match. What is still owed for a match lives in the store
+// (CarriedMatches), and whether it was paid in the wallet ledger.
 // Safe to call from several threads; Record never touches the store, so the relay may
 // call it while it holds its own lock.
 class MatchResults {
@@ -58,6 +59,12 @@ class MatchResults {
 
   // The player's latest match in that room: the one being played, or one that ended.
   std::optional<TrackedMatch> Latest(const std::string& room, const std::string& player) const;
+  // The server is stopping: the relay's goodbye to every phone is no walk-over, and a
+  // match it ends that nothing else decided is cut short, its fees given back.
+  void StopCarrying();
+  // A decided match the store kept through a restart, so its winner's claim is answered
+  // as before the restart.
+  void Restore(const TrackedMatch& match);
   // A match the rounds have won for this player is decided when the player claims it.
   void ClaimRounds(const std::string& room, const std::string& player);
   // Waits until the player's latest match in the room is decided, at most `wait`.
@@ -75,6 +82,7 @@ class MatchResults {
   mutable std::condition_variable decided_signal_;
   EconomyTitle title_;
   std::function<void(const TrackedMatch&)> decided_listener_;
+  bool stopping_ = false;
   std::map<std::string, TrackedMatch> open_;  // by room
   std::deque<TrackedMatch> ended_;            // oldest first
 };

@@ -10,7 +10,7 @@ namespace {
 
 // Step N brings a store from version N to N + 1. Steps are never edited once shipped;
 // a change of layout is a new step.
-constexpr std::array<const char*, 6> kSteps = {
+constexpr std::array<const char*, 7> kSteps = {
     R"sql(
 CREATE TABLE meta (
   key TEXT PRIMARY KEY,
@@ -204,6 +204,35 @@ CREATE TABLE IF NOT EXISTS board_changes (
 );
 INSERT OR IGNORE INTO meta(key, value) VALUES ('board_changes_pruned', '0');
 )sql",
+    // The matches the relay carried, from the first fee taken to their settlement, so a
+    // server that went down still pays each verdict once and refunds a match cut short.
+    R"sql(
+CREATE TABLE IF NOT EXISTS carried_matches (
+  match_id TEXT PRIMARY KEY,
+  room TEXT NOT NULL,
+  player_a TEXT NOT NULL,
+  player_b TEXT NOT NULL,
+  mode TEXT NOT NULL,
+  fee_currency TEXT NOT NULL,
+  fee INTEGER NOT NULL,
+  prize_currency TEXT NOT NULL,
+  prize INTEGER NOT NULL,
+  formed_at INTEGER NOT NULL,
+  winner TEXT NOT NULL DEFAULT '',
+  how TEXT NOT NULL DEFAULT '',
+  state TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS carried_matches_unsettled ON carried_matches(state) WHERE state != 'settled';
+CREATE INDEX IF NOT EXISTS carried_matches_by_room ON carried_matches(room, formed_at);
+CREATE TABLE IF NOT EXISTS carried_match_fees (
+  match_id TEXT NOT NULL,
+  player_id TEXT NOT NULL,
+  currency TEXT NOT NULL,
+  amount INTEGER NOT NULL,
+  refunded INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (match_id, player_id)
+);
+)sql",
 };
 
 // The same layout as the steps above reach, written for PostgreSQL: 64-bit integers as
@@ -368,7 +397,7 @@ INSERT INTO meta(key, value) VALUES ('statistic_sequence', '0');
 // The steps after the layout above, for PostgreSQL; the first brings a store from
 // version 5 to 6.
 constexpr int kPostgresLayoutVersion = 5;
-constexpr std::array<const char*, 1> kPostgresSteps = {
+constexpr std::array<const char*, 2> kPostgresSteps = {
     R"sql(
 CREATE TABLE board_changes (
   seq BIGINT PRIMARY KEY,
@@ -379,6 +408,33 @@ CREATE TABLE board_changes (
   value BIGINT NOT NULL
 );
 INSERT INTO meta(key, value) VALUES ('board_changes_pruned', '0') ON CONFLICT DO NOTHING;
+)sql",
+    R"sql(
+CREATE TABLE IF NOT EXISTS carried_matches (
+  match_id TEXT PRIMARY KEY,
+  room TEXT NOT NULL,
+  player_a TEXT NOT NULL,
+  player_b TEXT NOT NULL,
+  mode TEXT NOT NULL,
+  fee_currency TEXT NOT NULL,
+  fee BIGINT NOT NULL,
+  prize_currency TEXT NOT NULL,
+  prize BIGINT NOT NULL,
+  formed_at BIGINT NOT NULL,
+  winner TEXT NOT NULL DEFAULT '',
+  how TEXT NOT NULL DEFAULT '',
+  state TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS carried_matches_unsettled ON carried_matches(state) WHERE state != 'settled';
+CREATE INDEX IF NOT EXISTS carried_matches_by_room ON carried_matches(room, formed_at);
+CREATE TABLE IF NOT EXISTS carried_match_fees (
+  match_id TEXT NOT NULL,
+  player_id TEXT NOT NULL,
+  currency TEXT NOT NULL,
+  amount BIGINT NOT NULL,
+  refunded BIGINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (match_id, player_id)
+);
 )sql",
 };
 static_assert(kPostgresLayoutVersion + kPostgresSteps.size() == kSteps.size(),

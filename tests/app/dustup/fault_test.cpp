@@ -82,6 +82,8 @@ struct ServerKill {
   std::int32_t silver_b;
   // The first phone's match was over when the server died.
   bool a_may_finish;
+  // When given, the server dies once it has logged this line instead.
+  const char* server_marker = nullptr;
 };
 
 class ServerKilled : public ::testing::TestWithParam<ServerKill> {};
@@ -96,7 +98,11 @@ TEST_P(ServerKilled, BothPhonesEndWithACauseAndTheStoreKeepsEveryAcknowledgedPay
   const std::string b_device = std::string("killed-") + c.what + "-b";
   auto a = Phone(dir.path, server->Address(), a_device, "0", c.reaction_a);
   auto b = Phone(dir.path, server->Address(), b_device, "3", c.reaction_b);
-  ASSERT_TRUE(a->OutputHas(c.marker, In(60))) << a->Output();
+  if (c.server_marker != nullptr) {
+    ASSERT_TRUE(server->process->OutputHas(c.server_marker, In(60))) << server->process->Output();
+  } else {
+    ASSERT_TRUE(a->OutputHas(c.marker, In(60))) << a->Output();
+  }
   if (c.other_marker != nullptr) {
     ASSERT_TRUE(b->OutputHas(c.other_marker, In(30))) << b->Output();
   }
@@ -126,17 +132,27 @@ TEST_P(ServerKilled, BothPhonesEndWithACauseAndTheStoreKeepsEveryAcknowledgedPay
   EXPECT_EQ(ra.balances.at("CH"), c.silver_a);
   EXPECT_EQ(rb.balances.at("CH"), c.silver_b);
   EXPECT_EQ(Count(a->Output(), "SubtractCurrencySuccess"), 1u) << "the first phone paid its fee once";
+  // The start settled everything owed: a third start finds nothing more to pay or give back.
+  server = std::make_unique<KillableServer>(dir.path, db);
+  ASSERT_TRUE(server->Ready()) << server->process->Output();
+  EXPECT_EQ(ReadRecord(server->port, a_device).balances.at("CH"), c.silver_a);
+  EXPECT_EQ(ReadRecord(server->port, b_device).balances.at("CH"), c.silver_b);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     MidDuel, ServerKilled,
     ::testing::Values(
-        // Both in the game scene, slow to draw: nobody has won yet; both fees stand.
-        ServerKill{"ready", "ReadyButton Is Active", "ReadyButton Is Active", "10", "10",
-                   kStartingSilver - kNewbieFee, kStartingSilver - kNewbieFee, false},
+        // Both in the game scene, slow to draw: nobody has won yet. The restarted server
+        // gives each fee back once.
+        ServerKill{"ready", "ReadyButton Is Active", "ReadyButton Is Active", "10", "10", kStartingSilver,
+                   kStartingSilver, false, nullptr},
+        // The verdict is on record, its prize maybe not yet claimed: the quick one is paid
+        // once, by its own claim or by the restarted server, and the loser's fee stands.
+        ServerKill{"verdict", "", nullptr, "0.3", "10", kStartingSilver - kNewbieFee + kNewbiePrize,
+                   kStartingSilver - kNewbieFee, true, "match_recorded"},
         // The quick one's prize was acknowledged a moment before the server died.
         ServerKill{"prize", "AddCurrencySuccess", nullptr, "0.3", "10",
-                   kStartingSilver - kNewbieFee + kNewbiePrize, kStartingSilver - kNewbieFee, true}),
+                   kStartingSilver - kNewbieFee + kNewbiePrize, kStartingSilver - kNewbieFee, true, nullptr}),
     [](const auto& test) { return std::string(test.param.what); });
 
 // ----- A phone killed -----

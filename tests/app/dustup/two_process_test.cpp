@@ -59,7 +59,7 @@ TEST(TwoProcesses, TwoPhonesDuelThroughTheServerAndBothRecordsShowTheResult) {
   EXPECT_NE(server.child->Output().find("event=match_finished"), std::string::npos);
 }
 
-TEST(TwoProcesses, AServerStoppedMidDuelEndsBothPhonesWithACauseAndChargesTheFeeOnce) {
+TEST(TwoProcesses, AServerStoppedMidDuelEndsBothPhonesWithACauseAndGivesEachFeeBackOnce) {
   ScratchDir dir("dustup-two-process-stop");
   const std::string db = (dir.path / "backend.sqlite3").string();
   const int port = FreeLoopbackPort();
@@ -86,7 +86,8 @@ TEST(TwoProcesses, AServerStoppedMidDuelEndsBothPhonesWithACauseAndChargesTheFee
         << output;
   }
 
-  // Back up on the same store: the fee was taken once from each, and no prize paid.
+  // Back up on the same store: the match was cut short, so each fee was given back once,
+  // and no prize paid.
   const int again = FreeLoopbackPort();
   server = std::make_unique<ServerProcess>(dir.path, db, again);
   ASSERT_TRUE(server->Ready()) << server->child->Output();
@@ -94,7 +95,7 @@ TEST(TwoProcesses, AServerStoppedMidDuelEndsBothPhonesWithACauseAndChargesTheFee
     SCOPED_TRACE(device);
     const PlayerRecord record = ReadRecord(again, device);
     ASSERT_TRUE(record.found);
-    EXPECT_EQ(record.balances.at("CH"), kStartingSilver - kNewbieFee);
+    EXPECT_EQ(record.balances.at("CH"), kStartingSilver);
     EXPECT_EQ(record.Statistic("Kills"), 0);
   }
 }
