@@ -1,6 +1,7 @@
 #include "app/dustup-server/server_runner.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -50,6 +51,12 @@ std::unique_ptr<backend::BackendCore> OpenBackend(const ServerSettings& settings
   if (!settings.database.empty()) options.database_path = settings.database;
   options.log = log;
   options.issue_session_keys = settings.sealing;
+  // The matches this server's relay carries are settled by this server alone: named by its
+  // host and relay port, which stay the same across its restarts and differ between the
+  // servers sharing a store.
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+  options.carrier = std::string(host) + ":" + std::to_string(settings.port);
   auto opened = backend::BackendCore::Open(options);
   if (!opened.ok()) {
     err << "dustup-server: " << opened.error().message << '\n';

@@ -88,7 +88,7 @@ BackendCore::BackendCore(BackendOptions options, std::unique_ptr<Store> store)
       functions_(*store_, friends_, push_),
       content_(*store_, catalog_, title_data_, player_data_, statistics_, options_.log),
       matches_(clock_, options_.log),
-      carried_(*store_, inventory_) {
+      carried_(*store_, inventory_, options_.carrier) {
   rules_ = std::make_unique<CurrencyRules>(*store_, inventory_.ledger(), matches_, missions_,
                                            player_data_, options_.log);
   rules_->SetCarried(&carried_);
@@ -294,6 +294,7 @@ void BackendCore::PayMatch(const TrackedMatch& match) {
 }
 
 void BackendCore::SettleCarriedMatches() {
+  if (options_.carrier.empty()) return;
   Guard<Done>("SettleCarriedMatches", [&]() -> Result<Done> {
     std::vector<TrackedMatch> owed;
     {

@@ -38,6 +38,11 @@ struct BackendOptions {
   // phone's traffic with. Off only where those services do not seal (a development
   // server told so): a phone holding a key speaks to nothing but a sealing service.
   bool issue_session_keys = true;
+  // The name of the server whose relay carries the matches this core settles (its relay's
+  // address): at start the core settles what is still owed of that server's matches, and
+  // only those, so servers sharing a store never settle each other's live matches. Empty:
+  // nothing is settled at start (the admin tool, the embedded default).
+  std::string carrier;
   // How often the boards in memory look for what other servers (and the admin tool) on
   // the same store changed; on PostgreSQL a commit is announced at once besides. Zero:
   // never, for short-lived tools.

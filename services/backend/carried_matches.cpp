@@ -1,5 +1,7 @@
 #include "services/backend/carried_matches.h"
 
+#include <utility>
+
 #include "services/backend/inventory.h"
 #include "services/backend/store.h"
 
@@ -20,20 +22,21 @@ constexpr const char* kColumns =
 
 }  // namespace
 
-CarriedMatches::CarriedMatches(Store& store, Inventory& inventory) : store_(store), inventory_(inventory) {}
+CarriedMatches::CarriedMatches(Store& store, Inventory& inventory, std::string carrier)
+    : store_(store), inventory_(inventory), carrier_(std::move(carrier)) {}
 
 void CarriedMatches::Upsert(const TrackedMatch& match, const std::string& state) {
   if (match.players.size() != 2) return;  // the relay's rooms hold two
   // A verdict moves only a match still open: a settled one stays settled.
   store_.Run(
       "INSERT INTO carried_matches(match_id, room, player_a, player_b, mode, fee_currency, fee, "
-      "prize_currency, prize, formed_at, winner, how, state) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13) "
+      "prize_currency, prize, formed_at, winner, how, state, carrier) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) "
       "ON CONFLICT(match_id) DO UPDATE SET winner = ?11, how = ?12, state = ?13 "
       "WHERE carried_matches.state = 'open' AND ?13 != 'open'",
       match.id, match.room, match.players[0], match.players[1], match.terms.mode, match.terms.fee.currency,
       match.terms.fee.value, match.terms.reward.currency, match.terms.reward.value,
-      ToUnixMillis(match.formed_at), match.winner, match.how, state);
+      ToUnixMillis(match.formed_at), match.winner, match.how, state, carrier_);
 }
 
 void CarriedMatches::FeeTaken(const TrackedMatch& match, const std::string& player) {
@@ -111,7 +114,9 @@ std::vector<TrackedMatch> CarriedMatches::Read(Statement& rows, TimePoint now) {
 }
 
 std::vector<TrackedMatch> CarriedMatches::Unsettled(TimePoint now) {
-  Statement rows = store_.Query(std::string(kColumns) + "WHERE state != 'settled' ORDER BY formed_at");
+  // Another server's matches may still be being played on its relay.
+  Statement rows =
+      store_.Query(std::string(kColumns) + "WHERE state != 'settled' AND carrier = ? ORDER BY formed_at", carrier_);
   return Read(rows, now);
 }
 

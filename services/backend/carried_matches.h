@@ -21,7 +21,9 @@ class Store;
 // exactly what is still owed, and pays or gives it back once.
 class CarriedMatches {
  public:
-  CarriedMatches(Store& store, Inventory& inventory);
+  // `carrier` names the server whose relay carries the matches written here: several
+  // servers on one store each settle only their own.
+  CarriedMatches(Store& store, Inventory& inventory, std::string carrier);
 
   // All of these inside a write transaction the caller holds.
   // A fee the player paid for the match; given back if the match is cut short.
@@ -36,7 +38,7 @@ class CarriedMatches {
 
   // Inside a transaction the caller holds.
   bool Settled(const std::string& match_id);
-  // The matches still owed something: those with a verdict come with their decision
+  // This server's matches still owed something: those with a verdict come with their decision
   // (their prize is due), the others were cut short before any verdict.
   std::vector<TrackedMatch> Unsettled(TimePoint now);
   // The player's latest match in the room with a verdict, as decided at `now`: a claim
@@ -49,6 +51,7 @@ class CarriedMatches {
 
   Store& store_;
   Inventory& inventory_;
+  std::string carrier_;
 };
 
 }  // namespace dustup::services::backend

@@ -220,7 +220,8 @@ CREATE TABLE IF NOT EXISTS carried_matches (
   formed_at INTEGER NOT NULL,
   winner TEXT NOT NULL DEFAULT '',
   how TEXT NOT NULL DEFAULT '',
-  state TEXT NOT NULL
+  state TEXT NOT NULL,
+  carrier TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS carried_matches_unsettled ON carried_matches(state) WHERE state != 'settled';
 CREATE INDEX IF NOT EXISTS carried_matches_by_room ON carried_matches(room, formed_at);
@@ -423,7 +424,8 @@ CREATE TABLE IF NOT EXISTS carried_matches (
   formed_at BIGINT NOT NULL,
   winner TEXT NOT NULL DEFAULT '',
   how TEXT NOT NULL DEFAULT '',
-  state TEXT NOT NULL
+  state TEXT NOT NULL,
+  carrier TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS carried_matches_unsettled ON carried_matches(state) WHERE state != 'settled';
 CREATE INDEX IF NOT EXISTS carried_matches_by_room ON carried_matches(room, formed_at);

@@ -45,6 +45,7 @@ class CarriedMatchesTest : public ::testing::Test {
     options.clock = clock_;
     options.content_dir = BackendOptions::DefaultContentDirectory();
     options.board_poll = std::chrono::milliseconds(0);
+    options.carrier = carrier_;
     options.log = [](const std::string&) {};
     auto opened = BackendCore::Open(options);
     ASSERT_TRUE(opened.ok()) << DescribeError(opened.error());
@@ -100,6 +101,7 @@ class CarriedMatchesTest : public ::testing::Test {
   TempDir dir_;
   std::unique_ptr<PostgresSchema> postgres_;
   std::string database_;
+  std::string carrier_ = "server-a";  // the server whose relay carried the matches
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
   std::unique_ptr<BackendCore> core_;
   std::string ann_, bob_, ann_id_, bob_id_;
@@ -116,6 +118,22 @@ TEST_F(CarriedMatchesTest, AMatchCutShortBeforeAnyVerdictGivesBackEachFeeOnce) {
     EXPECT_EQ(Entries(bob_id_, "EntryFeeRefund"), 1u);
   }
   EXPECT_EQ(Entries(ann_id_, "MatchPrize"), 0u);
+}
+
+// Servers on one store each settle only what their own relay carried: a start of another
+// server, or of the admin tool, leaves a match that may still be played elsewhere alone.
+TEST_F(CarriedMatchesTest, AnotherServerOrTheAdminToolStartingLeavesTheMatchAlone) {
+  BothPay("room-1");
+  for (const char* other : {"server-b", ""}) {
+    carrier_ = other;
+    Reopen();
+    EXPECT_EQ(Silver(ann_), kStart - kFee) << "started as \"" << other << "\"";
+    EXPECT_EQ(Entries(ann_id_, "EntryFeeRefund"), 0u);
+  }
+  carrier_ = "server-a";
+  Reopen();
+  EXPECT_EQ(Silver(ann_), kStart);
+  EXPECT_EQ(Silver(bob_), kStart);
 }
 
 TEST_F(CarriedMatchesTest, OnlyTheFeesTakenAreGivenBack) {
