@@ -21,9 +21,10 @@ constexpr std::int32_t kNewbiePrize = 100;
 
 FaultProcess::Clock::time_point In(int seconds) { return FaultProcess::Clock::now() + std::chrono::seconds(seconds); }
 
-// dustup-server on a free port with its own store, killable at any moment.
+// dustup-server on a free port with its own store, killable at any moment; started again
+// on the port it had, it is the same server, which settles the matches its relay carried.
 struct KillableServer {
-  KillableServer(const fs::path& dir, const std::string& db) : port(FreeLoopbackPort()) {
+  KillableServer(const fs::path& dir, const std::string& db, int on_port = FreeLoopbackPort()) : port(on_port) {
     process = std::make_unique<FaultProcess>(
         std::vector<std::string>{(BinaryDir() / "app" / "dustup-server").string(), "--port", std::to_string(port),
                                  "--db", db},
@@ -124,7 +125,7 @@ TEST_P(ServerKilled, BothPhonesEndWithACauseAndTheStoreKeepsEveryAcknowledgedPay
   }
 
   // Up again on the same store: every payment the server acknowledged is there, once.
-  server = std::make_unique<KillableServer>(dir.path, db);
+  server = std::make_unique<KillableServer>(dir.path, db, server->port);
   ASSERT_TRUE(server->Ready()) << server->process->Output();
   const PlayerRecord ra = ReadRecord(server->port, a_device);
   const PlayerRecord rb = ReadRecord(server->port, b_device);
@@ -133,7 +134,7 @@ TEST_P(ServerKilled, BothPhonesEndWithACauseAndTheStoreKeepsEveryAcknowledgedPay
   EXPECT_EQ(rb.balances.at("CH"), c.silver_b);
   EXPECT_EQ(Count(a->Output(), "SubtractCurrencySuccess"), 1u) << "the first phone paid its fee once";
   // The start settled everything owed: a third start finds nothing more to pay or give back.
-  server = std::make_unique<KillableServer>(dir.path, db);
+  server = std::make_unique<KillableServer>(dir.path, db, server->port);
   ASSERT_TRUE(server->Ready()) << server->process->Output();
   EXPECT_EQ(ReadRecord(server->port, a_device).balances.at("CH"), c.silver_a);
   EXPECT_EQ(ReadRecord(server->port, b_device).balances.at("CH"), c.silver_b);
