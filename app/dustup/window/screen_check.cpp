@@ -46,9 +46,18 @@ Rect PixelsOf(const Rect& r, const engine::ScreenFit& fit) {
   return {corner.x, corner.y, r.width * fit.scale, r.height * fit.scale};
 }
 
+// Built by appending: GCC 12's Release build reads the chain of + as an overlapping copy.
 std::string Where(const Rect& r) {
-  return "(" + std::to_string(static_cast<int>(r.x)) + ", " + std::to_string(static_cast<int>(r.y)) + ", " +
-         std::to_string(static_cast<int>(r.width)) + " x " + std::to_string(static_cast<int>(r.height)) + ")";
+  std::string where = "(";
+  where += std::to_string(static_cast<int>(r.x));
+  where += ", ";
+  where += std::to_string(static_cast<int>(r.y));
+  where += ", ";
+  where += std::to_string(static_cast<int>(r.width));
+  where += " x ";
+  where += std::to_string(static_cast<int>(r.height));
+  where += ")";
+  return where;
 }
 
 void CheckOverlaps(const ScreenState& screen, std::vector<std::string>& problems) {
