@@ -266,7 +266,7 @@ TEST_F(EconomyTest, AComputerPrizeNeedsAFeeOfItsOwn) {
   EXPECT_TRUE(core_->AddVirtualCurrency(ann_, {"GD", 20, "MatchPrize", "Pro", ""}, {"", "won 2"}).ok());
 }
 
-// The farm: a computer prize for the fee alone, nothing played.
+// The farm a hostile client tried: a computer prize for the fee alone, nothing played.
 TEST_F(EconomyTest, AComputerPrizeIsPaidOnlyForAWinTheReplayReachesOncePerDuel) {
   // Without a fee the claim is refused before any replay: a flood of them costs no CPU.
   ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", ""}, true, {"", "won 5"});
@@ -291,7 +291,7 @@ TEST_F(EconomyTest, AServerThatReplaysNoDuelsPaysNoComputerPrize) {
   ExpectRefused(ann_, {"CH", 100, "MatchPrize", "Newbie", ""}, true, {"", "won 5"});
 }
 
-// The colluders: a room of their own with "r" 2000, "s" true and no "f".
+// Colluders' room of their own: "r" 2000, "s" true and no "f".
 TEST_F(EconomyTest, ARoomPaysOnlyAPresetPairAndAFreeRoomNoMoreThanAFriendlyMatch) {
   CustomRoomBothPaid("free", {{"cr", "ann"}, {"r", "2000"}, {"s", "true"}}, 0);
   Tell(Kind::Verdict, "free", 1, [&](MatchEvent& e) { e.winner = ann_id_; });
