@@ -1,30 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 #include "tests/app/dustup-server/child_process.h"
 
 namespace dustup::testing {
 namespace {
 
-struct Ran {
-  std::optional<int> code;
-  std::string output;
-};
-
 Ran Admin(const ScratchDir& dir, const std::string& name, std::vector<std::string> args) {
-  args.insert(args.begin(), (BinaryDir() / "app" / "dustup-admin").string());
-  Child child(args, dir.path / (name + ".txt"));
-  const std::optional<int> code = child.WaitUntil(Clock::now() + std::chrono::seconds(20));
-  return {code, child.Output()};
+  return RunToEnd(dir, "dustup-admin", name, std::move(args));
 }
-
-struct ExitCase {
-  const char* name;
-  std::vector<std::string> args;
-  int code;
-  std::string said;
-};
 
 class AdminExitCode : public ::testing::TestWithParam<ExitCase> {};
 

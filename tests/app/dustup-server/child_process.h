@@ -56,6 +56,28 @@ struct ScratchDir {
   fs::path path;
 };
 
+// How one of our executables ended, run to its end (20 s at most), and what it said.
+struct Ran {
+  std::optional<int> code;
+  std::string output;
+};
+
+inline Ran RunToEnd(const ScratchDir& dir, const std::string& executable, const std::string& name,
+                    std::vector<std::string> args) {
+  args.insert(args.begin(), (BinaryDir() / "app" / executable).string());
+  Child child(args, dir.path / (name + ".txt"));
+  const std::optional<int> code = child.WaitUntil(Clock::now() + std::chrono::seconds(20));
+  return {code, child.Output()};
+}
+
+// A row of an executable's exit-code table: its arguments, the code, words it must say.
+struct ExitCase {
+  const char* name;
+  std::vector<std::string> args;
+  int code;
+  std::string said;
+};
+
 // dustup-server on a free port with its own store; ready once it says it listens.
 struct ServerProcess {
   ServerProcess(const fs::path& dir, const std::string& db, int port_number,
