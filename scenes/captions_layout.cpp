@@ -220,23 +220,11 @@ constexpr std::array kCaptions{
     Caption{"OpponentLeftGoldIcon", "", "", Icon::Gold},
 };
 
-bool Matches(std::string_view pattern, std::string_view name) {
-  if (pattern.size() > 1 && pattern.front() == '*') {
-    pattern.remove_prefix(1);
-    return name.size() >= pattern.size() && name.substr(name.size() - pattern.size()) == pattern;
-  }
-  if (!pattern.empty() && pattern.back() == '*') {
-    pattern.remove_suffix(1);
-    return name.substr(0, pattern.size()) == pattern;
-  }
-  return pattern == name;
-}
-
 }  // namespace
 
 const Caption* WrittenCaption(std::string_view objectName) {
   for (const Caption& caption : kCaptions) {
-    if (Matches(caption.name, objectName)) return &caption;
+    if (NameMatches(caption.name, objectName)) return &caption;
   }
   return nullptr;
 }

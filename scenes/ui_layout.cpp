@@ -30,7 +30,8 @@ bool HasUiComponent(const GameObject& o) {
 
 bool IsPopup(const GameObject& o) { return o.name().find("Popup") != std::string::npos; }
 
-// "Name", "Prefix*", or either after "Parent/" for a name that several screens use.
+}  // namespace
+
 bool NameMatches(std::string_view pattern, std::string_view name) {
   if (pattern.size() > 2 && pattern.front() == '*' && pattern.back() == '*') {
     return name.find(pattern.substr(1, pattern.size() - 2)) != std::string_view::npos;
@@ -45,8 +46,6 @@ bool NameMatches(std::string_view pattern, std::string_view name) {
   }
   return pattern == name;
 }
-
-}  // namespace
 
 bool MatchesObject(std::string_view pattern, const GameObject& object) {
   const auto slash = pattern.find('/');

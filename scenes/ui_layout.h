@@ -27,6 +27,9 @@ struct UiLayout {
   bool ownPlace = false;
 };
 
+// Whether an object's own name fits a pattern: "Name", "Prefix*", "*Suffix" or "*Part*".
+bool NameMatches(std::string_view pattern, std::string_view name);
+
 // Whether a layout's name is the object's: "Name", "Prefix*", or either after "Parent/".
 bool MatchesObject(std::string_view pattern, const engine::GameObject& object);
 
