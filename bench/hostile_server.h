@@ -102,12 +102,13 @@ class ServerProcess {
 
  private:
   void Spawn() {
-    process_ = std::make_unique<testing::FaultProcess>(
-        // The hostile links speak the relay's JSON in clear: what they measure is the door
-        // and the budgets, which sealing leaves as they are.
-        std::vector<std::string>{ServerBinary(), "--port", std::to_string(port_), "--db",
-                                 (dir_ / "store.sqlite3").string(), "--no-sealing"},
-        output_);
+    std::vector<std::string> command{ServerBinary(), "--port", std::to_string(port_), "--db",
+                                     (dir_ / "store.sqlite3").string()};
+    // The hostile links speak the relay's JSON in clear: what they measure is the door and
+    // the budgets, which sealing leaves as they are. Another build may be older than the
+    // switch, and speaks in clear anyway.
+    if (!OtherBuild()) command.push_back("--no-sealing");
+    process_ = std::make_unique<testing::FaultProcess>(command, output_);
     if (!process_->started()) return;
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < deadline) {
@@ -122,8 +123,12 @@ class ServerProcess {
   }
 
   // DUSTUP_HOSTILE_SERVER=PATH runs another build's server (the figures "before" a change).
+  static const char* OtherBuild() {
+    const char* other = std::getenv("DUSTUP_HOSTILE_SERVER");
+    return other != nullptr && *other != '\0' ? other : nullptr;
+  }
   static std::string ServerBinary() {
-    if (const char* other = std::getenv("DUSTUP_HOSTILE_SERVER"); other != nullptr && *other != '\0') return other;
+    if (const char* other = OtherBuild()) return other;
     return (fs::path(DUSTUP_BINARY_DIR) / "app" / "dustup-server").string();
   }
 

@@ -42,25 +42,10 @@ class CrossingLethalHits : public OnlinePhones {
     }
   }
 
-  static NetworkGameManager* Referee(OnlinePhone& phone) {
-    return phone.With([] { return NetworkGameManager::instance(); });
-  }
-
   void Hit(OnlinePhone& phone) {
     phone.With([] { NetworkGameManager::instance()->LocalPlayerSingleSuccessfulShot(); });
   }
 
-  std::int32_t Silver(OnlinePhone& phone) {
-    std::int32_t silver = -1;
-    phone.world.Service<platform::BackendClient>()->GetUserInventory(
-        {}, [&](const platform::GetUserInventoryResult& r) {
-          auto it = r.VirtualCurrency.find("CH");
-          silver = it == r.VirtualCurrency.end() ? 0 : it->second;
-        },
-        [](const auto&) {});
-    StepUntil([&] { return silver >= 0; }, 1.0f);
-    return silver;
-  }
 
   std::optional<std::int32_t> Deaths(OnlinePhone& phone) {
     std::optional<std::int32_t> deaths;

@@ -35,21 +35,6 @@ class HostilePhone : public OnlinePhones {
     for (OnlinePhone* phone : {hostile_, honest_}) silver_.push_back(Silver(*phone));
   }
 
-  static NetworkGameManager* Referee(OnlinePhone& phone) {
-    return phone.With([] { return NetworkGameManager::instance(); });
-  }
-
-  std::int32_t Silver(OnlinePhone& phone) {
-    std::int32_t silver = -1;
-    phone.world.Service<platform::BackendClient>()->GetUserInventory(
-        {}, [&](const platform::GetUserInventoryResult& r) {
-          auto it = r.VirtualCurrency.find("CH");
-          silver = it == r.VirtualCurrency.end() ? 0 : it->second;
-        },
-        [](const auto&) {});
-    StepUntil([&] { return silver >= 0; }, 1.0f);
-    return silver;
-  }
 
   std::size_t Prizes(OnlinePhone& phone) {
     const std::string id = phone.With([] { return ParticipantsData::instance()->LocalPlayer.playfabID; });

@@ -58,14 +58,6 @@ class TwoPhoneDuel : public OnlinePhones {
       return (local ? t.LocalPlayerPos : t.OpponentPlayerPos)->transform().Position();
     });
   }
-  std::int32_t Silver(OnlinePhone& phone) {
-    std::int32_t silver = -1;
-    auto* client = phone.world.Service<platform::BackendClient>();
-    client->GetUserInventory({}, [&](const platform::GetUserInventoryResult& r) { auto it = r.VirtualCurrency.find("CH"); silver = it == r.VirtualCurrency.end() ? 0 : it->second; },
-                             [](const auto&) {});
-    StepUntil([&] { return silver >= 0; }, 1.0f);
-    return silver;
-  }
 
   OnlinePhone* master_ = nullptr;
   OnlinePhone* other_ = nullptr;

@@ -160,6 +160,23 @@ class OnlinePhones : public ::testing::Test {
     return *phone.With([] { return PhotonManager::instance(); });
   }
 
+  static NetworkGameManager* Referee(OnlinePhone& phone) {
+    return phone.With([] { return NetworkGameManager::instance(); });
+  }
+
+  // The phone's silver as the backend answers it, the way the phone itself asks.
+  std::int32_t Silver(OnlinePhone& phone) {
+    std::int32_t silver = -1;
+    phone.world.Service<platform::BackendClient>()->GetUserInventory(
+        {}, [&](const platform::GetUserInventoryResult& r) {
+          auto it = r.VirtualCurrency.find("CH");
+          silver = it == r.VirtualCurrency.end() ? 0 : it->second;
+        },
+        [](const auto&) {});
+    StepUntil([&] { return silver >= 0; }, 1.0f);
+    return silver;
+  }
+
   std::shared_ptr<services::relay::ManualTimeSource> clock_ = std::make_shared<services::relay::ManualTimeSource>();
   std::unique_ptr<services::backend::BackendCore> backend_;
   std::unique_ptr<services::relay::RelayCore> relay_;

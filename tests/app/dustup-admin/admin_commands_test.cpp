@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
+#include <utility>
 
 #include "app/dustup-admin/admin_commands.h"
 #include "services/backend/backend_core.h"
@@ -31,6 +33,16 @@ class AdminTest : public ::testing::Test {
     ASSERT_TRUE(core.SetBanned(ids_[1], true).ok());
     ASSERT_TRUE(core.UpdateStatistics(tickets_[0], {{"Kills", 4}}).ok());
     ASSERT_TRUE(core.UpdatePlayerData(tickets_[0], {{{"CGID", "gun_rsilver"}}, {}, backend::DataPermission::Private}).ok());
+  }
+
+  // The store as a server beside the admin tool opens it.
+  std::unique_ptr<backend::BackendCore> OpenStore() {
+    backend::BackendOptions options;
+    options.database_path = db_;
+    options.log = [](const std::string&) {};
+    auto opened = backend::BackendCore::Open(options);
+    if (!opened.ok()) return nullptr;
+    return std::move(opened).value();
   }
 
   int Run(const std::function<int(admin::AdminCommands&)>& command) {
@@ -87,14 +99,11 @@ TEST_F(AdminTest, ListPagesThroughThePlayersOldestFirst) {
 // A record of JSON, as "Missions" is, reads one field a line rather than as one long line.
 TEST_F(AdminTest, ShowPrintsAJsonRecordOneFieldALine) {
   {
-    backend::BackendOptions options;
-    options.database_path = db_;
-    options.log = [](const std::string&) {};
-    auto opened = backend::BackendCore::Open(options);
-    ASSERT_TRUE(opened.ok());
-    auto login = opened.value()->LoginWithDevice({"admin-a", false});
+    auto core = OpenStore();
+    ASSERT_TRUE(core);
+    auto login = core->LoginWithDevice({"admin-a", false});
     ASSERT_TRUE(login.ok());
-    ASSERT_TRUE(opened.value()
+    ASSERT_TRUE(core
                     ->UpdatePlayerData(login->session_ticket,
                                        {{{"Missions", R"({"kills":{"progress":3,"done":false},"wins":[1,2]})"}},
                                         {},
@@ -113,13 +122,10 @@ TEST_F(AdminTest, ShowPrintsAJsonRecordOneFieldALine) {
 // devices, and each row tells the devices, the last login and the balances.
 TEST_F(AdminTest, ListSearchesByNameIdOrDeviceAndTellsDevicesLoginAndBalances) {
   {
-    backend::BackendOptions options;
-    options.database_path = db_;
-    options.log = [](const std::string&) {};
-    auto opened = backend::BackendCore::Open(options);
-    ASSERT_TRUE(opened.ok());
-    ASSERT_TRUE(opened.value()->UpdateDisplayName(tickets_[2], "Zebulon_Quill").ok());
-    ASSERT_TRUE(opened.value()->LoginWithDevice({"admin-c", false}).ok());  // a second login
+    auto core = OpenStore();
+    ASSERT_TRUE(core);
+    ASSERT_TRUE(core->UpdateDisplayName(tickets_[2], "Zebulon_Quill").ok());
+    ASSERT_TRUE(core->LoginWithDevice({"admin-c", false}).ok());  // a second login
   }
   struct Case {
     std::string search;
@@ -154,12 +160,9 @@ TEST_F(AdminTest, ABansReasonIsShownAndToldAtLogin) {
   ASSERT_EQ(Run([&](admin::AdminCommands& c) { return c.Show(ids_[0]); }), 0);
   EXPECT_NE(out_.str().find("BANNED (reason: cheating at cards)"), std::string::npos) << out_.str();
   {
-    backend::BackendOptions options;
-    options.database_path = db_;
-    options.log = [](const std::string&) {};
-    auto opened = backend::BackendCore::Open(options);
-    ASSERT_TRUE(opened.ok());
-    auto login = opened.value()->LoginWithDevice({"admin-a", false});
+    auto core = OpenStore();
+    ASSERT_TRUE(core);
+    auto login = core->LoginWithDevice({"admin-a", false});
     ASSERT_FALSE(login.ok());
     EXPECT_EQ(login.error().message, "the account is banned: cheating at cards");
   }
